@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/DataFolder.h"
 #include "core/GlobalSettings.h"
@@ -13,6 +14,7 @@
 #include "core/RunHooks.h"
 #include "core/RunPrompts.h"
 #include "zip/DateTime.h"
+#include "zip/TZipWriter.h"
 
 namespace core {
 
@@ -20,7 +22,8 @@ namespace core {
 enum class BackupOutcome {
   NotStarted,   // no current project, or the confirmation was refused: nothing logged
   Invalid,      // a check of ValidateProject failed: its message shown, nothing logged
-  Interrupted,  // the archive exists and overwriting is off: warning shown, "Interrupt" logged
+  Interrupted,  // the archive exists and overwriting is off, or the project is already being
+                // backed up: warning shown, "Interrupt" logged
   Succeeded,    // the archive was made: message, "Succeeds" logged, ring, advances
   Failed,       // an error ended the run: reported, "Fails" logged when the writer failed
 };
@@ -31,6 +34,9 @@ struct BackupResult {
   std::string message;        // the failed check's message or the error text
   int fileCount = 0;          // entries written
   int skippedFiles = 0;       // listed or found files that could not be read
+  std::vector<zip::TSkippedFile> skipped;   // those files, each with its reason
+  std::vector<std::string> missingSources;  // listed sources whose file or folder was not found
+  bool cancelled = false;                   // Failed because cancellation was asked for
   std::int64_t sizeKb = 0;    // the archive's size, bytes div 1024
 };
 

@@ -1,7 +1,14 @@
 // Texts of the error classes that carry a formatted value.
 #include "zip/Exceptions.h"
 
+#include <cstring>
+
 namespace zip {
+
+std::string WithReason(const std::string& message, int err) {
+  if (err == 0) return message;
+  return message + ": " + std::strerror(err);
+}
 
 std::string ListIndexText(long long index) {
   return "List index out of bounds (" + std::to_string(index) + ")";

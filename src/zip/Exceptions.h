@@ -7,17 +7,28 @@
 
 namespace zip {
 
-// Base of every error the program raises itself.
+// Base of every error the program raises itself. An error caused by a failed system call
+// carries its errno (0 otherwise), and its text already names the reason.
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit Exception(const std::string& message, int err = 0)
+      : std::runtime_error(message), errno_(err) {}
+  int Errno() const { return errno_; }
+
+ private:
+  int errno_;
 };
+
+// "message: reason" for a failed system call (the reason is strerror(err)); message alone when
+// err is 0.
+std::string WithReason(const std::string& message, int err);
 
 #define OVZ_DECLARE_ERROR(Name, DefaultText)                          \
   class Name : public Exception {                                     \
    public:                                                            \
     Name() : Exception(DefaultText) {}                                \
-    explicit Name(const std::string& message) : Exception(message) {} \
+    explicit Name(const std::string& message, int err = 0)           \
+        : Exception(message, err) {}                                  \
   };
 
 // Errors of the archive library.
@@ -29,6 +40,8 @@ OVZ_DECLARE_ERROR(EBiggerThanUncompressed, "File is larger than uncompressed siz
 OVZ_DECLARE_ERROR(ECantWriteUCF, "Cant write uncompressed file")
 OVZ_DECLARE_ERROR(EUserCanceled, "User canceled Zip operation")
 OVZ_DECLARE_ERROR(ENotEnoughRoom, "Not enough room to write archive")
+// A run told to keep an existing archive found one under the final name.
+OVZ_DECLARE_ERROR(EArchiveExists, "The archive exists")
 // The silent abort: ends an operation from inside an event handler; callers report nothing.
 OVZ_DECLARE_ERROR(EAbort, "Operation aborted")
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -449,12 +450,12 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
       bool retry = false;
       if (OnSkippingFile) OnSkippingFile(*this, srOpenFailed, name, -1, retry);
       if (!retry) {
-        ++skippedFiles_;
+        SkipFile(name, std::strerror(errno));
         return false;
       }
     }
     if (::fstat(input->Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      ++skippedFiles_;
+      SkipFile(name, "not a regular file");
       return false;
     }
     e.ExternalAttributes = ExternalAttributesOf(name, st);
@@ -552,6 +553,11 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
   }
   Register(run, std::move(entry));
   return true;
+}
+
+void TZipWriter::SkipFile(const std::string& name, const std::string& reason) {
+  skipped_.push_back({name, reason});
+  if (OnFileSkipped) OnFileSkipped(*this, skipped_.back());
 }
 
 void TZipWriter::Register(Run& run, std::unique_ptr<TZipHeaderInfo> entry) {
@@ -665,7 +671,7 @@ int TZipWriter::ZipCore(bool raiseComplete) {
     return 0;
   }
   busy_ = true;
-  skippedFiles_ = 0;
+  skipped_.clear();
   const TZipSortMode savedSort = SortMode;
   const bool savedKeep = KeepZipOpen;
   KeepZipOpen = true;

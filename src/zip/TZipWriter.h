@@ -17,6 +17,20 @@ namespace zip {
 enum TZipAction : int { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
 enum TUpdateAction : int { uaReplacing = 0, uaKeeping = 1 };
 
+// What a single-volume run does with an archive that already has the final name.
+enum class TExistingArchive {
+  Update,   // its entries are merged with the listed files (the default)
+  Replace,  // a fresh archive replaces it, and only once complete and on disk
+  Keep,     // never replaced: the run ends with EArchiveExists, also when the name appears
+            // while the run works
+};
+
+// A file or folder the run did not store, and why.
+struct TSkippedFile {
+  std::string name;
+  std::string reason;
+};
+
 // Multi-volume settings.
 struct TMultiZipInfo {
   std::int64_t BlockSize = 1457600;
@@ -77,6 +91,7 @@ class TZipWriter : public TZipReader {
   std::vector<std::string> ExcludeList;
   std::vector<std::string> NoCompressList;
   bool AddDirEntriesOnRecurse = false;
+  TExistingArchive ExistingArchive = TExistingArchive::Update;
 
   // --- Events ---
   TStartZipEvent OnStartZip;
@@ -104,8 +119,13 @@ class TZipWriter : public TZipReader {
   bool CheckDiskLabels() const override { return MultiZipInfo.CheckDiskLabels; }
   void SetCheckDiskLabels(bool check) override { MultiZipInfo.CheckDiskLabels = check; }
 
-  // Bytes that could not be read from listed files this run (counted, see SkippedFiles).
-  int SkippedFiles() const { return skippedFiles_; }
+  // Files and folders of this run that were found or listed but could not be stored, each with
+  // its reason (a folder that cannot be opened, a link to a folder or a broken link, a file that
+  // vanished or failed while it was read).
+  int SkippedFiles() const { return static_cast<int>(skipped_.size()); }
+  const std::vector<TSkippedFile>& Skipped() const { return skipped_; }
+  // Raised for each such file as it is skipped.
+  std::function<void(TZipWriter&, const TSkippedFile&)> OnFileSkipped;
 
  private:
   struct Run;
@@ -122,6 +142,7 @@ class TZipWriter : public TZipReader {
   void CompressFile(Run& run, int fd, TZipHeaderInfo& entry);
   bool StartBlockPool(Run& run);
   std::int64_t DeflateBlocks(Run& run, int fd, std::size_t first, std::int64_t& read);
+  void SkipFile(const std::string& name, const std::string& reason);
   void Register(Run& run, std::unique_ptr<TZipHeaderInfo> entry);
   void StartEndRecord(Run& run);
   void AddListedFiles(Run& run);
@@ -138,7 +159,7 @@ class TZipWriter : public TZipReader {
   bool storePaths_ = false;
   bool relativePaths_ = false;
   bool storeVolumes_ = false;
-  int skippedFiles_ = 0;
+  std::vector<TSkippedFile> skipped_;
 };
 
 }  // namespace zip
