@@ -193,6 +193,13 @@ std::string TempFileName(const std::string& directory) {
   return path;
 }
 
+bool IsWriterTempName(const std::string& fileName) {
+  const std::string prefix = kWriterTempPrefix, suffix = kWriterTempSuffix;
+  return fileName.size() == prefix.size() + 6 + suffix.size() &&
+         fileName.compare(0, prefix.size(), prefix) == 0 &&
+         fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 bool MoveOrCopyFile(const std::string& source, const std::string& target) {
   if (SameFileSystem(source, target) && RenameOver(source, target)) return true;
   std::int64_t copied = 0;

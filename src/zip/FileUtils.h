@@ -32,6 +32,14 @@ std::string TempFileName(const std::string& directory);
 // descriptor) and its path in path; -1 and an empty path on failure.
 int CreateTempFile(const std::string& directory, std::string& path);
 
+// The writer's temporary archives: ".ovaruz-" + six random characters + ".tmp", made in the
+// archive's own folder and held under an exclusive flock(2) while the writer works on them.
+inline constexpr const char* kWriterTempPrefix = ".ovaruz-";
+inline constexpr const char* kWriterTempSuffix = ".tmp";
+
+// True when the file name (without folder) has the form of a writer's temporary archive.
+bool IsWriterTempName(const std::string& fileName);
+
 // Puts source's content at target. On the same file system the source is renamed over the target
 // (an existing target is first renamed to target + "$$$", deleted once the move worked; a failure
 // leaves things as they are at that point). Otherwise, or when renaming failed, the bytes are
