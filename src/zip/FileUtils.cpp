@@ -1,7 +1,9 @@
 // File-system helpers on POSIX calls: stat, mkdir, mkstemp, rename, read/write, statvfs.
 #include "zip/FileUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -198,6 +200,71 @@ bool IsWriterTempName(const std::string& fileName) {
   return fileName.size() == prefix.size() + 6 + suffix.size() &&
          fileName.compare(0, prefix.size(), prefix) == 0 &&
          fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int CreateWriterTempFile(const std::string& folder, std::string& path) {
+  const std::string suffix = kWriterTempSuffix;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string pattern = IncludeTrailingPathDelimiter(folder.empty() ? std::string(".") : folder) +
+                          kWriterTempPrefix + "XXXXXX" + suffix;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0) {
+      path.clear();
+      return -1;
+    }
+    // A cleaner of another run may have taken the file for a stale one between its creation and
+    // the lock: then it is gone, and a new one is made.
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      path = buffer.data();
+      return fd;
+    }
+    ::close(fd);
+  }
+  path.clear();
+  errno = EAGAIN;
+  return -1;
+}
+
+int RemoveStaleWriterTemps(const std::string& folder) {
+  const std::string dirName = folder.empty() ? std::string(".") : folder;
+  DIR* dir = ::opendir(dirName.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsWriterTempName(entry->d_name)) continue;
+    Fd fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A writer at work holds its lock; a killed one's lock went with its process.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the flag: a hard link fails on an existing name just the same.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+  Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  // Some file systems cannot sync a folder; that is no failure of the data.
+  return ::fsync(fd.get()) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+std::string FolderOrCurrent(const std::string& fileName) {
+  const std::string folder = ExtractFilePath(fileName);
+  return folder.empty() ? std::string(".") : folder;
 }
 
 bool MoveOrCopyFile(const std::string& source, const std::string& target) {

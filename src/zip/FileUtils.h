@@ -40,6 +40,24 @@ inline constexpr const char* kWriterTempSuffix = ".tmp";
 // True when the file name (without folder) has the form of a writer's temporary archive.
 bool IsWriterTempName(const std::string& fileName);
 
+// Creates a new writer's temporary archive in folder ("" means the current folder), open for
+// reading and writing and locked with an exclusive flock(2) for as long as the descriptor is open.
+// Returns the descriptor (the caller owns it) and the path in path; -1 with errno set on failure.
+int CreateWriterTempFile(const std::string& folder, std::string& path);
+
+// Removes the writer's temporary archives in folder that no running writer holds (left by a run
+// that was killed). Returns how many were removed.
+int RemoveStaleWriterTemps(const std::string& folder);
+
+// Renames from to to unless to exists; false with errno EEXIST when it does, or another errno.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// Flushes a folder's entries (a rename or new file in it) to the disk; false with errno set.
+bool SyncFolder(const std::string& folder);
+
+// The folder part of a file name, "." when it has none; for placing files beside it.
+std::string FolderOrCurrent(const std::string& fileName);
+
 // Puts source's content at target. On the same file system the source is renamed over the target
 // (an existing target is first renamed to target + "$$$", deleted once the move worked; a failure
 // leaves things as they are at that point). Otherwise, or when renaming failed, the bytes are

@@ -1,6 +1,8 @@
 // Buffered streams.
 #include "zip/TS_BufferStream.h"
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,12 +50,14 @@ bool TS_BufferStream::FillBuffer() {
 
 bool TS_BufferStream::FlushBuffer() {
   std::int64_t pending = state_ == bsWriting && current_ > 0 ? current_ : 0;
-  std::int64_t written = pending > 0 ? stream_->Write(buffer_.data(), pending) : 0;
+  std::int64_t written = pending > 0 && error_ == 0 ? stream_->Write(buffer_.data(), pending) : 0;
   current_ = 0;
   end_ = 0;
   state_ = bsIdle;
+  // Bytes that did not reach the file leave a hole: the stream fails from here on.
+  if (written != pending && error_ == 0) error_ = stream_->LastError() != 0 ? stream_->LastError() : EIO;
   if (OnFlush) OnFlush(*this);
-  return written == pending;
+  return written == pending && error_ == 0;
 }
 
 std::int64_t TS_BufferStream::Read(void* buffer, std::int64_t count) {
@@ -132,7 +136,8 @@ std::int64_t TS_BufferStream::Seek(std::int64_t offset, int origin) {
       return target;
     }
   }
-  if (state_ == bsWriting && !FlushBuffer()) throw Exception("Seek failed: cannot write buffer");
+  if (state_ == bsWriting && !FlushBuffer())
+    throw Exception(WithReason("Seek failed: cannot write buffer", LastError()), LastError());
   stream_->Seek(target, soBeginning);
   current_ = -1;
   end_ = 0;

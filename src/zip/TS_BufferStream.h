@@ -49,6 +49,12 @@ class TS_BufferStream : public TStream {
   std::function<void(TS_BufferStream&)> OnFlush;
 
   State GetState() const { return state_; }
+  // The errno of the first failed flush (after which every write and flush fails), else the
+  // wrapped stream's.
+  int LastError() const override { return error_ != 0 ? error_ : stream_->LastError(); }
+  // True once a flush failed: bytes already taken by Write were lost, so whatever was written
+  // through this buffer is incomplete.
+  bool Failed() const { return error_ != 0; }
   TStream* Wrapped() const { return stream_; }
 
  protected:
@@ -67,6 +73,7 @@ class TS_BufferStream : public TStream {
   State state_ = bsIdle;
   bool flushOnDestroy_;
   bool written_ = false;
+  int error_ = 0;
 };
 
 class TLFNFileStream : public TS_BufferStream {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 
 #include "zip/Exceptions.h"
@@ -48,28 +50,100 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
   return done;
 }
 
+namespace {
+// An armed fault of reads or writes, if any.
+struct IoFault {
+  std::mutex lock;
+  std::atomic<bool> armed{false};
+  std::string folder;
+  std::int64_t left = 0;
+  int err = 0;
+};
+IoFault& Fault(bool reads) {
+  static IoFault readFault, writeFault;
+  return reads ? readFault : writeFault;
+}
+
+// How many of count bytes a read or write on fd may move before the armed fault strikes; sets
+// err when the fault strikes on this call.
+std::int64_t FaultAllowance(bool reads, int fd, std::int64_t count, int& err) {
+  IoFault& f = Fault(reads);
+  if (!f.armed.load(std::memory_order_relaxed)) return count;
+  char path[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+  if (n <= 0) return count;
+  const std::string name(path, static_cast<std::size_t>(n));
+  std::lock_guard<std::mutex> hold(f.lock);
+  if (name.compare(0, f.folder.size(), f.folder) != 0) return count;
+  if (f.left >= count) {
+    f.left -= count;
+    return count;
+  }
+  const std::int64_t allowed = f.left;
+  f.left = 0;
+  err = f.err;
+  return allowed;
+}
+}  // namespace
+
+namespace fault {
+namespace {
+void Arm(bool reads, const std::string& folder, std::int64_t afterBytes, int err) {
+  IoFault& f = Fault(reads);
+  std::lock_guard<std::mutex> hold(f.lock);
+  f.folder = folder;
+  f.left = afterBytes;
+  f.err = err;
+  f.armed = true;
+}
+}  // namespace
+void FailWritesUnder(const std::string& folder, std::int64_t afterBytes, int err) {
+  Arm(false, folder, afterBytes, err);
+}
+void FailReadsUnder(const std::string& folder, std::int64_t afterBytes, int err) {
+  Arm(true, folder, afterBytes, err);
+}
+void Disarm() {
+  for (bool reads : {false, true}) {
+    IoFault& f = Fault(reads);
+    std::lock_guard<std::mutex> hold(f.lock);
+    f.armed = false;
+  }
+}
+}  // namespace fault
+
 std::int64_t THandleStream::Read(void* buffer, std::int64_t count) {
   auto* p = static_cast<char*>(buffer);
+  int faultErr = 0;
+  const std::int64_t allowed = FaultAllowance(true, handle_, count, faultErr);
   std::int64_t done = 0;
-  while (done < count) {
-    ssize_t n = ::read(handle_, p + done, static_cast<std::size_t>(count - done));
+  while (done < allowed) {
+    ssize_t n = ::read(handle_, p + done, static_cast<std::size_t>(allowed - done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) lastError_ = errno;
     if (n <= 0) break;
     done += n;
   }
+  if (done == allowed && allowed < count) lastError_ = faultErr;
   if (pos_ >= 0) pos_ += done;
   return done;
 }
 
+
 std::int64_t THandleStream::Write(const void* buffer, std::int64_t count) {
   const auto* p = static_cast<const char*>(buffer);
+  int faultErr = 0;
+  const std::int64_t allowed = FaultAllowance(false, handle_, count, faultErr);
   std::int64_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(handle_, p + done, static_cast<std::size_t>(count - done));
+  while (done < allowed) {
+    ssize_t n = ::write(handle_, p + done, static_cast<std::size_t>(allowed - done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) lastError_ = errno;
     if (n <= 0) break;
     done += n;
   }
+  if (done == allowed && allowed < count) lastError_ = faultErr;
   if (pos_ >= 0) pos_ += done;
   return done;
 }

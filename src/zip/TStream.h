@@ -39,6 +39,9 @@ class TStream {
   virtual std::int64_t Size();
   // Truncates or extends the stream. Throws EStreamError on failure.
   virtual void SetSize(std::int64_t size);
+  // The errno of the last failed read or write of a file underneath; 0 when none failed or the
+  // stream has no file.
+  virtual int LastError() const { return 0; }
 
   std::int64_t Position() { return Seek(0, soCurrent); }
   void SetPosition(std::int64_t pos) { Seek(pos, soBeginning); }
@@ -61,9 +64,11 @@ class THandleStream : public TStream {
   std::int64_t Size() override;
   void SetSize(std::int64_t size) override;
   int Handle() const { return handle_; }
+  int LastError() const override { return lastError_; }
 
  protected:
   int handle_;
+  int lastError_ = 0;
   std::int64_t pos_ = -1;  // the descriptor's position as this stream moved it; -1 unknown
 };
 
@@ -98,5 +103,14 @@ class TMemoryStream : public TStream {
   std::vector<std::uint8_t> data_;
   std::int64_t pos_ = 0;
 };
+
+// Fault injection for tests: once armed, writes (reads) through handle streams whose file lies
+// under folder fail with err after `afterBytes` more bytes were written to (read from) such files:
+// a full disk, a failing device. Disarm restores normal reading and writing.
+namespace fault {
+void FailWritesUnder(const std::string& folder, std::int64_t afterBytes, int err);
+void FailReadsUnder(const std::string& folder, std::int64_t afterBytes, int err);
+void Disarm();
+}  // namespace fault
 
 }  // namespace zip

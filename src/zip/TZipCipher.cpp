@@ -44,14 +44,24 @@ std::uint8_t TZipCipher::ReadEncryptionHeader(const std::string& password, TStre
 
 void TZipCipher::MakeEncryptionHeader(const std::string& password, std::uint32_t crc,
                                       std::uint8_t* header) {
+  MakeHeader(password, static_cast<std::uint16_t>(crc >> 16), header);
+}
+
+void TZipCipher::MakeTimeCheckedHeader(const std::string& password, std::uint16_t dosTime,
+                                       std::uint8_t* header) {
+  MakeHeader(password, dosTime, header);
+}
+
+void TZipCipher::MakeHeader(const std::string& password, std::uint16_t check,
+                            std::uint8_t* header) {
   InitKeys(password);
   // Reseeded for every header, so two encryptions of one file differ.
   std::random_device seed;
   std::minstd_rand rng(seed());
   std::uniform_int_distribution<int> draw(0, 32766);
   for (int i = 0; i < 10; ++i) header[i] = EncryptByte(static_cast<std::uint8_t>(draw(rng) >> 7));
-  header[10] = EncryptByte(static_cast<std::uint8_t>(crc >> 16));
-  header[11] = EncryptByte(static_cast<std::uint8_t>(crc >> 24));
+  header[10] = EncryptByte(static_cast<std::uint8_t>(check & 0xFF));
+  header[11] = EncryptByte(static_cast<std::uint8_t>(check >> 8));
 }
 
 std::uint8_t ExpectedCheckByte(std::uint16_t flag, std::uint32_t crc, std::uint32_t dosDateTime) {

@@ -50,6 +50,13 @@ class TZipCipher {
   // Builds the encrypted 12-byte header for an entry with the given CRC: InitKeys, ten random
   // bytes, then the CRC's bits 16-23 and 24-31, all through EncryptByte.
   void MakeEncryptionHeader(const std::string& password, std::uint32_t crc, std::uint8_t* header);
+  // The same for an entry with a data descriptor (flag bit 3), whose CRC is not known when its
+  // data begins: the last two bytes are the DOS time's low and high byte.
+  void MakeTimeCheckedHeader(const std::string& password, std::uint16_t dosTime,
+                             std::uint8_t* header);
+
+ private:
+  void MakeHeader(const std::string& password, std::uint16_t check, std::uint8_t* header);
 };
 
 // The byte a decrypted header must end with: the high byte of the DOS time for entries with a

@@ -489,7 +489,8 @@ void TZipReader::ExtractEntry(int i) {
   };
   archive_->Seek(dataStart + (e.IsEncrypted() ? kEncryptionHeaderSize : 0), soBeginning);
   bool decoded = DecodeData(e, remaining, sink, nullptr);
-  if (out.stream->GetState() == TS_BufferStream::bsWriting && !out.stream->FlushBuffer())
+  if ((out.stream->GetState() == TS_BufferStream::bsWriting && !out.stream->FlushBuffer()) ||
+      out.stream->Failed())
     throw ECantWriteUCF("Cant write uncompressed file");
   out.stream.reset();
 

@@ -88,6 +88,36 @@ std::string CleanStoredFolder(const std::string& folder) {
   return clean;
 }
 
+// A listed file failed while it was read: the entry is taken out again and the file counted as
+// skipped. Never leaves the writer.
+class ESourceRead : public Exception {
+ public:
+  explicit ESourceRead(int err) : Exception(WithReason("read error", err), err) {}
+};
+
+// The write error of stream, with its reason.
+[[noreturn]] void WriteFailed(const TStream& stream) {
+  const int err = stream.LastError() != 0 ? stream.LastError() : EIO;
+  throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
+}
+
+// The data descriptor that follows an entry whose sizes and CRC the local header could not know
+// when its data began (bit 3 of the flags).
+void WriteDataDescriptor(TStream& out, const TZipHeaderInfo& e) {
+  ByteWriter d;
+  d.U32(kDataDescriptorSignature);
+  d.U32(e.CRC32);
+  if (e.LocalZip64 || e.CompressedSize >= 0xFFFFFFFFLL || e.UncompressedSize >= 0xFFFFFFFFLL) {
+    d.U64(static_cast<std::uint64_t>(e.CompressedSize));
+    d.U64(static_cast<std::uint64_t>(e.UncompressedSize));
+  } else {
+    d.U32(static_cast<std::uint32_t>(e.CompressedSize));
+    d.U32(static_cast<std::uint32_t>(e.UncompressedSize));
+  }
+  const auto n = static_cast<std::int64_t>(d.Size());
+  if (out.Write(d.Data().data(), n) != n) WriteFailed(out);
+}
+
 bool LooksLikeText(const std::uint8_t* data, std::size_t n) {
   std::size_t text = 0, binary = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -264,18 +294,15 @@ void TZipWriter::Gather(Run& run) {
 void TZipWriter::WriteOut(Run& run, std::uint8_t* data, std::size_t n) {
   if (!Password.empty()) EncryptBuffer(data, n);
   if (run.sink->Write(data, static_cast<std::int64_t>(n)) != static_cast<std::int64_t>(n))
-    throw ENotEnoughRoom("Not enough room to write archive");
+    WriteFailed(*run.sink);
   Pump();
 }
 
 std::size_t TZipWriter::ProgressRead(Run& run, int fd, std::uint8_t* buf, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t got = ::read(fd, buf + done, n - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  // A failed read is never taken for the end of the file: the entry would be stored short.
+  THandleStream input(fd);
+  const auto done = static_cast<std::size_t>(input.Read(buf, static_cast<std::int64_t>(n)));
+  if (input.LastError() != 0) throw ESourceRead(input.LastError());
   if (done == 0) return 0;
   run.fileBytes += static_cast<std::int64_t>(done);
   run.doneBytes += static_cast<std::int64_t>(done);
@@ -440,17 +467,17 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
     e.CRC32 = 0;
     e.InternalAttributes = 0;
   } else {
-    if (!FileExists(name)) return false;
     for (;;) {
-      int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       if (fd >= 0) {
         input = std::make_unique<InputFile>(fd);
         break;
       }
+      const int err = errno;
       bool retry = false;
       if (OnSkippingFile) OnSkippingFile(*this, srOpenFailed, name, -1, retry);
       if (!retry) {
-        SkipFile(name, std::strerror(errno));
+        SkipFile(name, std::strerror(err));
         return false;
       }
     }
@@ -466,6 +493,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
   e.SetFileName(folderEntry ? std::string() : ExtractFileName(name));
   e.LocalHeaderOffset = run.multi ? 0 : run.out->Position();
   e.InternalAttributes = folderEntry ? 0 : 2;
+  if (!folderEntry && !Password.empty()) e.Flag |= kFlagEncrypted | kFlagDataDescriptor;
   e.DiskNumberStart = 0;
   e.SetDirectory(StoredPath(name));
   // A folder entry without a stored path would have an empty name, which other tools reject:
@@ -499,9 +527,16 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
   } removeTemp{entryTempName, entryTemp};
   if (run.multi) {
     if (!folderEntry) {
-      entryTempName = TempFileName(DirectoryExists(TempPath) ? TempPath : std::string());
-      if (entryTempName.empty()) throw EFCreateError("Cannot create a temporary file");
-      entryTemp = std::make_unique<TLFNFileStream>(entryTempName, kIoBuffer, false, fmCreate);
+      // The entry's data waits in a nameless file beside the archive: nothing to leave behind.
+      const int fd = CreateWriterTempFile(FolderOrCurrent(zipName_), entryTempName);
+      if (fd < 0) {
+        const int err = errno;
+        throw EFCreateError(WithReason("Cannot create a temporary file", err), err);
+      }
+      DeleteFile(entryTempName);
+      entryTempName.clear();
+      entryTemp = std::make_unique<TLFNFileStream>(
+          std::make_unique<TFileStream>(fd, std::string()), kIoBuffer, false);
       run.sink = entryTemp.get();
     }
   } else {
@@ -513,27 +548,33 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
   if (!folderEntry) {
     run.fileBytes = 0;
     run.fileSize = st.st_size;
-    if (!Password.empty()) {
-      // The check bytes of the encryption header need the CRC before the data is written.
-      Crc = 0xFFFFFFFFu;
-      for (;;) {
-        ssize_t n = ::read(input->Fd(), run.inBuf.data(), run.inBuf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        UpdateCrc(run.inBuf.data(), static_cast<std::size_t>(n));
+    const std::int64_t doneBefore = run.doneBytes;
+    try {
+      if (!Password.empty()) {
+        // The file is read once: its CRC is not known before the data is written, so the
+        // header's check byte comes from the time and the CRC follows in a data descriptor.
+        std::uint8_t header[kEncryptionHeaderSize];
+        MakeTimeCheckedHeader(Password, static_cast<std::uint16_t>(e.DateTime & 0xFFFF), header);
+        if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
+          WriteFailed(*run.sink);
       }
-      ::lseek(input->Fd(), 0, SEEK_SET);
-      e.CRC32 = ~Crc;
-      std::uint8_t header[kEncryptionHeaderSize];
-      MakeEncryptionHeader(Password, e.CRC32, header);
-      if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
-        throw ENotEnoughRoom("Not enough room to write archive");
+      CompressFile(run, input->Fd(), e);
+    } catch (const ESourceRead& error) {
+      // Nothing of the entry stays: the output goes back to where its header began.
+      if (!run.multi) {
+        run.out->Seek(e.LocalHeaderOffset, soBeginning);
+        run.out->SetSize(e.LocalHeaderOffset);
+      }
+      run.doneBytes = doneBefore;
+      run.totalBytes -= st.st_size;
+      SkipFile(name, std::strerror(error.Errno()));
+      return false;
     }
-    CompressFile(run, input->Fd(), e);
     e.CRC32 = ~Crc;
     if (!Password.empty()) {
       e.Flag |= kFlagEncrypted;
       e.CompressedSize += kEncryptionHeaderSize;
+      WriteDataDescriptor(*run.sink, e);
     }
     if (!e.LocalZip64 && (e.CompressedSize >= 0xFFFFFFFFLL || e.UncompressedSize >= 0xFFFFFFFFLL))
       throw Exception("File grew past 4 GiB while it was archived: " + name);
@@ -589,26 +630,12 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
   while (left > 0) {
     std::int64_t n = std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size()));
     if (archive_->Read(buf.data(), n) != n) throw EFatalUnzipError("Premature end of file reached");
-    if (run.out->Write(buf.data(), n) != n)
-      throw ENotEnoughRoom("Not enough room to write archive");
+    if (run.out->Write(buf.data(), n) != n) WriteFailed(*run.out);
     left -= n;
   }
-  if (e.HasDataDescriptor()) {
-    // The sizes are in the header now, but a reader that honours the flag looks for the
-    // descriptor after the data: write a fresh one.
-    ByteWriter d;
-    d.U32(kDataDescriptorSignature);
-    d.U32(e.CRC32);
-    bool big = e.CompressedSize >= 0xFFFFFFFFLL || e.UncompressedSize >= 0xFFFFFFFFLL;
-    if (big) {
-      d.U64(static_cast<std::uint64_t>(e.CompressedSize));
-      d.U64(static_cast<std::uint64_t>(e.UncompressedSize));
-    } else {
-      d.U32(static_cast<std::uint32_t>(e.CompressedSize));
-      d.U32(static_cast<std::uint32_t>(e.UncompressedSize));
-    }
-    run.out->WriteBuffer(d.Data().data(), static_cast<std::int64_t>(d.Size()));
-  }
+  // The sizes are in the header now, but a reader that honours the flag looks for the
+  // descriptor after the data: write a fresh one.
+  if (e.HasDataDescriptor()) WriteDataDescriptor(*run.out, e);
   Register(run, std::move(entry));
 }
 
@@ -679,7 +706,8 @@ int TZipWriter::ZipCore(bool raiseComplete) {
   try {
     if (!FilesList.empty()) Gather(run);
     run.multi = MultiMode() != mmNone;
-    run.updating = FileExists(zipName_) && !run.multi;
+    run.updating =
+        ExistingArchive == TExistingArchive::Update && FileExists(zipName_) && !run.multi;
     run.nameIndex = std::make_unique<TSortedZip>(dupError, false, ByName);
     run.newDir = std::make_unique<TSortedZip>(dupError, true, ByNone);
     run.inBuf.resize(kIoBuffer);
@@ -756,17 +784,19 @@ void TZipWriter::AddListedFiles(Run& run) {
 }
 
 void TZipWriter::WriteSingle(Run& run) {
-  // The new archive is written beside its final name and moved into place when complete, so a
-  // crash never leaves a truncated archive under that name.
-  std::string folder = ExtractFilePath(zipName_);
-  run.outputName = TempFileName(folder.empty() ? std::string(".") : folder);
-  if (run.outputName.empty())
-    run.outputName = TempFileName(DirectoryExists(TempPath) ? TempPath : std::string());
-  if (run.outputName.empty())
-    throw EFCreateError("Cannot create file \"" + zipName_ + "\". No temporary file");
+  // The new archive is written beside its final name, flushed to the disk and only then moved
+  // into place: a failure, a cancel, a full disk or a kill never harms an archive of that name.
+  const std::string folder = FolderOrCurrent(zipName_);
+  RemoveStaleWriterTemps(folder);
+  const int fd = CreateWriterTempFile(folder, run.outputName);
+  if (fd < 0) {
+    const int err = errno;
+    throw EFCreateError("Cannot create file \"" + zipName_ + "\". " + std::strerror(err), err);
+  }
+  const std::string finalName = zipName_;
   try {
-    run.out =
-        std::make_unique<TLFNFileStream>(run.outputName, kIoBuffer, FlushFilesOnClose, fmCreate);
+    run.out = std::make_unique<TLFNFileStream>(
+        std::make_unique<TFileStream>(fd, run.outputName), kIoBuffer, false);
     run.sink = run.out.get();
     StartEndRecord(run);
     if (run.updating) ProcessExistingEntries(run);
@@ -777,30 +807,47 @@ void TZipWriter::WriteSingle(Run& run) {
     run.end.CentralDirectorySize = run.out->Position() - run.end.CentralDirectoryOffset;
     run.end.ThisDisk = 0;
     run.end.SaveToStream(*run.out);
-    if (run.out->GetState() == TS_BufferStream::bsWriting && !run.out->FlushBuffer())
-      throw ENotEnoughRoom("Not enough room to write archive");
+    if ((run.out->GetState() == TS_BufferStream::bsWriting && !run.out->FlushBuffer()) ||
+        run.out->Failed())
+      WriteFailed(*run.out);
+    // An entry taken out after a read error may have left bytes past the end.
+    run.out->SetSize(run.out->Position());
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat old {};
+    ::fchmod(run.out->Handle(), run.updating && ::stat(zipName_.c_str(), &old) == 0
+                                    ? (old.st_mode & 07777)
+                                    : (0666 & ~mask));
+    if (::fsync(run.out->Handle()) != 0) {
+      const int err = errno;
+      throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
+    }
+    if (run.updating) {
+      ForgetArchive();
+      zipName_ = finalName;
+    }
+    // The temporary file stays open, and so locked, until it carries the final name.
+    if (ExistingArchive == TExistingArchive::Keep) {
+      if (!RenameNoReplace(run.outputName, finalName)) {
+        const int err = errno;
+        if (err == EEXIST) throw EArchiveExists(finalName + " exists");
+        throw EFCreateError("Cannot create file \"" + finalName + "\". " + std::strerror(err), err);
+      }
+    } else if (!RenameFile(run.outputName, finalName)) {
+      const int err = errno;
+      throw EFCreateError("Cannot create file \"" + finalName + "\". " + std::strerror(err), err);
+    }
+    run.outputName.clear();
+    if (!SyncFolder(folder)) {
+      const int err = errno;
+      throw ENotEnoughRoom(WithReason("Cannot flush the folder " + folder, err), err);
+    }
     run.out.reset();
   } catch (...) {
     run.out.reset();
-    DeleteFile(run.outputName);
+    if (!run.outputName.empty()) DeleteFile(run.outputName);
     throw;
   }
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  struct stat old {};
-  ::chmod(run.outputName.c_str(), run.updating && ::stat(zipName_.c_str(), &old) == 0
-                                      ? (old.st_mode & 07777)
-                                      : (0666 & ~mask));
-  std::string finalName = zipName_;
-  if (run.updating) {
-    ForgetArchive();
-    zipName_ = finalName;
-  }
-  if (!RenameFile(run.outputName, finalName) && !MoveOrCopyFile(run.outputName, finalName)) {
-    DeleteFile(run.outputName);
-    throw EFCreateError("Cannot create file \"" + finalName + "\".");
-  }
-  DeleteFile(run.outputName);
 }
 
 }  // namespace zip

@@ -34,7 +34,11 @@ struct TZipWriter::Run {
   // Multi-volume output.
   int volume = 0;
   std::int64_t room = 0;
-  std::vector<std::string> volumeNames;
+  std::vector<std::string> volumeNames;  // the final names of the volumes made so far
+  // Numbered blocks are written under temporary names (beside the archive) and renamed when the
+  // whole set is on the disk; each finished one stays locked through a kept descriptor.
+  std::vector<std::string> volumeTemps;
+  std::vector<int> volumeLocks;
   bool centralStarted = false;
 };
 

@@ -1,7 +1,12 @@
 // TZipWriter's multi-volume output: numbered block files (name.001, name.002, ...) or volumes
 // named by OnGetNextDisk; entries are compressed into a temporary file and then placed on the
 // volumes, headers never split; the final names and the auxiliary ".zfc" directory file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "zip/Exceptions.h"
@@ -20,6 +25,11 @@ constexpr int kVolumeBuffer = 1 << 18;
 
 std::string Bytes(TMemoryStream& s) {
   return std::string(s.Data().begin(), s.Data().end());
+}
+
+[[noreturn]] void WriteFailed(const TStream& stream) {
+  const int err = stream.LastError() != 0 ? stream.LastError() : EIO;
+  throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
 }
 }  // namespace
 
@@ -45,7 +55,19 @@ void TZipWriter::OpenVolume(Run& run) {
     DeleteFile(name);
     if (run.volume > 0 && OnPrepareNextDisk) OnPrepareNextDisk(*this, run.volume + 1);
   }
-  run.out = std::make_unique<TLFNFileStream>(name, kVolumeBuffer, FlushFilesOnClose, fmCreate);
+  if (MultiMode() == mmBlocks) {
+    std::string temp;
+    const int fd = CreateWriterTempFile(FolderOrCurrent(zipName_), temp);
+    if (fd < 0) {
+      const int err = errno;
+      throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(err), err);
+    }
+    run.volumeTemps.push_back(temp);
+    run.out = std::make_unique<TLFNFileStream>(std::make_unique<TFileStream>(fd, temp),
+                                               kVolumeBuffer, false);
+  } else {
+    run.out = std::make_unique<TLFNFileStream>(name, kVolumeBuffer, FlushFilesOnClose, fmCreate);
+  }
   run.volumeNames.push_back(name);
   std::int64_t capacity;
   if (MultiMode() == mmBlocks) {
@@ -58,10 +80,20 @@ void TZipWriter::OpenVolume(Run& run) {
   run.room = capacity > 0 ? capacity : std::numeric_limits<std::int64_t>::max();
 }
 
+// Writes out the current volume and flushes it to the disk; a numbered block keeps its lock.
+static void CloseVolume(std::unique_ptr<TLFNFileStream>& out, std::vector<int>* locks) {
+  if ((out->GetState() == TS_BufferStream::bsWriting && !out->FlushBuffer()) || out->Failed())
+    WriteFailed(*out);
+  if (::fsync(out->Handle()) != 0) {
+    const int err = errno;
+    throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
+  }
+  if (locks) locks->push_back(::dup(out->Handle()));
+  out.reset();
+}
+
 void TZipWriter::NextVolume(Run& run) {
-  if (run.out->GetState() == TS_BufferStream::bsWriting && !run.out->FlushBuffer())
-    throw ENotEnoughRoom("Not enough room to write archive");
-  run.out.reset();
+  CloseVolume(run.out, MultiMode() == mmBlocks ? &run.volumeLocks : nullptr);
   ++run.volume;
   OpenVolume(run);
 }
@@ -71,14 +103,14 @@ void TZipWriter::PlaceBytes(Run& run, const void* data, std::int64_t n, bool who
   if (whole) {
     // A header that does not fit starts a new volume (unless this one is still empty).
     if (n > run.room && run.out->Position() > 0) NextVolume(run);
-    if (run.out->Write(p, n) != n) throw ENotEnoughRoom("Not enough room to write archive");
+    if (run.out->Write(p, n) != n) WriteFailed(*run.out);
     run.room -= n;
     return;
   }
   while (n > 0) {
     if (run.room <= 0) NextVolume(run);
     std::int64_t k = std::min({n, run.room, kPiece});
-    if (run.out->Write(p, k) != k) throw ENotEnoughRoom("Not enough room to write archive");
+    if (run.out->Write(p, k) != k) WriteFailed(*run.out);
     run.room -= k;
     p += k;
     n -= k;
@@ -97,6 +129,7 @@ void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, TLFNFileStream* data) {
   PlaceBytes(run, bytes.data(), n, true);
   if (!data) return;
   data->Seek(0, soBeginning);
+  if (data->Failed()) WriteFailed(*data);
   std::vector<std::uint8_t>& buf = run.inBuf;
   for (;;) {
     std::int64_t got = data->Read(buf.data(), static_cast<std::int64_t>(buf.size()));
@@ -108,6 +141,14 @@ void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, TLFNFileStream* data) {
 }
 
 void TZipWriter::WriteVolumes(Run& run) {
+  if (MultiMode() == mmBlocks) RemoveStaleWriterTemps(FolderOrCurrent(zipName_));
+  struct Unlock {
+    std::vector<int>& fds;
+    ~Unlock() {
+      for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    }
+  } unlock{run.volumeLocks};
   StartEndRecord(run);
   // Each file is read once into its temporary file and copied once onto the volumes.
   run.totalBytes *= 2;
@@ -147,9 +188,7 @@ void TZipWriter::WriteVolumes(Run& run) {
     run.end.SaveToStream(record);
     std::string recordBytes = Bytes(record);
     PlaceBytes(run, recordBytes.data(), static_cast<std::int64_t>(recordBytes.size()), true);
-    if (run.out->GetState() == TS_BufferStream::bsWriting && !run.out->FlushBuffer())
-      throw ENotEnoughRoom("Not enough room to write archive");
-    run.out.reset();
+    CloseVolume(run.out, MultiMode() == mmBlocks ? &run.volumeLocks : nullptr);
 
     if (MultiZipInfo.SaveZipInfoOnFirstDisk && run.volumeNames.size() > 1) {
       // The auxiliary directory file: every central header, then the end record, from offset 0.
@@ -173,18 +212,31 @@ void TZipWriter::WriteVolumes(Run& run) {
                        MsgButtons::OK);
       }
     }
+    if (MultiMode() == mmBlocks) {
+      // The whole set is on the disk: the volumes take their names. A single block is the
+      // archive itself.
+      if (run.volumeNames.size() == 1) run.volumeNames[0] = zipName_;
+      for (std::size_t i = 0; i < run.volumeTemps.size(); ++i) {
+        if (!RenameFile(run.volumeTemps[i], run.volumeNames[i])) {
+          const int err = errno;
+          throw EFCreateError("Cannot create file \"" + run.volumeNames[i] + "\". " +
+                                  std::strerror(err),
+                              err);
+        }
+        run.volumeTemps[i].clear();
+      }
+      SyncFolder(FolderOrCurrent(zipName_));
+      if (run.volumeNames.size() > 1) zipName_ = run.volumeNames.back();
+    }
   } catch (...) {
     run.out.reset();
-    for (const std::string& name : run.volumeNames) DeleteFile(name);
-    throw;
-  }
-  if (MultiMode() == mmBlocks) {
-    if (run.volumeNames.size() == 1) {
-      if (!RenameFile(run.volumeNames[0], zipName_))
-        throw EFCreateError("Cannot create file \"" + zipName_ + "\".");
+    if (MultiMode() == mmBlocks) {
+      for (const std::string& temp : run.volumeTemps)
+        if (!temp.empty()) DeleteFile(temp);
     } else {
-      zipName_ = run.volumeNames.back();
+      for (const std::string& name : run.volumeNames) DeleteFile(name);
     }
+    throw;
   }
   if (OnTotalPercentDone) OnTotalPercentDone(*this, 100);
 }
