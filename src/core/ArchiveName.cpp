@@ -43,6 +43,34 @@ std::string ComposeArchiveName(const ArchiveNaming& n, const zip::DateTime& now)
   return path + ".zip";
 }
 
+bool IsArchiveOfNaming(const std::string& fileName, const std::string& prefix,
+                       ArchiveSuffix suffix) {
+  const std::string ext = ".zip";
+  const std::string trimmed = zip::Trim(prefix);
+  if (fileName.size() < trimmed.size() + ext.size() ||
+      fileName.compare(0, trimmed.size(), trimmed) != 0 ||
+      !zip::SameText(fileName.substr(fileName.size() - ext.size()), ext))
+    return false;
+  const std::string middle =
+      fileName.substr(trimmed.size(), fileName.size() - trimmed.size() - ext.size());
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  switch (suffix) {
+    case ArchiveSuffix::None:
+      return middle.empty();
+    case ArchiveSuffix::Number:
+      return !middle.empty() && std::all_of(middle.begin(), middle.end(), digit);
+    case ArchiveSuffix::Date: {
+      // "mm-dd_hhHnnMssS": digits where the form has "9".
+      const std::string form = "99-99_99h99m99s";
+      if (middle.size() != form.size()) return false;
+      for (std::size_t i = 0; i < form.size(); ++i)
+        if (form[i] == '9' ? !digit(middle[i]) : middle[i] != form[i]) return false;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string DefaultSavePath() {
   return HomeFolder();
 }

@@ -35,6 +35,11 @@ std::string FormatRunningNumber(int number, bool pad, int width);
 // empty), the trimmed prefix, the suffix (now for Date) and ".zip".
 std::string ComposeArchiveName(const ArchiveNaming& naming, const zip::DateTime& now);
 
+// True when fileName (without folder) is a name this naming gives its archives: the prefix,
+// then nothing, a date suffix or a running number as the suffix kind says, then ".zip".
+bool IsArchiveOfNaming(const std::string& fileName, const std::string& prefix,
+                       ArchiveSuffix suffix);
+
 // The folder that stands for the "c:\" default of a project's Save Path: the home folder.
 std::string DefaultSavePath();
 

@@ -10,7 +10,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 #include "core/ActivityLog.h"
+#include "core/ArchiveName.h"
+#include "core/ProjectRunLock.h"
+#include "core/SourceList.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
 #include "core/RetentionRing.h"
@@ -29,6 +36,13 @@ constexpr int kMessageSeconds = 4;
 std::string SkippedNote(int skippedFiles) {
   if (skippedFiles <= 0) return {};
   return " (" + std::to_string(skippedFiles) + " files skipped)";
+}
+
+// What the log's Information adds after the size: the skipped files, the sources not found.
+std::string RunNotes(int skippedFiles, const std::vector<std::string>& missingSources) {
+  std::string note = SkippedNote(skippedFiles);
+  for (const std::string& source : missingSources) note += " (source not found: " + source + ")";
+  return note;
 }
 
 // Sets the writer's options from the tab, in the order the run gives them.
@@ -82,10 +96,13 @@ std::int64_t FileSizeInKb(const std::string& path) {
 }
 
 std::string BackupSucceededText(const std::string& project, const std::string& archivePath,
-                                std::int64_t sizeKb, int skippedFiles) {
-  return "Backup Files Succeeds!\rProject Name: '" + project + "'\rFile Name:    '" +
-         zip::ExtractFileName(archivePath) + "'\rFile Size:    '" + std::to_string(sizeKb) +
-         "Kb'" + SkippedNote(skippedFiles);
+                                std::int64_t sizeKb, int skippedFiles,
+                                const std::vector<std::string>& missingSources) {
+  std::string text = "Backup Files Succeeds!\rProject Name: '" + project + "'\rFile Name:    '" +
+                     zip::ExtractFileName(archivePath) + "'\rFile Size:    '" +
+                     std::to_string(sizeKb) + "Kb'" + SkippedNote(skippedFiles);
+  for (const std::string& source : missingSources) text += "\rsource not found: " + source;
+  return text;
 }
 
 BackupResult RunBackup(const DataFolder& folder, const std::string& project,
@@ -107,40 +124,79 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   // The run keeps to the project as it was when it started.
   BackupTabModel run = tab;
   const ArchiveSuffix suffix = CheckedSuffix(run);
-  auto fail = [&](const std::string& text, bool log) {
-    result.outcome = BackupOutcome::Failed;
-    result.message = text;
-    prompts.ReportError(text);
-    if (!log) return;
+  // A log entry that cannot be written is reported; it stops nothing.
+  auto log = [&](const std::string& status, const std::string& information) {
     try {
-      AppendLog(folder, settings.logCount, hooks.Now(), kOperateBackup, kStatusFails, project,
-                result.archivePath + "  " + text);
+      AppendLog(folder, settings.logCount, hooks.Now(), kOperateBackup, status, project,
+                information);
     } catch (const std::exception& e) {
       prompts.ReportError(e.what());
     }
   };
+  auto fail = [&](const std::string& text, bool logIt) {
+    result.outcome = BackupOutcome::Failed;
+    result.message = text;
+    prompts.ReportError(text);
+    if (logIt) log(kStatusFails, result.archivePath + "  " + text);
+  };
+  auto interrupt = [&](const std::string& text, const std::string& information) {
+    prompts.ShowTimedMessage(text, MessageKind::Warning, kMessageSeconds);
+    log(kStatusInterrupt, information);
+    result.outcome = BackupOutcome::Interrupted;
+    result.message = text;
+  };
 
+  // One run per project at a time, whichever program starts it.
+  std::optional<ProjectRunLock> runLock;
   try {
-    if (suffix == ArchiveSuffix::Date) ComposeTabFileName(run, settings, hooks.Now());
-    result.archivePath = zip::Trim(run.editFilename);
-    const std::string& path = result.archivePath;
-    if (zip::FileExists(path)) {
-      if (!settings.isOverWrite) {
-        prompts.ShowTimedMessage(path + " exists,backup will be interrupted!",
-                                 MessageKind::Warning, kMessageSeconds);
-        AppendLog(folder, settings.logCount, hooks.Now(), kOperateBackup, kStatusInterrupt,
-                  project, ArchiveExistsLogInfo(path));
-        result.outcome = BackupOutcome::Interrupted;
-        return result;
-      }
-      // Updating an old archive that cannot be removed would mix old and new entries.
-      if (!zip::DeleteFile(path)) {
-        fail("Cannot delete the existing archive '" + path + "': " + std::strerror(errno), true);
-        return result;
-      }
-    }
+    runLock = ProjectRunLock::TryAcquire(folder, project);
   } catch (const std::exception& e) {
     fail(e.what(), false);
+    return result;
+  }
+  if (!runLock) {
+    const std::string text = "The project '" + project + "' is already being backed up.";
+    interrupt(text, text);
+    return result;
+  }
+
+  // Files changed from this moment on are newer than the run: "Use last backup date" keeps it.
+  const zip::DateTime started = hooks.Now();
+  std::string destination;
+  try {
+    if (suffix == ArchiveSuffix::Date) ComposeTabFileName(run, settings, started);
+    result.archivePath = zip::Trim(run.editFilename);
+    const std::string& path = result.archivePath;
+    if (zip::FileExists(path) && !settings.isOverWrite) {
+      interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
+      return result;
+    }
+    destination = zip::ExtractFilePath(path);
+  } catch (const std::exception& e) {
+    fail(e.what(), false);
+    return result;
+  }
+  // The destination is made before any source is read; the temporary archive goes there.
+  if (!destination.empty() && !zip::DirectoryExists(destination) &&
+      !zip::ForceDirectories(destination)) {
+    const int err = errno;
+    fail("Cannot create the folder '" + zip::ExcludeTrailingPathDelimiter(destination) +
+             "': " + std::strerror(err),
+         true);
+    return result;
+  }
+
+  // Sources that are not there are named; with none there, no archive replaces good ones.
+  std::size_t sources = 0;
+  for (const std::string& line : run.listboxBackup) {
+    if (zip::Trim(line).empty()) continue;
+    ++sources;
+    if (!SourceExists(line)) result.missingSources.push_back(line);
+  }
+  if (sources > 0 && result.missingSources.size() == sources) {
+    std::string text = "No source of the project was found:";
+    for (const std::string& line : result.missingSources) text += " " + line;
+    fail(text, true);
     return result;
   }
 
@@ -152,13 +208,29 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
     fail(e.what(), true);
     return result;
   }
+  // Overwriting replaces the old archive only with the complete new one; without it, an archive
+  // that appears under the name while the run works is kept.
+  writer.ExistingArchive =
+      settings.isOverWrite ? zip::TExistingArchive::Replace : zip::TExistingArchive::Keep;
   writer.ProcessMessages = hooks.Pump();
   writer.OnTotalPercentDone = [&](zip::TZipReader&, int percent) { hooks.Progress(percent); };
+  writer.OnNoSuchFile = [&](zip::TZipWriter&, const std::string& name) {
+    if (std::find(result.missingSources.begin(), result.missingSources.end(), name) ==
+        result.missingSources.end())
+      result.missingSources.push_back(name);
+  };
   // The pickers together hold the threshold: the date of one, the time of day of the other.
   run.dateTimePickerToday = CombineDateAndTime(run.dateTimePickerToday, run.dateTimePickerTime);
   const zip::DateTime threshold = run.dateTimePickerToday;
+  const std::string archiveFolder = zip::FolderOrCurrent(result.archivePath);
   writer.OnStartZip = [&](zip::TZipWriter&, const std::string& name, zip::TZipHeaderInfo&,
                           bool& skip) {
+    // The project's own archives are never packed, also when the destination lies in a source.
+    if (IsArchiveOfNaming(zip::ExtractFileName(name), run.editPrefix, suffix) &&
+        zip::SameFile(zip::FolderOrCurrent(name), archiveFolder)) {
+      skip = true;
+      return;
+    }
     if (run.checkBoxAddNewer) skip = FileOlderThan(name, threshold);
   };
   writer.OnZipComplete = [&](zip::TZipWriter&, int count) {
@@ -177,42 +249,55 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
 
   try {
     writer.Zip();
+  } catch (const zip::EArchiveExists&) {
+    const std::string& path = result.archivePath;
+    interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
+    return result;
+  } catch (const zip::EUserCanceled& e) {
+    result.cancelled = true;
+    fail(e.what(), true);
+    return result;
   } catch (const std::exception& e) {
     fail(e.what(), true);
     return result;
   }
   if (!completed) {
+    result.cancelled = true;
     fail("User canceled Zip operation", true);
     return result;
   }
 
+  // The archive is on the disk under its name: each step of the completion is done, whatever
+  // the one before it met; an error is reported and kept in the result's message.
   result.outcome = BackupOutcome::Succeeded;
   result.skippedFiles = writer.SkippedFiles();
-  try {
-    const std::string& zipName = writer.ZipName();
-    result.sizeKb = FileSizeInKb(zipName);
-    prompts.ShowTimedMessage(
-        BackupSucceededText(project, zipName, result.sizeKb, result.skippedFiles),
-        MessageKind::Information, kMessageSeconds);
-    AppendLog(folder, settings.logCount, hooks.Now(), kOperateBackup, kStatusSucceeds, project,
-              ArchiveLogInfo(zipName, result.sizeKb * 1024) + SkippedNote(result.skippedFiles));
-    RecordArchiveInRing(folder, project, suffix, run.spStore.value, zipName);
-
-    const bool storeValue = suffix == ArchiveSuffix::Number;
-    if (run.checkBoxToday) {
-      const zip::DateTime now = hooks.Now();
-      run.dateTimePickerToday = now;
-      run.dateTimePickerTime = now;
+  result.skipped = writer.Skipped();
+  const std::string zipName = writer.ZipName();
+  auto step = [&](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      if (result.message.empty()) result.message = e.what();
+      prompts.ReportError(e.what());
     }
-    StoreAdvances(folder, project, run, storeValue, run.checkBoxToday);
-    if (storeValue) run.rxSpinvalue.Set(std::int64_t{run.rxSpinvalue.value} +
-                                        run.rxSpinIncrease.value);
-    ComposeTabFileName(run, settings, hooks.Now());
-  } catch (const std::exception& e) {
-    // The archive is made; what the completion did before the error stands.
-    result.message = e.what();
-    prompts.ReportError(e.what());
+  };
+  step([&] { result.sizeKb = FileSizeInKb(zipName); });
+  prompts.ShowTimedMessage(BackupSucceededText(project, zipName, result.sizeKb,
+                                               result.skippedFiles, result.missingSources),
+                           MessageKind::Information, kMessageSeconds);
+  log(kStatusSucceeds, ArchiveLogInfo(zipName, result.sizeKb * 1024) +
+                           RunNotes(result.skippedFiles, result.missingSources));
+  step([&] { RecordArchiveInRing(folder, project, suffix, run.spStore.value, zipName); });
+
+  const bool storeValue = suffix == ArchiveSuffix::Number;
+  if (run.checkBoxToday) {
+    run.dateTimePickerToday = started;
+    run.dateTimePickerTime = started;
   }
+  step([&] { StoreAdvances(folder, project, run, storeValue, run.checkBoxToday); });
+  if (storeValue)
+    run.rxSpinvalue.Set(std::int64_t{run.rxSpinvalue.value} + run.rxSpinIncrease.value);
+  step([&] { ComposeTabFileName(run, settings, hooks.Now()); });
   tab.rxSpinvalue = run.rxSpinvalue;
   tab.dateTimePickerToday = run.dateTimePickerToday;
   tab.dateTimePickerTime = run.dateTimePickerTime;

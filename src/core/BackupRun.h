@@ -48,8 +48,10 @@ bool FileOlderThan(const std::string& path, const zip::DateTime& threshold);
 std::int64_t FileSizeInKb(const std::string& path);
 
 // The completion message of a successful backup ("\r" between lines).
+// A line "source not found: PATH" follows for each listed source that was not found.
 std::string BackupSucceededText(const std::string& project, const std::string& archivePath,
-                                std::int64_t sizeKb, int skippedFiles);
+                                std::int64_t sizeKb, int skippedFiles,
+                                const std::vector<std::string>& missingSources = {});
 
 // Runs a backup of project, shown in tab, with the settings' PromptBeforeBackup, IsOverWrite,
 // padding and log limit. The run works on a copy of the tab taken at its start; on success the

@@ -15,4 +15,8 @@ bool IsFileEntry(std::string_view entry);
 // added when it already ends with one), then the trimmed pattern.
 std::string WildcardEntry(std::string_view folder, std::string_view pattern);
 
+// True when what a source entry names is there: the file of a file entry, the folder of a
+// wildcard entry (after its "|" or ">" marks), the folder of a folder entry (trailing separator).
+bool SourceExists(std::string_view entry);
+
 }  // namespace core

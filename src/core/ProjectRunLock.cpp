@@ -1,0 +1,109 @@
+// The per-project run lock: a non-blocking flock on a lock file in the data folder.
+#include "core/ProjectRunLock.h"
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+#include "core/DataFolderLock.h"
+#include "core/IniFileError.h"
+#include "zip/FileUtils.h"
+#include "zip/Text.h"
+
+namespace core {
+
+namespace {
+
+// Room for the encoded name within a file name of 255 bytes, with the fixed parts around it.
+constexpr std::size_t kMaxEncodedName = 200;
+
+bool IsSafeByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+}
+
+std::string Hex(std::uint64_t value, int digits) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return text;
+}
+
+// FNV-1a, 64 bits: a stable hash that tells long names apart.
+std::uint64_t Hash(const std::string& text) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::string ProjectRunLockFileName(const std::string& project) {
+  const std::string name = zip::LowerCase(zip::Trim(project));
+  std::string encoded;
+  for (unsigned char c : name) {
+    if (IsSafeByte(c)) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += Hex(c, 2);
+    }
+  }
+  if (encoded.size() > kMaxEncodedName) {
+    encoded.resize(kMaxEncodedName - 17);
+    encoded += '~';
+    encoded += Hex(Hash(name), 16);
+  }
+  return ".ovaruz-run-" + encoded + ".lock";
+}
+
+std::optional<ProjectRunLock> ProjectRunLock::TryAcquire(const DataFolder& folder,
+                                                         const std::string& project) {
+  const std::string dir = folder.Path().empty() ? std::string("./") : folder.Path();
+  std::string path = dir + ProjectRunLockFileName(project);
+  errno = 0;
+  if (!zip::ForceDirectories(dir)) throw EIniFileException(path, errno);
+  const int fd = OpenLockFile(path, dir);
+  int rc = 0;
+  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return std::nullopt;
+    throw EIniFileException(path, err);
+  }
+  return ProjectRunLock(fd, std::move(path));
+}
+
+ProjectRunLock::ProjectRunLock(ProjectRunLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+ProjectRunLock& ProjectRunLock::operator=(ProjectRunLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+ProjectRunLock::~ProjectRunLock() {
+  Release();
+}
+
+void ProjectRunLock::Release() noexcept {
+  if (fd_ < 0) return;
+  // The file stays: removing it would let a waiter lock an unlinked file while a newcomer
+  // creates and locks another one.
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace core
