@@ -2,6 +2,8 @@
 // and log, the busy state around the work, and what they advance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +13,12 @@
 #include "core/BackupRun.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
+#include "core/ProjectRunLock.h"
 #include "core/RestoreRun.h"
+#include "zip/FileUtils.h"
+#include "zip/Paths.h"
+#include "zip/TStream.h"
+#include "zip/TZipReader.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -96,7 +103,7 @@ TEST(BackupRun, ConfirmationBusyStateAndDateName) {
                                "File Name:    'p03-14_10h15m30s.zip'\rFile Size:    '0Kb'");
 }
 
-// With "Use last backup date" the pickers and NewDateTime take the moment the run ended; the
+// With "Use last backup date" the pickers and NewDateTime take the moment the run started; the
 // number box advances by its step and stops at 1000, so the next run meets its own archive.
 TEST(BackupRun, AdvancesNumberAndLastBackupTime) {
   Fixture f;
@@ -126,6 +133,121 @@ TEST(BackupRun, OverwriteReplacesTheOldArchive) {
   const std::string path = f.tab.editFilename;
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
   EXPECT_EQ(ReadFile(path).substr(0, 2), "PK");
+}
+
+// What a failed run leaves: the old archive byte for byte, no temporary file, a "Fails" entry
+// with the reason, and neither the running number nor the ring moved on.
+TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
+  struct Case {
+    const char* what;
+    bool fullDisk;
+    bool cancel;
+    bool sourcesGone;
+    const char* reason;
+  } cases[] = {
+      {"full disk", true, false, false, "No space left on device"},
+      {"cancelled", false, true, false, "User canceled Zip operation"},
+      {"every source missing", false, false, true, "No source of the project was found:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.settings.isOverWrite = true;
+    WriteFile(f.dir / "src/big.bin", std::string(300000, 'x'));
+    const std::string path = f.tab.editFilename;
+    WriteFile(path, "the previous backup");
+    if (c.sourcesGone) f.tab.listboxBackup = {f.dir / "gone/*.*", f.dir / "gone.txt"};
+    if (c.cancel) f.hooks.cancelRequested = [] { return true; };
+    if (c.fullDisk) zip::fault::FailWritesUnder(f.dir / "out", 100, ENOSPC);
+    const core::BackupResult r = f.Backup();
+    zip::fault::Disarm();
+    EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
+    EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
+    EXPECT_EQ(r.cancelled, c.cancel);
+    EXPECT_EQ(ReadFile(path), "the previous backup");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(f.dir / "out"))
+      names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{zip::ExtractFileName(path)});
+    const core::ActivityLog log = core::LoadLog(f.folder, 100);
+    ASSERT_EQ(log.rows.size(), 1u);
+    EXPECT_EQ(log.rows[0].status, "Fails");
+    EXPECT_NE(log.rows[0].information.find(c.reason), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(f.folder.StoreNumberFile()));
+    EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).Load().ReadString("Proj", "Value"), "");
+  }
+}
+
+// Sources: a missing one is named and the run goes on; the project's own archives in a
+// destination inside the source are left out, other archives there are not.
+TEST(BackupRun, MissingSourcesAreNamedAndOwnArchivesNeverPacked) {
+  Fixture f;
+  f.tab.currentSavePath = f.dir / "src/out/";
+  f.tab.radioyes = true;
+  f.tab.checkBoxpath = false;
+  f.tab.listboxBackup = {f.dir / "src/*.*", f.dir / "nowhere/*.txt"};
+  core::ComposeTabFileName(f.tab, f.settings, f.now);
+  WriteFile(f.dir / "src/out/p7.zip", "an older backup of this project");
+  WriteFile(f.dir / "src/out/other.zip", "someone else's archive");
+  const core::BackupResult r = f.Backup();
+  ASSERT_EQ(r.outcome, core::BackupOutcome::Succeeded) << r.message;
+  EXPECT_EQ(r.missingSources, std::vector<std::string>{f.dir / "nowhere/*.txt"});
+  EXPECT_NE(f.prompts.seen.back().find("\rsource not found: " + f.dir / "nowhere/*.txt"),
+            std::string::npos);
+  const core::ActivityLog log = core::LoadLog(f.folder, 100);
+  EXPECT_NE(log.rows.at(0).information.find("(source not found: " + f.dir / "nowhere/*.txt" + ")"),
+            std::string::npos);
+  zip::TZipReader reader;
+  reader.SetZipName(r.archivePath);
+  reader.LoadZipDirectory();
+  std::vector<std::string> entries;
+  for (int i = 0; i < reader.EntryCount(); ++i) entries.push_back(reader.Entry(i).FileName());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"a.txt", "other.zip"}));
+}
+
+// One run per project at a time; the destination folder is made, and when it cannot be, the run
+// stops with one message naming it.
+TEST(BackupRun, OneRunPerProjectAndTheDestinationIsMade) {
+  Fixture f;
+  {
+    auto held = core::ProjectRunLock::TryAcquire(f.folder, "Proj");
+    ASSERT_TRUE(held);
+    const core::BackupResult r = f.Backup();
+    EXPECT_EQ(r.outcome, core::BackupOutcome::Interrupted);
+    EXPECT_EQ(f.prompts.seen.back(),
+              "timed0/4:The project 'Proj' is already being backed up.");
+    EXPECT_EQ(core::LoadLog(f.folder, 100).rows.at(0).status, "Interrupt");
+  }
+  f.tab.currentSavePath = f.dir / "new/deeper/";
+  core::ComposeTabFileName(f.tab, f.settings, f.now);
+  EXPECT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
+  EXPECT_TRUE(zip::FileExists(f.dir / "new/deeper/p2.zip"));
+
+  WriteFile(f.dir / "blocker", "a file where a folder should be");
+  f.tab.currentSavePath = f.dir / "blocker/sub/";
+  core::ComposeTabFileName(f.tab, f.settings, f.now);
+  f.prompts.seen.clear();
+  const core::BackupResult r = f.Backup();
+  EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
+  ASSERT_EQ(f.prompts.seen.size(), 1u);
+  EXPECT_EQ(f.prompts.seen[0], "error:Cannot create the folder '" + f.dir / "blocker/sub" +
+                                   "': Not a directory");
+  EXPECT_EQ(core::LoadLog(f.folder, 100).rows.at(0).status, "Fails");
+}
+
+// A log that cannot be written is reported, and the ring and the running number still move on.
+TEST(BackupRun, AnUnwritableLogStopsNeitherRingNorNumber) {
+  Fixture f;
+  f.tab.spStore.Set(2);
+  std::filesystem::create_directories(f.folder.LogFile());  // a folder where the log should be
+  const core::BackupResult r = f.Backup();
+  EXPECT_EQ(r.outcome, core::BackupOutcome::Succeeded);
+  EXPECT_NE(std::find_if(f.prompts.seen.begin(), f.prompts.seen.end(),
+                         [](const std::string& s) { return s.starts_with("error:"); }),
+            f.prompts.seen.end());
+  EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).Load().ReadString("Proj", "Value"), "2");
+  EXPECT_TRUE(std::filesystem::exists(f.folder.StoreNumberFile()));
 }
 
 // The restore asks with the padded confirmation; "Never" into a folder where every file exists
