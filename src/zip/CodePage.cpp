@@ -1,6 +1,8 @@
 // Name encodings of ZIP archives: IBM code page 437 to UTF-8, UTF-8 validation.
 #include "zip/CodePage.h"
 
+#include "zip/ZipFormat.h"
+
 namespace zip {
 
 namespace {
@@ -88,8 +90,12 @@ bool IsValidUtf8(std::string_view text) {
 std::string DecodeEntryName(std::string_view raw, std::uint16_t flag, int host) {
   if (flag & kFlagUtf8) return std::string(raw);
   if (host == 0) return Cp437ToUtf8(raw);
-  if (IsValidUtf8(raw)) return std::string(raw);
+  if (IsValidUtf8(raw) || host == kHostUnix) return std::string(raw);
   return Cp437ToUtf8(raw);
+}
+
+bool NeedsUtf8Flag(std::string_view name) {
+  return !IsAscii(name) && IsValidUtf8(name);
 }
 
 }  // namespace zip

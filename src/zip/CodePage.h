@@ -1,5 +1,8 @@
-// Name encodings of ZIP archives. Names are UTF-8 in memory. Written names are ASCII as they are,
-// or UTF-8 with general purpose flag bit 11; read names are decoded by DecodeEntryName.
+// Name encodings of ZIP archives. Names are kept in memory as the file system's bytes: UTF-8, or
+// raw bytes for a name that is not valid UTF-8 (as an old Latin-1 system may have made). Written
+// names are ASCII as they are, other valid UTF-8 with general purpose flag bit 11, anything else
+// as its raw bytes without bit 11 (a reader that honours the bit would refuse the name); read
+// names are decoded by DecodeEntryName.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +18,14 @@ std::string Cp437ToUtf8(std::string_view bytes);
 bool IsAscii(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 
-// Decodes a stored name: flag bit 11 means UTF-8; an MS-DOS host (host 0) means CP437; another
-// host, or no host (host -1, a local header), means UTF-8 when the bytes are valid UTF-8, CP437
-// otherwise.
+// Decodes a stored name: flag bit 11 means UTF-8, taken as it is; an MS-DOS host (host 0) means
+// CP437; otherwise valid UTF-8 is taken as it is, and other bytes are raw file-system bytes when
+// a Unix host (3) made the entry (so such a name extracts under the very name it was stored
+// from), CP437 for any other host or no host (host -1, a local header).
 std::string DecodeEntryName(std::string_view raw, std::uint16_t flag, int host);
+
+// Whether a name (in memory form) is written with flag bit 11: when it is valid UTF-8 and not
+// plain ASCII.
+bool NeedsUtf8Flag(std::string_view name);
 
 }  // namespace zip

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "zip/MatchWildcard.h"
 #include "zip/Paths.h"
@@ -25,34 +26,53 @@ void TSearchData::HandleCloser::operator()(Handle* handle) const {
 
 namespace {
 // What a directory record stands for, following a symbolic link to its target.
-enum class EntryKind { Skip, File, Directory };
+enum class EntryKind { Vanished, File, Directory, DirectoryLink, Unusable };
 
 struct EntryInfo {
-  EntryKind kind = EntryKind::Skip;
+  EntryKind kind = EntryKind::Vanished;
   std::int64_t size = 0;
+  std::string reason;  // why it cannot be stored; empty for File and Directory
 };
+
+std::string SpecialKind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "not a regular file (named pipe)";
+  if (S_ISSOCK(mode)) return "not a regular file (socket)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (device)";
+  return "not a regular file";
+}
 
 EntryInfo Classify(int dirFd, const dirent& entry) {
 #if defined(DT_UNKNOWN)
-  if (entry.d_type == DT_DIR) return {EntryKind::Directory, 0};
-  bool maybeLink = entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
-#else
-  bool maybeLink = true;
+  if (entry.d_type == DT_DIR) return {EntryKind::Directory, 0, {}};
 #endif
   struct stat st {};
-  if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};  // vanished
-  if (maybeLink && S_ISLNK(st.st_mode)) {
-    // A link counts as its target; links to directories are not followed, so the walk cannot loop.
-    if (fstatat(dirFd, entry.d_name, &st, 0) != 0) return {};  // broken link
-    if (S_ISDIR(st.st_mode)) return {};
-    return {EntryKind::File, static_cast<std::int64_t>(st.st_size)};
+  if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    // An entry removed since it was listed is simply gone; any other failure hides a file.
+    if (errno == ENOENT) return {};
+    return {EntryKind::Unusable, 0, std::string("cannot be examined: ") + std::strerror(errno)};
   }
-  if (S_ISDIR(st.st_mode)) return {EntryKind::Directory, 0};
-  return {EntryKind::File, static_cast<std::int64_t>(st.st_size)};
+  if (S_ISLNK(st.st_mode)) {
+    // A link counts as its target; links to directories are not followed, so the walk cannot
+    // loop.
+    if (fstatat(dirFd, entry.d_name, &st, 0) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+        return {EntryKind::Unusable, 0, "broken symbolic link"};
+      return {EntryKind::Unusable, 0, std::string("symbolic link: ") + std::strerror(errno)};
+    }
+    if (S_ISDIR(st.st_mode))
+      return {EntryKind::DirectoryLink, 0, "symbolic link to a folder, not followed"};
+  }
+  if (S_ISDIR(st.st_mode)) return {EntryKind::Directory, 0, {}};
+  if (!S_ISREG(st.st_mode)) return {EntryKind::Unusable, 0, SpecialKind(st.st_mode)};
+  return {EntryKind::File, static_cast<std::int64_t>(st.st_size), {}};
 }
 
 bool HasExtension(const std::string& name) {
   return name.find('.') != std::string::npos;
+}
+
+bool IsDotOrDotDot(const std::string& name) {
+  return name == "." || name == "..";
 }
 }  // namespace
 
@@ -60,7 +80,8 @@ TSearchData::TSearchData(const std::string& directory, const std::string& mask)
     : directory_(IncludeTrailingPathDelimiter(directory)), mask_(mask) {
   dir_.reset(new Handle{opendir(directory_.c_str())});
   if (dir_->dir == nullptr) {
-    Finish(errno != 0 ? errno : ENOENT);
+    open_error_ = errno != 0 ? errno : ENOENT;
+    Finish(open_error_);
     return;
   }
   ReadNext();
@@ -79,10 +100,12 @@ void TSearchData::ReadNext() {
       return;
     }
     EntryInfo info = Classify(dirfd(dir_->dir), *entry);
-    if (info.kind == EntryKind::Skip) continue;
+    if (info.kind == EntryKind::Vanished) continue;
     name_ = entry->d_name;
     is_directory_ = info.kind == EntryKind::Directory;
+    link_to_directory_ = info.kind == EntryKind::DirectoryLink;
     size_ = info.size;
+    skip_reason_ = std::move(info.reason);
     return;
   }
 }
@@ -93,44 +116,70 @@ void TSearchData::Finish(int result) {
   name_.clear();
   is_directory_ = false;
   size_ = 0;
+  skip_reason_.clear();
+  link_to_directory_ = false;
 }
 
 TDirSearch::TDirSearch(const std::string& startDir, bool recurse, const std::string& mask)
-    : recurse_(recurse), mask_(mask) {
-  levels_.push_back(std::make_unique<TSearchData>(IncludeTrailingPathDelimiter(startDir), mask));
+    : start_(IncludeTrailingPathDelimiter(startDir)), recurse_(recurse), mask_(mask) {}
+
+void TDirSearch::Skip(const std::string& path, const std::string& reason) {
+  if (OnSkipped) OnSkipped(path, reason);
+}
+
+bool TDirSearch::Enter(const std::string& directory) {
+  auto level = std::make_unique<TSearchData>(directory, mask_);
+  if (level->OpenError() != 0) {
+    Skip(level->Directory(),
+         std::string("folder cannot be opened: ") + std::strerror(level->OpenError()));
+    return false;
+  }
+  levels_.push_back(std::move(level));
+  return true;
+}
+
+void TDirSearch::ReportBrokenListing(const TSearchData& level) {
+  if (level.OpenError() == 0 && level.FindResult() != ENOENT)
+    Skip(level.Directory(),
+         std::string("folder cannot be read completely: ") + std::strerror(level.FindResult()));
+}
+
+bool TDirSearch::MaskMatches(const std::string& name) const {
+  // A name without extension is matched with a "." appended, so "*." selects it.
+  return MatchWildcard(mask_, HasExtension(name) ? name : name + '.');
 }
 
 std::string TDirSearch::NextFile(std::int64_t& size) {
+  if (!started_) {
+    started_ = true;
+    Enter(start_);
+  }
   while (!levels_.empty()) {
     TSearchData& s = *levels_.back();
     if (s.Exhausted()) {
+      ReportBrokenListing(s);
       levels_.pop_back();
       if (levels_.empty()) return {};
       // Move the parent past the directory just finished.
       levels_.back()->Advance();
       continue;
     }
-    if (!recurse_) {
-      while (!s.Exhausted() && s.IsDirectory()) s.Advance();
-      if (s.Exhausted()) continue;
-    }
-    if (s.IsDirectory()) {
-      // "." and "..", and every hidden directory, are neither returned nor entered.
-      if (recurse_ && s.Name().front() != '.') {
-        std::string dir = s.Directory() + s.Name() + kPathDelim;
-        levels_.push_back(std::make_unique<TSearchData>(dir, mask_));
-        return dir;
+    const std::string& name = s.Name();
+    if (!s.SkipReason().empty()) {
+      // A link to a folder stands for a folder: it matters only where folders are entered.
+      if (s.IsLinkToDirectory() ? recurse_ : MaskMatches(name))
+        Skip(s.Directory() + name, s.SkipReason());
+    } else if (s.IsDirectory()) {
+      if (recurse_ && !IsDotOrDotDot(name)) {
+        std::string dir = s.Directory() + name + kPathDelim;
+        // The parent stays on this entry until the new level is finished.
+        if (Enter(dir)) return dir;
       }
-    } else {
-      // A name without extension is matched with a "." appended, so "*." selects it.
-      std::string name = s.Name();
-      if (!HasExtension(name)) name += '.';
-      if (MatchWildcard(mask_, name)) {
-        size = s.Size();
-        std::string full = s.Directory() + s.Name();
-        s.Advance();
-        return full;
-      }
+    } else if (MaskMatches(name)) {
+      size = s.Size();
+      std::string full = s.Directory() + name;
+      s.Advance();
+      return full;
     }
     s.Advance();
   }

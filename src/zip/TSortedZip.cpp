@@ -1,6 +1,8 @@
 // Comparisons of the sort modes of archive entries.
 #include "zip/TSortedZip.h"
 
+#include <string>
+
 #include "zip/DosDateTime.h"
 #include "zip/FileUtils.h"
 #include "zip/Text.h"
@@ -15,13 +17,18 @@ zip::DateTime EntryDate(const TZipHeaderInfo& e) {
 }  // namespace
 
 int TSortedZip::Compare(const TZipHeaderInfo* e1, const TZipHeaderInfo* e2) const {
+  auto names = [this](const std::string& a, const std::string& b) {
+    if (NameCompare == TNameCompare::IgnoreCase) return CompareText(a, b);
+    int c = a.compare(b);  // bytes as unsigned values, a prefix first
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  };
   switch (SortMode) {
     case ByName:
-      return CompareText(e1->FullName(), e2->FullName());
+      return names(e1->FullName(), e2->FullName());
     case ByFileName:
-      return CompareText(e1->FileName(), e2->FileName());
+      return names(e1->FileName(), e2->FileName());
     case ByDirectoryName:
-      return CompareText(e1->Directory(), e2->Directory());
+      return names(e1->Directory(), e2->Directory());
     case ByDate:
       return EntryDate(*e2) > EntryDate(*e1) ? 1 : -1;
     case ByCompressedSize:

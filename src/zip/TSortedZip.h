@@ -17,16 +17,23 @@ enum TZipSortMode : int {
   ByNone = 7,
 };
 
+// How the name modes compare names: without regard to the case of a-z (views shown to the user)
+// or byte for byte (look-ups of entries, whose names are as exact as the file system's).
+enum class TNameCompare { IgnoreCase, Exact };
+
 class TSortedZip : public TSortedObjectList<TZipHeaderInfo> {
  public:
-  TSortedZip(TDuplicates duplicates, bool ownsItems, TZipSortMode mode = ByNone)
-      : TSortedObjectList(duplicates, ownsItems), SortMode(mode) {}
+  TSortedZip(TDuplicates duplicates, bool ownsItems, TZipSortMode mode = ByNone,
+             TNameCompare names = TNameCompare::IgnoreCase)
+      : TSortedObjectList(duplicates, ownsItems), SortMode(mode), NameCompare(names) {}
 
   TZipSortMode SortMode;
+  TNameCompare NameCompare;
 
-  // Orders: names ascending (case-insensitive for a-z); date newest first; sizes largest first;
-  // rate least compressed first; ByNone by volume, then local header offset. Date and size modes
-  // never return 0, so equal keys keep their insertion order.
+  // Orders: names ascending (case-insensitive for a-z, or by bytes with TNameCompare::Exact);
+  // date newest first; sizes largest first; rate least compressed first; ByNone by volume, then
+  // local header offset. Date and size modes never return 0, so equal keys keep their insertion
+  // order.
   int Compare(const TZipHeaderInfo* e1, const TZipHeaderInfo* e2) const override;
 };
 

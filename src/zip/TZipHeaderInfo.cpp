@@ -168,7 +168,12 @@ std::int64_t TZipHeaderInfo::CentralSize() const {
 std::string TZipHeaderInfo::StoredName() {
   std::string name = FullName();
   if constexpr (kPathDelim != '/') std::replace(name.begin(), name.end(), kPathDelim, '/');
-  if (!IsAscii(name)) Flag |= kFlagUtf8;
+  // Bit 11 promises UTF-8: a name that is not valid UTF-8 goes out as its raw bytes without it,
+  // also when the entry came from an archive that had set it.
+  if (NeedsUtf8Flag(name))
+    Flag |= kFlagUtf8;
+  else if (!IsAscii(name))
+    Flag &= static_cast<std::uint16_t>(~kFlagUtf8);
   return name;
 }
 

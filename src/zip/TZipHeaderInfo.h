@@ -87,7 +87,8 @@ class TZipHeaderInfo {
   // short read or a wrong signature.
   bool ReadLocalFromStream(TStream& stream);
 
-  // The stored form of the name: "/" separators; sets flag bit 11 when it is not ASCII.
+  // The stored form of the name: "/" separators; sets flag bit 11 when it is UTF-8 and not
+  // ASCII, clears it when it is not valid UTF-8 (raw bytes), leaves it alone for ASCII.
   std::string StoredName();
 
  private:

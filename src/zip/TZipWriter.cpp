@@ -188,6 +188,8 @@ void TZipWriter::SetZipName(const std::string& name) {
 }
 
 bool TZipWriter::Excluded(const std::string& fullName) const {
+  // A writer's temporary file is a half-written archive, never a user's file.
+  if (IsWriterTempName(ExtractFileName(fullName))) return true;
   std::string full = LowerCase(fullName), base = LowerCase(ExtractFileName(fullName));
   for (const std::string& line : ExcludeList) {
     bool withFolder = line.find(kPathDelim) != std::string::npos;
@@ -209,7 +211,7 @@ std::string TZipWriter::StoredPath(const std::string& fullName) const {
   if (folder.empty()) return {};
   folder = IncludeTrailingPathDelimiter(folder);
   if (relativePaths_ && !rootDir_.empty() && folder.size() >= rootDir_.size() &&
-      SameText(folder.substr(0, rootDir_.size()), rootDir_))
+      SameFileName(folder.substr(0, rootDir_.size()), rootDir_))
     folder.erase(0, rootDir_.size());
   // Drives exist only on Windows; a leading separator is never stored (an absolute name would
   // extract outside any destination with other tools).
@@ -222,7 +224,7 @@ void TZipWriter::Gather(Run& run) {
   // Freshening compares with the archive's entries: read them when they are not loaded yet.
   if (ZipAction == zaFreshen && !directory_ && FileExists(zipName_)) OpenArchive();
   if (ZipAction == zaFreshen && directory_) {
-    run.freshenView = std::make_unique<TSortedZip>(dupAccept, false, ByName);
+    run.freshenView = std::make_unique<TSortedZip>(dupAccept, false, ByName, TNameCompare::Exact);
     for (TZipHeaderInfo* e : *directory_) run.freshenView->Add(e);
   }
   auto inArchive = [&](const std::string& fullName) {
@@ -258,6 +260,7 @@ void TZipWriter::Gather(Run& run) {
   FilesList = kept;
 
   for (std::string line : wildcards) {
+    const std::string listed = line;
     bool recurse = recurse_;
     auto takePrefix = [&recurse](std::string& text, std::size_t at) {
       if (at < text.size() && (text[at] == '|' || text[at] == '>')) {
@@ -269,10 +272,17 @@ void TZipWriter::Gather(Run& run) {
     takePrefix(line, ExtractFilePath(line).size());
     std::string folder = ExtractFilePath(line);
     if (folder.empty()) folder = rootDir_;
-    if (folder.empty() || HasWildcard(folder) || !DirectoryExists(folder)) continue;
+    if (folder.empty() || HasWildcard(folder) || !DirectoryExists(folder)) {
+      if (OnNoSuchFile) OnNoSuchFile(*this, listed);
+      continue;
+    }
     std::string mask = ExtractFileName(line);
     if (mask == "*.*") mask = "*";
     TDirSearch search(folder, recurse, mask);
+    // Folders the walk cannot open, links it does not follow and special files are named.
+    search.OnSkipped = [this](const std::string& path, const std::string& reason) {
+      if (!Excluded(path)) SkipFile(path, reason);
+    };
     std::int64_t size = 0;
     for (std::string name = search.NextFile(size); !name.empty(); name = search.NextFile(size)) {
       if (OnRecursingFile) OnRecursingFile(*this, name);
@@ -640,13 +650,13 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
 }
 
 void TZipWriter::ProcessExistingEntries(Run& run) {
-  // The first listed line for each stored name (lower case), found in one pass.
+  // The first listed line for each stored name (names compare exactly), found in one pass.
   std::unordered_map<std::string, std::size_t> firstLine;
   for (std::size_t k = 0; k < FilesList.size(); ++k) {
     const std::string& l = FilesList[k];
     bool folder = !l.empty() && IsPathDelimiter(l.back());
     if (folder && !storePaths_) continue;
-    firstLine.emplace(LowerCase(StoredPath(l) + (folder ? "" : ExtractFileName(l))), k);
+    firstLine.emplace(StoredPath(l) + (folder ? "" : ExtractFileName(l)), k);
   }
   std::vector<bool> used(FilesList.size(), false);
   std::vector<TZipHeaderInfo*> entries(directory_->begin(), directory_->end());
@@ -656,7 +666,7 @@ void TZipWriter::ProcessExistingEntries(Run& run) {
       // Loads the comment from the central header while the old archive is open.
       old.SetFileComment(EntryComment(i));
     }
-    auto found = firstLine.find(LowerCase(old.FullName()));
+    auto found = firstLine.find(old.FullName());
     if (found == firstLine.end() || used[found->second]) {
       KeepEntry(run, old);
       continue;
@@ -708,7 +718,7 @@ int TZipWriter::ZipCore(bool raiseComplete) {
     run.multi = MultiMode() != mmNone;
     run.updating =
         ExistingArchive == TExistingArchive::Update && FileExists(zipName_) && !run.multi;
-    run.nameIndex = std::make_unique<TSortedZip>(dupError, false, ByName);
+    run.nameIndex = std::make_unique<TSortedZip>(dupError, false, ByName, TNameCompare::Exact);
     run.newDir = std::make_unique<TSortedZip>(dupError, true, ByNone);
     run.inBuf.resize(kIoBuffer);
     run.outBuf.resize(kIoBuffer + kIoBuffer / 8 + 64);

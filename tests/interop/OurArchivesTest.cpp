@@ -671,3 +671,41 @@ TEST_F(OurArchives, MoreThan65535EntriesUseZip64) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name that is not UTF-8 (an old Latin-1 system's "café") goes out as its raw bytes without
+// flag bit 11, and names that differ only in case are two entries: every peer opens the
+// archive, and the peers that keep names as bytes extract each file under its own name.
+TEST_F(OurArchives, RawAndCaseDifferingNamesSurviveThePeers) {
+  for (const char* tool : {"unzip", "python3", "bsdtar"}) REQUIRE_TOOL(tool);
+  REQUIRE_TOOL(SevenZip());
+  const fs::path names = tmp_.Path() / "names";
+  const std::string latin1 = "caf\xE9.txt";
+  const std::map<std::string, std::string> want = {{latin1, "latin-1 name\n"},
+                                                   {"Makefile", "upper\n"},
+                                                   {"makefile", "lower\n"},
+                                                   {kNonAsciiFile, "utf-8 name\n"}};
+  for (const auto& [name, content] : want) WriteFile(names / name, content);
+  const std::string arc = tmp_ / "names.zip";
+  ASSERT_NO_FATAL_FAILURE(
+      Create(arc, {"--recurse", "--relative", names.string(), (names / "*").string()}, 4));
+
+  // Python reads an unflagged name as CP437, where 0xE9 is "Θ".
+  PyInfo info = ReadInfo(tmp_ / "info.py", arc);
+  EXPECT_EQ(info.rows, 4);
+  ASSERT_TRUE(info.entries.contains("caf\u0398.txt"));
+  EXPECT_EQ(info.entries["caf\u0398.txt"].flag & 0x800, 0);
+  EXPECT_EQ(info.entries[kNonAsciiFile].flag & 0x800, 0x800);
+  EXPECT_TRUE(info.entries.contains("Makefile") && info.entries.contains("makefile"));
+  EXPECT_EQ(PeersTest(arc), "");
+  auto listed = RunCommand("unzip -l " + ShellQuote(arc));
+  EXPECT_NE(listed.output.find(" " + latin1 + "\n"), std::string::npos) << listed.output;
+  auto tf = RunCommand("bsdtar -tf " + ShellQuote(arc));
+  EXPECT_EQ(tf.status, 0) << tf.output;
+
+  EXPECT_EQ(Differences(ExtractAll(arc, "", "names", {"unzip", "7z", "bsdtar", "ovaruz"}), want),
+            (std::map<std::string, std::vector<std::string>>{}));
+}
+
+}  // namespace

@@ -408,3 +408,43 @@ TEST_F(PeerArchiveExtract, StreamedZip64FromInfoZipExtracts) {
   for (const auto& f : RegularFiles(src_))
     EXPECT_TRUE(ReadFile(out + "/" + f) == ReadFile((src_ / f).string())) << f;
 }
+
+namespace {
+
+// Unix peers store a name that is not UTF-8 as its bytes, without flag bit 11; it is listed and
+// extracted under those bytes, not read as CP437. Names differing only in case stay apart.
+TEST(PeerRawNames, UnixPeersRawNamesExtractUnderTheirBytes) {
+  const std::string latin1 = "caf\xE9.txt";
+  const std::map<std::string, std::string> files = {
+      {latin1, "latin-1 name\n"}, {"Makefile", "upper\n"}, {"makefile", "lower\n"}};
+  struct Case {
+    const char* tool;
+    const char* command;  // run in the source folder; $ARC is the archive
+  };
+  const Case cases[] = {{"zip", "zip -qr \"$ARC\" ."},
+                        {"7z", "$SEVENZIP a -tzip \"$ARC\" . >/dev/null"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const std::string tool = std::string(c.tool) == "7z" ? SevenZip() : c.tool;
+    REQUIRE_TOOL(tool);
+    TempDir tmp;
+    const fs::path src = tmp.Path() / "src";
+    for (const auto& [name, content] : files) WriteFile(src / name, content);
+    const std::string arc = tmp / "peer.zip";
+    const std::string cmd = "cd " + ShellQuote(src.string()) + " && ARC=" + ShellQuote(arc) +
+                            " SEVENZIP=" + SevenZip() + " && " + c.command;
+    auto made = RunCommand("sh -c " + ShellQuote(cmd));
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    auto list = RunCli("list " + ShellQuote(arc));
+    EXPECT_NE(list.output.find(" " + latin1 + "\n"), std::string::npos) << list.output;
+    const fs::path out = tmp.Path() / "out";
+    auto extract = RunCli("extract " + ShellQuote(arc) + " " + ShellQuote(out));
+    EXPECT_EQ(extract.status, 0) << extract.output;
+    EXPECT_EQ(RegularFiles(out), RegularFiles(src));
+    for (const auto& [name, content] : files)
+      EXPECT_EQ(ReadFile((out / name).string()), content) << name;
+  }
+}
+
+}  // namespace

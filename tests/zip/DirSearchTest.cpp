@@ -1,7 +1,10 @@
-// Tests of the directory walk: order, masks, hidden entries, links and deep trees, on trees
-// built in a temporary folder.
+// Tests of the directory walk: order, masks, dot-folders, links, what it reports as skipped and
+// deep trees, on trees built in a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,8 +37,16 @@ struct Entry {
   std::int64_t size;
 };
 
-std::vector<Entry> Walk(const std::string& start, bool recurse, const std::string& mask) {
+// Skipped items by path, with their reasons.
+using Reports = std::map<std::string, std::string>;
+
+std::vector<Entry> Walk(const std::string& start, bool recurse, const std::string& mask,
+                        Reports* reports = nullptr) {
   TDirSearch search(start, recurse, mask);
+  if (reports)
+    search.OnSkipped = [reports](const std::string& path, const std::string& reason) {
+      EXPECT_TRUE(reports->emplace(path, reason).second) << "reported twice: " << path;
+    };
   std::vector<Entry> result;
   for (;;) {
     std::int64_t size = -1;
@@ -80,12 +91,15 @@ class DirSearchTreeTest : public testing::Test {
 };
 
 TEST_F(DirSearchTreeTest, RecursiveWalkReturnsEachDirectoryBeforeItsWholeSubtree) {
-  std::vector<Entry> entries = Walk(root(), true, "*.*");
+  Reports reports;
+  std::vector<Entry> entries = Walk(root(), true, "*.*", &reports);
   std::vector<std::string> names = Relative(entries, root());
-  EXPECT_EQ(AsSet(names),
-            (std::set<std::string>{"a.txt", "readme", ".hidden", "sub/", "sub/b.txt", "sub/deep/",
-                                   "sub/deep/c.dat", "sub2/", "sub2/d.txt"}));
-  EXPECT_EQ(names.size(), 9u) << "an entry was returned twice";
+  // A leading "." is a naming habit here, not an attribute: ".git" is entered like any folder.
+  EXPECT_EQ(AsSet(names), (std::set<std::string>{"a.txt", "readme", ".hidden", "sub/", "sub/b.txt",
+                                                 "sub/deep/", "sub/deep/c.dat", "sub2/",
+                                                 "sub2/d.txt", ".git/", ".git/x.txt"}));
+  EXPECT_EQ(names.size(), 11u) << "an entry was returned twice";
+  EXPECT_EQ(reports, Reports{});
 
   // Every directory is followed directly by its complete subtree.
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -103,6 +117,7 @@ TEST_F(DirSearchTreeTest, RecursiveWalkReturnsEachDirectoryBeforeItsWholeSubtree
   EXPECT_EQ(sizes[".hidden"], 1);
   EXPECT_EQ(sizes["sub/deep/c.dat"], 4);
   EXPECT_EQ(sizes["sub2/d.txt"], 6);
+  EXPECT_EQ(sizes[".git/x.txt"], 7);
 }
 
 TEST_F(DirSearchTreeTest, MaskSelectsFilesAndRecursionAddsDirectories) {
@@ -121,8 +136,10 @@ TEST_F(DirSearchTreeTest, MaskSelectsFilesAndRecursionAddsDirectories) {
       {"README", false, {}},
       {"*.none", false, {}},
       // Directories are returned whatever the mask; files below them are still filtered.
-      {"*.txt", true, {"a.txt", "sub/", "sub/b.txt", "sub/deep/", "sub2/", "sub2/d.txt"}},
-      {"*.", true, {"readme", "sub/", "sub/deep/", "sub2/"}},
+      {"*.txt",
+       true,
+       {"a.txt", "sub/", "sub/b.txt", "sub/deep/", "sub2/", "sub2/d.txt", ".git/", ".git/x.txt"}},
+      {"*.", true, {"readme", "sub/", "sub/deep/", "sub2/", ".git/"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mask " + c.mask + (c.recurse ? " recursive" : ""));
@@ -141,30 +158,160 @@ TEST_F(DirSearchTreeTest, WalkStaysOverOnceFinished) {
   EXPECT_EQ(search.NextFile(size), "");
 }
 
-TEST(DirSearchTest, LinkToFileIsAFileAndLinksToDirectoriesAreNotFollowed) {
+TEST(DirSearchTest, LinksToFilesAreFilesAndWhatIsLeftOutIsReported) {
   TempDir dir;
-  fs::path r = dir.Path().string();
+  const std::string root = dir.Path().string();
+  fs::path r = root;
   WriteFile(r / "target.bin", 9);
   WriteFile(r / "real" / "inside.txt", 1);
   fs::create_symlink(r / "target.bin", r / "file.lnk");
   fs::create_directory_symlink(r / "real", r / "dirlink");
   fs::create_directory_symlink(r, r / "real" / "loop");  // would loop if followed
   fs::create_symlink(r / "missing", r / "broken.lnk");
+  fs::create_symlink(r / "self.lnk", r / "self.lnk");  // resolves to itself
+  ASSERT_EQ(mkfifo((r / "pipe").c_str(), 0600), 0);    // opening it to read would block
 
-  std::vector<Entry> entries = Walk(dir.Path().string(), true, "*.*");
-  std::map<std::string, std::int64_t> found;
-  for (const Entry& e : entries) found[e.name.substr(dir.Path().string().size() + 1)] = e.size;
-  EXPECT_EQ(found, (std::map<std::string, std::int64_t>{
-                       {"target.bin", 9}, {"file.lnk", 9}, {"real/", -1}, {"real/inside.txt", 1}}));
+  const std::string folderLink = "symbolic link to a folder, not followed";
+  const std::string broken = "broken symbolic link";
+  const std::string fifo = "not a regular file (named pipe)";
+  struct Case {
+    bool recurse;
+    std::string mask;
+    std::map<std::string, std::int64_t> found;
+    Reports reports;  // relative paths
+  };
+  const Case cases[] = {
+      {true,
+       "*.*",
+       {{"target.bin", 9}, {"file.lnk", 9}, {"real/", -1}, {"real/inside.txt", 1}},
+       {{"dirlink", folderLink},
+        {"real/loop", folderLink},
+        {"broken.lnk", broken},
+        {"self.lnk", broken},
+        {"pipe", fifo}}},
+      // Without recursion no folder is entered, so a link to one loses nothing.
+      {false,
+       "*.*",
+       {{"target.bin", 9}, {"file.lnk", 9}},
+       {{"broken.lnk", broken}, {"self.lnk", broken}, {"pipe", fifo}}},
+      // Links to folders count as folders, whatever the mask; other items only when it matches.
+      {true,
+       "*.bin",
+       {{"target.bin", 9}, {"real/", -1}},
+       {{"dirlink", folderLink}, {"real/loop", folderLink}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mask " + c.mask + (c.recurse ? " recursive" : ""));
+    Reports reports;
+    std::map<std::string, std::int64_t> found;
+    for (const Entry& e : Walk(root, c.recurse, c.mask, &reports))
+      found[e.name.substr(root.size() + 1)] = e.size;
+    EXPECT_EQ(found, c.found);
+    Reports relative;
+    for (const auto& [path, reason] : reports) relative[path.substr(root.size() + 1)] = reason;
+    EXPECT_EQ(relative, c.reports);
+  }
 }
 
-TEST(DirSearchTest, MissingStartFolderEndsAtOnce) {
+TEST(DirSearchTest, MissingStartFolderEndsAtOnceAndIsReported) {
   TempDir dir;
   TDirSearch search(dir.Path().string() + "/absent", true, "*.*");
+  Reports reports;
+  search.OnSkipped = [&](const std::string& path, const std::string& reason) {
+    reports[path] = reason;
+  };
   std::int64_t size = 42;
   EXPECT_EQ(search.NextFile(size), "");
   EXPECT_EQ(search.NextFile(size), "");
   EXPECT_EQ(size, 42);
+  EXPECT_EQ(reports, (Reports{{dir.Path().string() + "/absent/",
+                               "folder cannot be opened: No such file or directory"}}));
+}
+
+// Lowers the limit of open descriptors for the scope, leaving room for exactly `spare` more.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(int spare) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    std::set<int> open;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+      open.insert(std::stoi(e.path().filename().string()));
+    // The listing's own descriptor is closed by now.
+    std::erase_if(open, [](int fd) { return fcntl(fd, F_GETFD) == -1; });
+    // New descriptors take the lowest free numbers below the limit.
+    int limit = 0, free = 0;
+    while (free < spare) free += open.contains(limit++) ? 0 : 1;
+    rlimit lower = saved_;
+    lower.rlim_cur = static_cast<rlim_t>(limit);
+    ok_ = setrlimit(RLIMIT_NOFILE, &lower) == 0;
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+// Each open level holds a descriptor: past the limit, a folder cannot be opened. It is reported,
+// not returned, and the walk goes on with the rest of the tree.
+TEST(DirSearchTest, AFolderThatCannotBeOpenedIsReportedAndNotReturned) {
+  TempDir dir;
+  const std::string root = dir.Path().string();
+  constexpr int kDepth = 12;
+  fs::path p = root;
+  for (int i = 0; i < kDepth; ++i) {
+    p /= "d" + std::to_string(i);
+    WriteFile(p / "f.txt", 1);
+  }
+  WriteFile(fs::path(root) / "z-last.txt", 1);
+
+  Reports reports;
+  std::set<std::string> names;
+  {
+    DescriptorLimit limit(4);
+    ASSERT_TRUE(limit.Ok());
+    for (const Entry& e : Walk(root, true, "*.*", &reports))
+      names.insert(e.name.substr(root.size() + 1));
+  }
+  ASSERT_EQ(reports.size(), 1u) << "the limit was never reached";
+  const auto& [failed, reason] = *reports.begin();
+  EXPECT_EQ(reason, "folder cannot be opened: Too many open files");
+  // Every folder above the one that failed is returned with its file; nothing below it is.
+  std::set<std::string> want = {"z-last.txt"};
+  std::string rel;
+  for (int i = 0; i < kDepth; ++i) {
+    rel += "d" + std::to_string(i) + "/";
+    if (root + "/" + rel == failed) break;
+    want.insert(rel);
+    want.insert(rel + "f.txt");
+  }
+  EXPECT_LT(want.size(), 2u * kDepth + 1);
+  EXPECT_EQ(names, want);
+}
+
+// Without read permission a folder cannot be listed; without search permission its entries cannot
+// be examined. Both are reported; root passes every permission check, so this needs another user.
+TEST(DirSearchTest, FoldersWithoutPermissionAreReported) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempDir dir;
+  const std::string root = dir.Path().string();
+  fs::path r = root;
+  WriteFile(r / "locked" / "secret.txt", 1);
+  WriteFile(r / "listonly" / "hidden.txt", 1);
+  WriteFile(r / "open.txt", 1);
+  fs::permissions(r / "locked", fs::perms::none);
+  fs::permissions(r / "listonly", fs::perms::owner_read);
+  Reports reports;
+  std::set<std::string> names;
+  for (const Entry& e : Walk(root, true, "*.*", &reports))
+    names.insert(e.name.substr(root.size() + 1));
+  fs::permissions(r / "locked", fs::perms::owner_all);
+  fs::permissions(r / "listonly", fs::perms::owner_all);
+  EXPECT_EQ(names, (std::set<std::string>{"open.txt", "listonly/"}));
+  EXPECT_EQ(reports,
+            (Reports{{root + "/locked/", "folder cannot be opened: Permission denied"},
+                     {root + "/listonly/hidden.txt", "cannot be examined: Permission denied"}}));
 }
 
 TEST(DirSearchTest, DeepTreeIsWalkedCompletely) {

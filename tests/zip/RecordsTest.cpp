@@ -214,35 +214,31 @@ TEST(Records, NamesDecodeByHostAndFlag) {
   struct Case {
     std::uint16_t madeBy, flag;
     std::string raw, expected;
+    bool utf8Flag;  // set when the entry is written again
   };
+  const std::string cp437 =
+      "a/\x81"
+      "ber.txt";  // "über" in CP437
+  const std::string utf8 =
+      "a/\xC3\xBC"
+      "ber.txt";
+  const std::string latin1 = "a/caf\xE9.txt";  // not UTF-8: from an old Latin-1 system
   const Case cases[] = {
-      {0x0014, 0,
-       "a/\x81"
-       "ber.txt",
-       "a/\xC3\xBC"
-       "ber.txt"},  // MS-DOS host: CP437
-      {0x0314, 0,
-       "a/\xC3\xBC"
-       "ber.txt",
-       "a/\xC3\xBC"
-       "ber.txt"},  // Unix host, UTF-8
-      {0x0314, 0,
-       "a/\x81"
-       "ber.txt",
-       "a/\xC3\xBC"
-       "ber.txt"},  // Unix host, not UTF-8
-      {0x0014, 0x0800,
-       "a/\xC3\xBC"
-       "ber.txt",
-       "a/\xC3\xBC"
-       "ber.txt"},  // flag bit 11
+      {0x0014, 0, cp437, utf8, true},           // MS-DOS host: CP437
+      {0x0314, 0, utf8, utf8, true},            // Unix host, UTF-8
+      {0x0314, 0, latin1, latin1, false},       // Unix host, not UTF-8: the raw bytes, kept raw
+      {0x0A14, 0, cp437, utf8, true},           // another host, not UTF-8: CP437
+      {0x0014, 0x0800, utf8, utf8, true},       // flag bit 11
+      {0x0314, 0x0800, latin1, latin1, false},  // a false flag is not written again
+      {0x0314, 0x0800, "a/plain.txt", "a/plain.txt", true},  // ASCII keeps a flag it had
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
     TZipHeaderInfo e;
     e.VersionMadeBy = c.madeBy;
     e.Flag = c.flag;
     TMemoryStream s;
-    // Write the header with a raw name by hand: the library always writes UTF-8.
+    // Write the header with a raw name by hand.
     ByteWriter w;
     w.U32(kCentralHeaderSignature);
     w.U16(c.madeBy);
@@ -268,15 +264,27 @@ TEST(Records, NamesDecodeByHostAndFlag) {
     EXPECT_EQ(e.FullName(), c.expected);
     EXPECT_EQ(e.Directory(), "a/");
     EXPECT_EQ(e.CentralExtraLength, 4);
-    // Rewritten, the name is UTF-8 with flag bit 11, and no extra field is written.
+    // Written again, the name is the decoded one, with flag bit 11 only when it is UTF-8; no
+    // extra field is written. The local header agrees.
     TMemoryStream again;
     e.SaveCentralToStream(again);
+    const std::string central = Bytes(again);
     ByteReader r(again.Data().data(), again.Data().size());
     r.Skip(8);
-    EXPECT_TRUE(r.U16() & 0x0800);
-    r.Skip(20);
+    EXPECT_EQ((r.U16() & 0x0800) != 0, c.utf8Flag);
+    r.Skip(18);
+    const std::uint16_t nameLength = r.U16();
     EXPECT_EQ(r.U16(), 0);  // extra field length
+    EXPECT_EQ(central.substr(46, nameLength), c.expected);
+    TMemoryStream local;
+    e.SaveLocalToStream(local);
+    const std::string localBytes = Bytes(local);
+    EXPECT_EQ((static_cast<std::uint8_t>(localBytes.at(7)) & 0x08) != 0, c.utf8Flag);
+    EXPECT_EQ(localBytes.substr(30), c.expected);
   }
+  // A local header names no host: bytes that are not UTF-8 are read as CP437.
+  EXPECT_EQ(DecodeEntryName(latin1, 0, -1), "a/caf\xCE\x98.txt");
+  EXPECT_EQ(DecodeEntryName(utf8, 0, -1), utf8);
 }
 
 TEST(Records, LocalHeaderReadsBackAndLeavesStreamAfterName) {

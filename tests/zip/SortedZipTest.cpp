@@ -99,3 +99,49 @@ TEST_F(SortedZipTest, DirectoryRefusesASecondEntryAtTheSameOffset) {
   directory.AddOwned(std::move(later));
   EXPECT_EQ(directory.Last()->CRC32, 9u);
 }
+
+// Look-ups of entry names compare bytes: names differing only in case are two entries, and a key
+// finds only its own name. Views shown to the user keep folding case.
+TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
+  auto entry = [](const char* dir, const char* name) {
+    auto e = std::make_unique<TZipHeaderInfo>();
+    e->SetDirectory(dir);
+    e->SetFileName(name);
+    return e;
+  };
+  std::vector<std::unique_ptr<TZipHeaderInfo>> owned;
+  for (auto [dir, name] : {std::pair{"", "makefile"},
+                           {"", "Makefile"},
+                           {"inc/", "xt_connmark.h"},
+                           {"inc/", "xt_CONNMARK.h"},
+                           {"Inc/", "xt_connmark.h"}})
+    owned.push_back(entry(dir, name));
+
+  TSortedZip exact(dupError, false, ByName, TNameCompare::Exact);
+  for (auto& e : owned) exact.Add(e.get());
+  std::vector<std::string> order;
+  for (auto* e : exact) order.push_back(e->FullName());
+  // Byte order: upper case before lower case.
+  EXPECT_EQ(order, (std::vector<std::string>{"Inc/xt_connmark.h", "Makefile", "inc/xt_CONNMARK.h",
+                                             "inc/xt_connmark.h", "makefile"}));
+  int index;
+  for (auto& e : owned) {
+    ASSERT_TRUE(exact.Find(e.get(), index)) << e->FullName();
+    EXPECT_EQ(exact.Items(index), e.get());
+  }
+  EXPECT_FALSE(exact.Find(entry("", "MAKEFILE").get(), index));
+  auto duplicate = entry("", "Makefile");
+  EXPECT_THROW(exact.Add(duplicate.get()), EListError) << "a true duplicate";
+
+  // The file and folder name modes compare exactly too.
+  TSortedZip byFile(dupError, false, ByFileName, TNameCompare::Exact);
+  byFile.Add(owned[0].get());
+  EXPECT_NO_THROW(byFile.Add(owned[1].get()));
+  TSortedZip byFolder(dupError, false, ByDirectoryName, TNameCompare::Exact);
+  byFolder.Add(owned[2].get());
+  EXPECT_NO_THROW(byFolder.Add(owned[4].get()));
+
+  TSortedZip folded(dupError, false, ByName);
+  folded.Add(owned[0].get());
+  EXPECT_THROW(folded.Add(owned[1].get()), EListError);
+}

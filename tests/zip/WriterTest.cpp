@@ -4,6 +4,7 @@
 // through an independent parse of their records and extracted with the library's reader.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,10 @@
 
 #include "TestArchive.h"
 #include "TestSupport.h"
+#include "zip/CodePage.h"
 #include "zip/Crc32.h"
 #include "zip/Exceptions.h"
+#include "zip/FileUtils.h"
 #include "zip/TZipWriter.h"
 #include "zip/ZipFormat.h"
 
@@ -177,7 +180,7 @@ std::map<std::string, std::string> Unpack(const std::string& archive,
 std::vector<std::string> TempFilesIn(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().filename().string().starts_with("OVZ")) names.push_back(e.path().string());
+    if (IsWriterTempName(e.path().filename().string())) names.push_back(e.path().string());
   return names;
 }
 
@@ -358,6 +361,56 @@ TEST_F(WriterGather, TheArchiveNeverAddsItself) {
   }
 }
 
+// Folders whose names begin with "." are entered. What the walk cannot store is named in
+// Skipped() with its reason; a pattern whose folder is missing is reported like a missing file;
+// the writer's own temporary archives are left out without a word.
+TEST_F(WriterGather, DotFoldersAreEnteredAndNothingIsLeftOutSilently) {
+  WriteFile(root_ + ".config/app.conf", "conf");
+  WriteFile(root_ + "sub/.ssh/id", "key");
+  const std::string temp = std::string(kWriterTempPrefix) + "a1b2c3" + kWriterTempSuffix;
+  ASSERT_TRUE(IsWriterTempName(temp));
+  WriteFile(root_ + temp, "half an archive");
+  WriteFile(root_ + "sub/" + temp, "another");
+  fs::create_directory_symlink(root_ + "sub", root_ + "dirlink");
+  fs::create_symlink(root_ + "missing", root_ + "broken.lnk");
+  fs::create_symlink(root_ + "missing", root_ + "excluded.bak");
+  ASSERT_EQ(mkfifo((root_ + "pipe").c_str(), 0600), 0);
+  std::map<std::string, std::string> wantSkipped = {
+      {root_ + "dirlink", "symbolic link to a folder, not followed"},
+      {root_ + "broken.lnk", "broken symbolic link"},
+      {root_ + "pipe", "not a regular file (named pipe)"}};
+  // Permissions do not bind root: only another user sees a folder it may not open.
+  if (geteuid() != 0) {
+    WriteFile(root_ + "locked/secret.txt", "s");
+    fs::permissions(root_ + "locked", fs::perms::none);
+    wantSkipped[root_ + "locked/"] = "folder cannot be opened: Permission denied";
+  }
+
+  TZipWriter w;
+  w.SetZipName(tmp_ / "dots.zip");
+  w.SetRootDir(root_);
+  w.SetRelativePaths(true);
+  w.ExcludeList = {"*.bak"};
+  std::vector<std::string> missing;
+  w.OnNoSuchFile = [&](TZipWriter&, const std::string& name) { missing.push_back(name); };
+  std::map<std::string, std::string> raised;
+  w.OnFileSkipped = [&](TZipWriter&, const TSkippedFile& f) { raised[f.name] = f.reason; };
+  w.FilesList = {root_ + "*", tmp_ / "gone/*", root_ + "*/c.txt", root_ + temp};
+  const int count = w.Zip();
+  if (geteuid() != 0) fs::permissions(root_ + "locked", fs::perms::owner_all);
+
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(ParseArchive(w.ZipName()).NameSet(),
+            (std::set<std::string>{"a.txt", "b.log", "noext", "sub/c.txt", "sub/deep/d.txt",
+                                   ".config/app.conf", "sub/.ssh/id"}));
+  std::map<std::string, std::string> skipped;
+  for (const auto& f : w.Skipped()) skipped[f.name] = f.reason;
+  EXPECT_EQ(w.SkippedFiles(), static_cast<int>(wantSkipped.size())) << "a file reported twice";
+  EXPECT_EQ(skipped, wantSkipped);
+  EXPECT_EQ(raised, wantSkipped);
+  EXPECT_EQ(missing, (std::vector<std::string>{tmp_ / "gone/*", root_ + "*/c.txt"}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stored paths
 
@@ -379,7 +432,8 @@ TEST(WriterPaths, StoredNamesFollowThePathOptions) {
       {"no paths", false, false, "", file, "f.txt"},
       {"full paths", true, false, "", file, Stored(file)},
       {"relative", true, true, root, file, "sub/f.txt"},
-      {"relative, root in other case", true, true, upperRoot, file, "sub/f.txt"},
+      // Folder names are case-sensitive: a root in other case is another folder.
+      {"relative, root in other case", true, true, upperRoot, file, Stored(file)},
       {"relative, file outside the root", true, true, root, outside, Stored(outside)},
       {"folder entry, full path", true, false, "", root + "sub/", Stored(root + "sub/")},
       {"folder entry, relative", true, true, root, root + "sub/", "sub/"},
@@ -1019,6 +1073,112 @@ TEST(WriterNames, Utf8NamesUnixHostAndModes) {
   EXPECT_EQ(fs::status(out / "run.sh").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
   EXPECT_EQ(fs::status(out / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// Names that differ only in case are two files here and two entries in the archive; an update
+// or freshen finds only the entry of the very same name.
+TEST(WriterNames, NamesDifferingOnlyInCaseAreSeparateEntries) {
+  TempDir tmp;
+  const std::string src = tmp / "src/";
+  const std::map<std::string, std::string> files = {{"Makefile", "upper"},
+                                                    {"makefile", "lower"},
+                                                    {"inc/xt_CONNMARK.h", "MARK"},
+                                                    {"inc/xt_connmark.h", "mark"}};
+  for (const auto& [name, content] : files) {
+    WriteFile(src + name, content);
+    SetTime(src + name, kOld);
+  }
+  const std::string arc = tmp / "case.zip";
+  int notStored = 0;
+  auto zip = [&](TZipAction action, std::vector<std::string> lines) {
+    TZipWriter w;
+    w.SetZipName(arc);
+    w.SetRootDir(src);
+    w.SetRelativePaths(true);
+    w.ZipAction = action;
+    w.OnSkippingFile = [&](TZipReader&, TSkipReason, const std::string&, int, bool&) {
+      ++notStored;
+    };
+    w.FilesList = std::move(lines);
+    return w.Zip();
+  };
+
+  // Freshening an archive that holds only "Makefile" leaves "makefile" out.
+  ASSERT_EQ(zip(zaUpdate, {src + "Makefile"}), 1);
+  WriteFile(src + "Makefile", "upper, changed");
+  WriteFile(src + "makefile", "lower, changed");
+  SetTime(src + "Makefile", kNewer);
+  SetTime(src + "makefile", kNewer);
+  EXPECT_EQ(zip(zaFreshen, {src + "makefile", src + "Makefile"}), 1);
+  EXPECT_EQ(ParseArchive(arc).Names(), std::vector<std::string>{"Makefile"});
+  EXPECT_EQ(Unpack(arc)["Makefile"], "upper, changed");
+
+  // Every file is stored, and each extracts with its own content.
+  fs::remove(arc);
+  EXPECT_EQ(zip(zaUpdate, {src + "*"}), 4);
+  EXPECT_EQ(notStored, 0);
+  std::map<std::string, std::string> want;
+  for (const auto& [name, content] : files) want[name] = ReadFile(src + name);
+  want["inc/"] = "";
+  EXPECT_EQ(Unpack(arc), want);
+  const auto before = ParseArchive(arc);
+
+  // An update with a changed "makefile" replaces that entry only.
+  WriteFile(src + "makefile", "lower, changed again");
+  SetTime(src + "makefile", kNewer + 3600);
+  EXPECT_EQ(zip(zaUpdate, {src + "makefile"}), 1);
+  EXPECT_EQ(notStored, 0);
+  const auto after = ParseArchive(arc);
+  EXPECT_EQ(after.NameSet(), before.NameSet());
+  EXPECT_EQ(after.entries.size(), 4u);
+  for (const char* kept : {"Makefile", "inc/xt_CONNMARK.h", "inc/xt_connmark.h"})
+    EXPECT_TRUE(after.Get(kept).data == before.Get(kept).data) << kept;
+  want["makefile"] = "lower, changed again";
+  EXPECT_EQ(Unpack(arc), want);
+}
+
+// A name that is not valid UTF-8 (an old Latin-1 system's "café") is stored as its raw bytes
+// without flag bit 11, which would promise UTF-8; it extracts under the same bytes, also after
+// updates that keep or replace it.
+TEST(WriterNames, NamesThatAreNotUtf8AreStoredAsTheirBytes) {
+  TempDir tmp;
+  const std::string latin1 = "caf\xE9.txt", utf8 = "caf\xC3\xA9.txt";
+  const std::string src = tmp / "src/";
+  WriteFile(src + latin1, "latin-1");
+  WriteFile(src + utf8, "utf-8");
+  WriteFile(src + "plain.txt", "ascii");
+  for (const auto& name : {latin1, utf8, std::string("plain.txt")}) SetTime(src + name, kOld);
+  const std::string arc = tmp / "raw.zip";
+  auto zip = [&](std::vector<std::string> lines) {
+    TZipWriter w;
+    w.SetZipName(arc);
+    w.FilesList = std::move(lines);
+    return w.Zip();
+  };
+  auto check = [&](const std::map<std::string, std::string>& want) {
+    const auto a = ParseArchive(arc);
+    EXPECT_EQ(a.entries.size(), want.size());
+    for (const auto& e : a.entries) {
+      SCOPED_TRACE(e.name);
+      EXPECT_EQ(e.madeBy >> 8, kHostUnix);
+      EXPECT_EQ((e.flag & kFlagUtf8) != 0, e.name == utf8) << "flag bit 11, local and central";
+    }
+    EXPECT_EQ(Unpack(arc), want);
+  };
+  ASSERT_EQ(zip({src + latin1, src + utf8, src + "plain.txt"}), 3);
+  check({{latin1, "latin-1"}, {utf8, "utf-8"}, {"plain.txt", "ascii"}});
+
+  // Kept by an update that adds a file, then replaced by one that finds it by its bytes.
+  WriteFile(src + "more.txt", "more");
+  ASSERT_EQ(zip({src + "more.txt"}), 1);
+  check({{latin1, "latin-1"}, {utf8, "utf-8"}, {"plain.txt", "ascii"}, {"more.txt", "more"}});
+  WriteFile(src + latin1, "latin-1, changed");
+  SetTime(src + latin1, kNewer);
+  ASSERT_EQ(zip({src + latin1}), 1);
+  check({{latin1, "latin-1, changed"},
+         {utf8, "utf-8"},
+         {"plain.txt", "ascii"},
+         {"more.txt", "more"}});
 }
 
 // ---------------------------------------------------------------------------------------------
