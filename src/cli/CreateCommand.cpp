@@ -1,5 +1,6 @@
-// The create command: options map onto the writer's properties; progress on a terminal; what was
-// skipped and why; the entry count and archive size at the end.
+// The create command: options map onto the writer's properties; items checked before anything is
+// written; progress on a terminal; what was skipped and why; the entry count and archive size at
+// the end; SIGINT and SIGTERM cancel the writer.
 #include "cli/CreateCommand.h"
 
 #include <unistd.h>
@@ -10,8 +11,13 @@
 #include <map>
 
 #include "cli/Args.h"
+#include "cli/Signals.h"
+#include "core/RunHooks.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
+#include "zip/MatchWildcard.h"
+#include "zip/Paths.h"
+#include "zip/TDirSearch.h"
 #include "zip/TZipWriter.h"
 
 namespace cli {
@@ -34,6 +40,66 @@ std::int64_t ParseSize(const std::string& text) {
                                                    : -1;
   if (mult < 0 || v <= 0) throw UsageError("invalid size '" + text + "'");
   return v * mult;
+}
+
+// A name as the writer takes it: one without a folder part lies in rootDir.
+std::string InRoot(const std::string& name, const std::string& rootDir) {
+  return zip::ExtractFilePath(name).empty() ? rootDir + name : name;
+}
+
+// An existing folder named without a trailing separator stands for its files: "FOLDER/*", whose
+// subfolders the writer's Recurse setting decides. Other items stay as they are.
+std::vector<std::string> FoldersAsPatterns(std::vector<std::string> items,
+                                           const std::string& rootDir) {
+  for (std::string& item : items) {
+    if (item.empty() || zip::IsPathDelimiter(item.back()) || zip::HasWildcard(item)) continue;
+    const std::string name = InRoot(item, rootDir);
+    if (zip::DirectoryExists(name)) item = zip::IncludeTrailingPathDelimiter(name) + "*";
+  }
+  return items;
+}
+
+// True when an item names something to store: an existing folder for a folder entry (which has a
+// name only when paths are stored), an existing file, or a pattern that matches a file. Items are
+// read as the writer reads them ("|" or ">" before a pattern: without or with subfolders); the
+// archive itself never counts.
+bool AnythingToStore(const std::vector<std::string>& items, const zip::TZipWriter& writer,
+                     const std::string& archive) {
+  const std::string& rootDir = writer.RootDir();
+  auto isArchive = [&](const std::string& name) {
+    return zip::SameFileName(name, archive) || zip::SameFile(name, archive);
+  };
+  for (std::string item : items) {
+    if (!item.empty() && zip::IsPathDelimiter(item.back())) {
+      if (writer.StorePaths() && zip::DirectoryExists(zip::ExcludeTrailingPathDelimiter(item)))
+        return true;
+      continue;
+    }
+    if (!zip::HasWildcard(item)) {
+      const std::string name = InRoot(item, rootDir);
+      if (zip::FileExists(name) && !isArchive(name)) return true;
+      continue;
+    }
+    bool withSubfolders = writer.Recurse();
+    auto takePrefix = [&](std::size_t at) {
+      if (at < item.size() && (item[at] == '|' || item[at] == '>')) {
+        withSubfolders = item[at] == '>';
+        item.erase(at, 1);
+      }
+    };
+    takePrefix(0);
+    takePrefix(zip::ExtractFilePath(item).size());
+    std::string folder = zip::ExtractFilePath(item);
+    if (folder.empty()) folder = rootDir;
+    if (folder.empty() || zip::HasWildcard(folder) || !zip::DirectoryExists(folder)) continue;
+    std::string mask = zip::ExtractFileName(item);
+    if (mask == "*.*") mask = "*";
+    zip::TDirSearch search(folder, withSubfolders, mask);
+    std::int64_t size = 0;
+    for (std::string name = search.NextFile(size); !name.empty(); name = search.NextFile(size))
+      if (!zip::IsPathDelimiter(name.back()) && !isArchive(name)) return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -78,9 +144,21 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     writer.SetMultiMode(zip::mmBlocks);
   }
   std::string password = PasswordOf(args);
-  std::vector<std::string> items(args.Positional().begin() + 1, args.Positional().end());
+  const std::vector<std::string> items = FoldersAsPatterns(
+      {args.Positional().begin() + 1, args.Positional().end()}, writer.RootDir());
+  if (!AnythingToStore(items, writer, archive)) {
+    err << "ovaruz-cli: nothing to do: no file matched (" << archive << ")\n";
+    return 1;
+  }
 
-  int failures = 0;
+  StopSignals signals;
+  core::RunHooks hooks;
+  hooks.cancelRequested = [&] { return signals.StopAsked(); };
+  writer.DoProcessMessages = true;
+  writer.ProcessMessages = hooks.Pump();
+
+  int missing = 0;
+  std::vector<std::string> duplicates;
   const bool tty = ::isatty(STDERR_FILENO);
   int lastShown = -1;
   writer.OnTotalPercentDone = [&](zip::TZipReader&, int percent) {
@@ -89,17 +167,14 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     std::cerr << "\r" << percent << "% " << std::flush;
   };
   writer.OnNoSuchFile = [&](zip::TZipWriter&, const std::string& name) {
-    out << "skipped: " << name << " (no such file)\n";
-    ++failures;
+    err << "source not found: " << name << '\n' << std::flush;
+    ++missing;
   };
+  // Files that would take the name of an entry stored before them in this run; those that could
+  // not be read are in the writer's Skipped() list.
   writer.OnSkippingFile = [&](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
                               int, bool&) {
-    if (reason == zip::srNotOverwritten) {
-      out << "skipped: " << name << " (same name as an entry already in the archive)\n";
-    } else {
-      out << "skipped: " << name << " (cannot be opened)\n";
-      ++failures;
-    }
+    if (reason == zip::srNotOverwritten) duplicates.push_back(name);
   };
   try {
     writer.SetZipName(archive);
@@ -108,15 +183,26 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     writer.FilesList = items;
     int count = writer.Zip();
     if (tty && lastShown >= 0) std::cerr << "\r     \r" << std::flush;
+    std::size_t skipped = writer.Skipped().size();
+    for (const zip::TSkippedFile& file : writer.Skipped())
+      err << "skipped: " << file.name << " (" << file.reason << ")\n";
+    for (const std::string& name : duplicates) {
+      bool named = false;
+      for (const zip::TSkippedFile& file : writer.Skipped()) named = named || file.name == name;
+      if (named) continue;
+      err << "skipped: " << name << " (same name as an entry stored before it)\n";
+      ++skipped;
+    }
     out << "wrote " << count << (count == 1 ? " entry" : " entries") << " to " << writer.ZipName()
         << " (" << zip::FileSizeOf(writer.ZipName()) << " bytes, " << writer.EntryCount()
         << " in the archive)\n";
+    return skipped == 0 && missing == 0 ? 0 : 4;
   } catch (const zip::Exception& e) {
     if (tty && lastShown >= 0) std::cerr << "\r     \r";
     err << "ovaruz-cli: " << e.what() << " (" << archive << ")\n";
-    return 1;
+    // A run that a signal cancelled ends as the signal would have ended it.
+    return signals.StopAsked() ? signals.ExitStatus() : 1;
   }
-  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 
 #include "cli/Args.h"
 #include "cli/Console.h"
+#include "cli/Signals.h"
 #include "core/BackupRun.h"
 #include "core/DataFolder.h"
 #include "core/GlobalSettings.h"
@@ -30,15 +31,25 @@ int BackupCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   core::LoadProject(folder, project, settings, zip::DateTime::Now(), tab);
   settings.promptBeforeBackup = false;  // runs as a scheduled run does
   ConsolePrompts prompts(out, err);
+  StopSignals signals;
   core::RunHooks hooks;
+  hooks.cancelRequested = [&] { return signals.StopAsked(); };
   const core::BackupResult result = core::RunBackup(folder, project, settings, tab, prompts, hooks);
+  for (const std::string& source : result.missingSources)
+    err << "source not found: " << source << '\n';
+  for (const zip::TSkippedFile& file : result.skipped)
+    err << "skipped: " << file.name << " (" << file.reason << ")\n";
   switch (result.outcome) {
     case core::BackupOutcome::Succeeded:
-      return result.message.empty() ? 0 : 1;
+      if (!result.message.empty()) return 1;  // the archive is made, its completion failed
+      return result.skipped.empty() && result.missingSources.empty() && result.skippedFiles == 0
+                 ? 0
+                 : 4;
     case core::BackupOutcome::Interrupted:
       return 3;
     default:
-      return 1;
+      // A run that a signal cancelled ends as the signal would have ended it.
+      return signals.StopAsked() ? signals.ExitStatus() : 1;
   }
 }
 

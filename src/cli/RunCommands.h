@@ -7,8 +7,11 @@
 
 namespace cli {
 
-// ovaruz-cli backup PROJECT: the backup run of a scheduled run (no confirmation). Exit status 0
-// on success, 3 when interrupted because the archive exists, 1 on any failure.
+// ovaruz-cli backup PROJECT: the backup run of a scheduled run (no confirmation). Missing sources
+// and skipped files are named on err. Exit status 0 on success, 4 on success with files or
+// sources skipped, 3 when interrupted (the archive exists with overwriting off, or the project is
+// already being backed up), 1 on any failure, 128 + the signal's number when SIGINT or SIGTERM
+// cancelled the run.
 int BackupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // ovaruz-cli restore ARCHIVE DEST [--project NAME] [--password P | --password-file FILE]

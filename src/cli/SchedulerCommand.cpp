@@ -1,15 +1,13 @@
 // ovaruz-cli scheduler: the program's schedule timer without a window. Builds the schedule table,
 // ticks at a fixed interval, runs due projects one after another, rebuilds the table when the
-// schedule in project.ini changes, and ends on SIGINT or SIGTERM: the first lets the running
-// backup finish, the second cancels it.
-#include <signal.h>
+// schedule in project.ini changes, runs nothing while "Enable schedule" is off, and ends on SIGINT
+// or SIGTERM: the first lets the running backup finish, the second cancels it.
 #include <time.h>
-
-#include <csignal>
 
 #include "cli/Args.h"
 #include "cli/Console.h"
 #include "cli/RunCommands.h"
+#include "cli/Signals.h"
 #include "core/BackupRun.h"
 #include "core/DataFolder.h"
 #include "core/DateText.h"
@@ -21,35 +19,6 @@
 namespace cli {
 
 namespace {
-
-volatile std::sig_atomic_t gSignals = 0;
-
-extern "C" void OnStopSignal(int) {
-  if (gSignals < 2) gSignals = gSignals + 1;
-}
-
-// Installs the stop handlers for the scheduler's lifetime and puts the old ones back after.
-class StopSignals {
- public:
-  StopSignals() {
-    gSignals = 0;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  ~StopSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  bool StopAsked() const { return gSignals >= 1; }
-  bool CancelAsked() const { return gSignals >= 2; }
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
 
 // What the schedule table is built from: the listed projects with their mode and parameter.
 std::string ScheduleSignature(const std::vector<std::string>& projects, const core::IniDocument& doc) {
@@ -99,16 +68,25 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
   std::string signature;
   auto rebuild = [&](const core::GlobalSettings& settings, const core::IniDocument& doc) {
     signature = ScheduleSignature(settings.projects, doc);
-    table = core::BuildScheduleTable(settings.projects, doc, zip::DateTime::Now());
+    table = core::RebuildScheduleTable(table, settings.projects, doc, zip::DateTime::Now());
     out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tschedule\t" << table.size()
         << (table.size() == 1 ? " project" : " projects") << '\n';
     for (const core::ScheduleEntry& e : table)
       out << "\t\t" << e.project << "\tnext " << core::FormatDateAndTime(e.due) << '\n';
     out << std::flush;
   };
+  // The tray's switch, "Enable schedule", is read again at every tick; a change is reported.
+  bool shownEnabled = true;
+  auto showSwitch = [&](bool enabled) {
+    if (enabled == shownEnabled) return;
+    shownEnabled = enabled;
+    out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tscheduling\t"
+        << (enabled ? "enabled" : "disabled") << '\n' << std::flush;
+  };
   {
     const core::GlobalSettings settings = core::LoadGlobalSettings(folder);
     rebuild(settings, core::IniFile(folder.ProjectIni()).Load());
+    showSwitch(settings.enableSchedule);
   }
 
   ConsolePrompts prompts(out, err);
@@ -123,9 +101,12 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
     core::GlobalSettings settings = core::LoadGlobalSettings(folder);
     const core::IniDocument doc = core::IniFile(folder.ProjectIni()).Load();
     if (ScheduleSignature(settings.projects, doc) != signature) rebuild(settings, doc);
+    showSwitch(settings.enableSchedule);
+    core::TickGate gate;
+    gate.schedulingEnabled = settings.enableSchedule;
     bool prompt = settings.promptBeforeBackup;
     core::RunScheduleTick(
-        table, core::TickGate{}, [] { return zip::DateTime::Now(); }, settings.projects, prompt,
+        table, gate, [] { return zip::DateTime::Now(); }, settings.projects, prompt,
         [&](const std::string& project) {
           core::GlobalSettings runSettings = settings;
           runSettings.promptBeforeBackup = prompt;

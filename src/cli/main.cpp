@@ -1,16 +1,17 @@
-// ovaruz-cli: entry point of the command-line tool; dispatches the commands and reports errors on
-// stderr with exit status 1.
+// ovaruz-cli: entry point of the command-line tool; dispatches the commands, reports errors on
+// stderr with exit status 1, and ends by the signal that interrupted a command.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Signals.h"
 #include "zip/Exceptions.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    return cli::Run(args, std::cout, std::cerr);
+    return cli::EndLikeSignal(cli::Run(args, std::cout, std::cerr));
   } catch (const zip::Exception& e) {
     std::cerr << "ovaruz-cli: " << e.what() << "\n";
     return 1;

@@ -1,15 +1,26 @@
 // Backups, restores and the scheduler through ovaruz-cli, end to end: a data folder whose
 // project.ini is written by hand in the program's format, real source folders, and the archives,
-// log, ring and project records the runs leave behind.
+// log, ring and project records the runs leave behind; runs interrupted by SIGINT and SIGTERM.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 
 #include "TestSupport.h"
 #include "core/ProjectRecord.h"
+#include "zip/FileUtils.h"
+
+extern char** environ;
 
 using testsupport::ReadFile;
 using testsupport::RunCli;
@@ -40,12 +51,15 @@ class Workspace {
   std::string Path(const std::string& name) const { return dir_ / name; }
   std::string Ini() const { return ReadFile(dir_ / "home/project.ini"); }
 
-  // project.ini with the Common section listing names and the given project sections.
-  void WriteProjects(const std::vector<std::string>& names, const std::string& sections) {
+  // project.ini with the Common section listing names (then the lines of common) and the given
+  // project sections; replaced in one step, as a running scheduler may read it at any moment.
+  void WriteProjects(const std::vector<std::string>& names, const std::string& sections,
+                     const std::string& common = "") {
     std::string text = "[Common]\nProject Count=" + std::to_string(names.size()) + "\n";
     for (std::size_t i = 0; i < names.size(); ++i)
       text += "Count" + std::to_string(i) + "=" + names[i] + "\n";
-    WriteFile(dir_ / "home/project.ini", text + "\n" + sections);
+    WriteFile(dir_ / "home/project.ini.new", text + common + "\n" + sections);
+    fs::rename(dir_ / "home/project.ini.new", dir_ / "home/project.ini");
   }
   // A project section backing up the source folder with its subfolders into Out().
   std::string Section(const std::string& name, const std::string& extra) const {
@@ -55,6 +69,14 @@ class Workspace {
   }
   testsupport::CommandResult Cli(const std::string& args) const {
     return RunCli("--home " + ShellQuote(Home()) + " " + args);
+  }
+  // Like Cli, with stderr alone in err.
+  testsupport::CommandResult Cli(const std::string& args, std::string& err) const {
+    const std::string errFile = dir_ / "stderr";
+    auto r = RunCommand("{ " + ShellQuote(OVARUZ_CLI) + " --home " + ShellQuote(Home()) + " " +
+                        args + " 2>" + ShellQuote(errFile) + "; }");
+    err = ReadFile(errFile);
+    return r;
   }
   std::vector<std::string> OutFiles() const {
     std::vector<std::string> names;
@@ -86,6 +108,78 @@ class Workspace {
  private:
   TempDir dir_;
 };
+
+// ovaruz-cli started in the background, stdout and stderr into one file, with SIGINT and SIGTERM
+// at their default action whatever the test runner ignores. Killed at the end if still running.
+class Background {
+ public:
+  Background(const std::vector<std::string>& args, const std::string& outputFile) {
+    std::vector<std::string> all = {OVARUZ_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawn(&pid_, OVARUZ_CLI, &actions, &attr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  ~Background() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  // Waits for the end; the status as a shell shows it (128 + N when signal N ended it).
+  int Wait() {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Polls condition every 20 ms for up to seconds; true once it held.
+bool WaitFor(const std::function<bool()>& condition, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const struct timespec step {0, 20 * 1000 * 1000};
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    nanosleep(&step, nullptr);
+  }
+  return true;
+}
+
+// True when the folder holds a writer's temporary archive.
+bool HasWriterTemp(const std::string& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (zip::IsWriterTempName(e.path().filename().string())) return true;
+  return false;
+}
+
+// 200 MB of random bytes: deflating them takes seconds, time enough to interrupt the run.
+void WriteLargeRandomFile(const std::string& path) {
+  ASSERT_EQ(RunCommand("head -c 200M /dev/urandom > " + ShellQuote(path)).status, 0);
+}
 
 }  // namespace
 
@@ -268,4 +362,137 @@ TEST(CliRun, SchedulerRunsDueProjectAndStopsOnSignal) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("\tstopped\n"), std::string::npos) << out;
+}
+
+// Files the run found but could not store, and listed sources that are not there, are named on
+// stderr; the archive is made with the rest (exit status 4). With no source there, the run fails
+// (exit status 1) and makes no archive.
+TEST(CliRun, BackupNamesWhatItLeftOut) {
+  REQUIRE_TOOL("unzip");
+  Workspace w;
+  ASSERT_EQ(::mkfifo(w.Source("pipe").c_str(), 0644), 0);
+  const std::string missing = w.Path("gone.txt");
+  auto section = [&](const std::string& name, const std::string& source0,
+                     const std::string& source1) {
+    return "[" + name + "]\nFilename prefix=" + name + "\nSuffix=0\nSave Path=" + w.Out() +
+           "\nBackup Directory Count=2\nBackup0=" + source0 + "\nBackup1=" + source1 +
+           "\nWhether password Project=0\n";
+  };
+  w.WriteProjects({"Partly", "Nothing"}, section("Partly", w.Source("*.*"), missing) +
+                                             section("Nothing", missing, w.Path("nowhere/*.*")));
+  struct Case {
+    const char* project;
+    int status;
+    std::vector<std::string> errLines;  // each the start of a line of stderr
+    bool archive;
+  };
+  const Case cases[] = {
+      {"Partly", 4, {"skipped: " + w.Source("pipe") + " (", "source not found: " + missing + "\n"},
+       true},
+      {"Nothing", 1, {"source not found: " + missing + "\n"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    std::string err;
+    auto r = w.Cli(std::string("backup ") + c.project, err);
+    EXPECT_EQ(r.status, c.status) << r.output << err;
+    for (const std::string& line : c.errLines)
+      EXPECT_NE(("\n" + err).find("\n" + line), std::string::npos) << line << "\n" << err;
+    const std::string archive = w.Out() + c.project + ".zip";
+    EXPECT_EQ(fs::exists(archive), c.archive);
+    if (!c.archive) continue;
+    EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive)).status, 0);
+    EXPECT_EQ(Workspace::Entries(archive), (std::set<std::string>{"a.txt", "b.txt"}));
+  }
+}
+
+// SIGINT or SIGTERM cancels a backup: the writer removes its temporary file, the run is logged as
+// a cancelled run, and the process ends as the signal ends it (status 130 or 143). While it runs,
+// a second backup of the project is refused with exit status 3.
+TEST(CliRun, BackupInterruptedBySignal) {
+  Workspace w;
+  ASSERT_NO_FATAL_FAILURE(WriteLargeRandomFile(w.Source("large.bin")));
+  w.WriteProjects({"Large"}, w.Section("Large", "Suffix=0"));
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Background run({"--home", w.Home(), "backup", "Large"}, w.Path("run.out"));
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitFor([&] { return HasWriterTemp(w.Out()); }, 60)) << ReadFile(w.Path("run.out"));
+    auto second = w.Cli("backup Large");
+    EXPECT_EQ(second.status, 3) << second.output;
+    EXPECT_NE(second.output.find("The project 'Large' is already being backed up."),
+              std::string::npos)
+        << second.output;
+    run.Signal(signal);
+    EXPECT_EQ(run.Wait(), 128 + signal) << ReadFile(w.Path("run.out"));
+    EXPECT_EQ(w.OutFiles(), std::vector<std::string>{});
+  }
+  const std::string log = w.Cli("log").output;
+  const std::regex cancelled(
+      R"([^\n]*\tBackup\tFails\tLarge\t[^\n]*User canceled Zip operation\n)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), cancelled),
+                          std::sregex_iterator()),
+            2)
+      << log;
+  EXPECT_EQ(log.find("Succeeds"), std::string::npos) << log;
+}
+
+// SIGINT or SIGTERM cancels create: neither a new archive nor a temporary file is left, an
+// archive being updated stays as it was, and the status is 130 or 143.
+TEST(CliRun, CreateInterruptedBySignal) {
+  TempDir t;
+  ASSERT_NO_FATAL_FAILURE(WriteLargeRandomFile(t / "large.bin"));
+  WriteFile(t / "small.txt", "small\n");
+  fs::create_directories(t / "out");
+  const std::string archive = t / "out/a.zip";
+  struct Case {
+    int signal;
+    bool existing;
+  };
+  for (const Case& c : {Case{SIGINT, false}, Case{SIGTERM, true}}) {
+    SCOPED_TRACE(c.signal);
+    fs::remove(archive);
+    std::string before;
+    if (c.existing) {
+      ASSERT_EQ(RunCli("create " + ShellQuote(archive) + " " + ShellQuote(t / "small.txt")).status,
+                0);
+      before = ReadFile(archive);
+    }
+    Background run({"create", archive, t / "large.bin"}, t / "run.out");
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitFor([&] { return HasWriterTemp(t / "out"); }, 60)) << ReadFile(t / "run.out");
+    run.Signal(c.signal);
+    EXPECT_EQ(run.Wait(), 128 + c.signal) << ReadFile(t / "run.out");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(t / "out"))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, c.existing ? std::vector<std::string>{"a.zip"} : std::vector<std::string>{});
+    EXPECT_TRUE(ReadFile(archive) == before) << "the archive changed";
+  }
+}
+
+// The scheduler reads "Enable schedule" at every tick: while it is off a due project waits; once
+// it is on, the project runs at the next tick.
+TEST(CliRun, SchedulerHonoursEnableSchedule) {
+  Workspace w;
+  const std::string section = w.Section("Nightly", "Suffix=2\nValue=0\nBackupMode=0\n"
+                                                   "StartTime_or_Increase=00:00:00");
+  w.WriteProjects({"Nightly"}, section, "Enable schedule=0\n");
+  const std::string out = w.Path("scheduler.out");
+  Background scheduler({"--home", w.Home(), "scheduler", "--interval", "1"}, out);
+  ASSERT_TRUE(scheduler.Started());
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("\tscheduling\tdisabled\n") !=
+                                   std::string::npos; },
+                      10))
+      << ReadFile(out);
+  EXPECT_FALSE(WaitFor([&] { return !w.OutFiles().empty(); }, 3.5)) << "ran while disabled";
+
+  w.WriteProjects({"Nightly"}, section, "Enable schedule=1\n");
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(out).find("Succeeds") != std::string::npos; }, 15))
+      << ReadFile(out);
+  scheduler.Signal(SIGTERM);
+  EXPECT_EQ(scheduler.Wait(), 0);
+  const std::string text = ReadFile(out);
+  EXPECT_NE(text.find("\tscheduling\tenabled\n"), std::string::npos) << text;
+  EXPECT_EQ(w.OutFiles(), (std::vector<std::string>{"Nightly1.zip"})) << text;
 }
