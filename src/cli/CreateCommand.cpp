@@ -158,7 +158,6 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   writer.ProcessMessages = hooks.Pump();
 
   int missing = 0;
-  std::vector<std::string> duplicates;
   const bool tty = ::isatty(STDERR_FILENO);
   int lastShown = -1;
   writer.OnTotalPercentDone = [&](zip::TZipReader&, int percent) {
@@ -170,12 +169,6 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     err << "source not found: " << name << '\n' << std::flush;
     ++missing;
   };
-  // Files that would take the name of an entry stored before them in this run; those that could
-  // not be read are in the writer's Skipped() list.
-  writer.OnSkippingFile = [&](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
-                              int, bool&) {
-    if (reason == zip::srNotOverwritten) duplicates.push_back(name);
-  };
   try {
     writer.SetZipName(archive);
     writer.Password = password;
@@ -183,16 +176,9 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     writer.FilesList = items;
     int count = writer.Zip();
     if (tty && lastShown >= 0) std::cerr << "\r     \r" << std::flush;
-    std::size_t skipped = writer.Skipped().size();
+    const std::size_t skipped = writer.Skipped().size();
     for (const zip::TSkippedFile& file : writer.Skipped())
       err << "skipped: " << file.name << " (" << file.reason << ")\n";
-    for (const std::string& name : duplicates) {
-      bool named = false;
-      for (const zip::TSkippedFile& file : writer.Skipped()) named = named || file.name == name;
-      if (named) continue;
-      err << "skipped: " << name << " (same name as an entry stored before it)\n";
-      ++skipped;
-    }
     out << "wrote " << count << (count == 1 ? " entry" : " entries") << " to " << writer.ZipName()
         << " (" << zip::FileSizeOf(writer.ZipName()) << " bytes, " << writer.EntryCount()
         << " in the archive)\n";

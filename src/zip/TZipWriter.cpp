@@ -515,6 +515,8 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
     bool retry = false;
     if (OnSkippingFile) OnSkippingFile(*this, srNotOverwritten, name, -1, retry);
     run.totalBytes -= e.UncompressedSize;
+    // Two sources that give one stored name: the second is not in the archive, and says so.
+    SkipFile(name, "same name as an entry stored before it");
     return false;
   }
   bool skip = false;
