@@ -437,6 +437,43 @@ TEST(CliRun, BackupInterruptedBySignal) {
   EXPECT_EQ(log.find("Succeeds"), std::string::npos) << log;
 }
 
+// A backup killed outright (SIGKILL) in the middle of a large file, overwriting on: the old
+// archive stays byte for byte, and the next run that writes into the folder removes the
+// temporary file the killed one left.
+TEST(CliRun, KilledBackupLeavesTheOldArchiveAndTheNextRunCleansUp) {
+  Workspace w;
+  w.WriteProjects({"Kept"}, w.Section("Kept", "Suffix=0"), "IsOverWrite=1");
+  ASSERT_EQ(w.Cli("backup Kept").status, 0);
+  const std::string archive = w.Out() + "Kept.zip";
+  const std::string before = ReadFile(archive);
+  ASSERT_NO_FATAL_FAILURE(WriteLargeRandomFile(w.Source("large.bin")));
+  {
+    Background run({"--home", w.Home(), "backup", "Kept"}, w.Path("run.out"));
+    ASSERT_TRUE(run.Started());
+    // Killed once the temporary archive holds part of the large file.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          for (const auto& e : fs::directory_iterator(w.Out()))
+            if (zip::IsWriterTempName(e.path().filename().string()) &&
+                fs::file_size(e.path()) > (8u << 20))
+              return true;
+          return false;
+        },
+        60))
+        << ReadFile(w.Path("run.out"));
+    run.Signal(SIGKILL);
+    EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+  }
+  EXPECT_EQ(ReadFile(archive), before);
+  EXPECT_TRUE(HasWriterTemp(w.Out()));
+
+  fs::remove(w.Source("large.bin"));
+  auto next = w.Cli("backup Kept");
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(w.OutFiles(), std::vector<std::string>{"Kept.zip"});
+  EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive)).status, 0);
+}
+
 // SIGINT or SIGTERM cancels create: neither a new archive nor a temporary file is left, an
 // archive being updated stays as it was, and the status is 130 or 143.
 TEST(CliRun, CreateInterruptedBySignal) {
