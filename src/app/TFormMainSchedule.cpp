@@ -63,9 +63,11 @@ void TFormMain::RefreshSchedule() {
     items[i]->setIcon(scheduled ? clock : QIcon());
     comboProject->setItemIcon(i, scheduled ? clock : QIcon());
   }
-  core::ScheduleTable table = core::BuildScheduleTable(settings_.projects, ini, Now());
-  if (table.empty()) return;
-  table_ = std::move(table);
+  // Unchanged schedules keep their due times: a project that ran today must not run again
+  // because another one was saved. An empty table is kept too, so that a project scheduled
+  // again later starts afresh rather than from a stale entry.
+  table_ = core::RebuildScheduleTable(table_, settings_.projects, ini, Now());
+  if (table_.empty()) return;
   Timer1->start();
 }
 

@@ -2,10 +2,12 @@
 #include "core/ActivityLog.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/DateText.h"
 #include "core/GlobalSettings.h"
 #include "core/IniFile.h"
+#include "zip/Text.h"
 
 namespace core {
 
@@ -36,6 +38,29 @@ void WriteEntry(IniDocument& doc, int k, const LogEntry& e) {
 int ReadTotal(const IniDocument& doc) {
   // Bounded above so that the next entry's number cannot overflow.
   return std::clamp(doc.ReadInteger(kCommonSection, kTotalKey, 0), 0, 1 << 30);
+}
+
+// The entry number k of a section named "Log<k>" (any letter case, no leading zero, as a read of
+// Log<k> finds it); nothing for other names.
+std::optional<long long> EntryNumber(const std::string& section) {
+  if (section.size() < 4 || zip::UpperCase(section.substr(0, 3)) != "LOG") return std::nullopt;
+  const std::string digits = section.substr(3);
+  if (digits.size() > 10 || digits.front() == '0') return std::nullopt;
+  long long k = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    k = k * 10 + (c - '0');
+  }
+  return k;
+}
+
+// Removes the sections of entries numbered above total: after a cut they hold entries that were
+// dropped (or left over from earlier totals) and would only look like live ones.
+void EraseEntriesAbove(IniDocument& doc, int total) {
+  for (const std::string& section : doc.SectionNames()) {
+    std::optional<long long> k = EntryNumber(section);
+    if (k && *k > total) doc.EraseSection(section);
+  }
 }
 
 ActivityLog Rows(const IniDocument& doc, int limit) {
@@ -71,6 +96,7 @@ ActivityLog AppendLog(const DataFolder& folder, int logCount, const zip::DateTim
       for (int k = t - kLogEntriesAfterCut + 1; k <= t; ++k) newest.push_back(ReadEntry(doc, k));
       doc.WriteInteger(kCommonSection, kTotalKey, kLogEntriesAfterCut);
       for (int i = 0; i < kLogEntriesAfterCut; ++i) WriteEntry(doc, i + 1, newest[i]);
+      EraseEntriesAbove(doc, kLogEntriesAfterCut);
     }
     result = Rows(doc, limit);
   });

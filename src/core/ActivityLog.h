@@ -37,18 +37,19 @@ struct ActivityLog {
 // The log limit as the log uses it: logCount brought into kMinLogCount .. kMaxLogCount.
 int EffectiveLogCount(int logCount);
 
-// Reads log.txt (a missing file is an empty log). The rows are the newest
-// min(Log Total, limit) entries, newest first: sections Log<total>, Log<total - 1>, ...; missing
-// keys read as empty text. A Log Total above the limit is kept as it is (the file is not changed),
-// so the next AppendLog cuts the log to the newest entries. A negative Log Total reads as 0.
+// Reads log.txt (a missing file is an empty log). The rows are the newest min(Log Total, limit)
+// entries, newest first: sections Log<total>, Log<total - 1>, ...; missing keys read as empty
+// text. A Log Total above the limit is kept as it is (the file is not changed), so the next
+// AppendLog cuts the log to the newest entries. A negative Log Total reads as 0. Throws
+// EIniFileException when log.txt exists but cannot be read.
 ActivityLog LoadLog(const DataFolder& folder, int logCount);
 
 // Appends one entry (its date is set from now) as section Log<Log Total + 1> and raises Log
 // Total, in one atomic replacement of log.txt under the folder lock, so appends from several
 // processes are all kept. When the new total reaches the limit, the log is cut: the five newest
-// entries (the new one last) become Log1 .. Log5 and Log Total becomes 5; sections above the total
-// stay in the file unread. Returns the log as it is afterwards. Throws EIniFileException when
-// log.txt cannot be written (the entry is then lost).
+// entries (the new one last) become Log1 .. Log5, Log Total becomes 5 and every section Log<k>
+// with k above 5 is erased. Returns the log as it is afterwards. Throws EIniFileException when
+// log.txt cannot be read or written (the entry is then lost).
 ActivityLog AppendLog(const DataFolder& folder, int logCount, const zip::DateTime& now,
                       const std::string& operate, const std::string& status,
                       const std::string& project, const std::string& information);

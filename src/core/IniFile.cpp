@@ -1,4 +1,5 @@
-// Loading INI files and replacing them atomically under the data-folder lock.
+// Loading INI files and replacing them atomically under the data-folder lock, keeping the
+// replaced file's owner, group and mode.
 #include "core/IniFile.h"
 
 #include <fcntl.h>
@@ -19,18 +20,23 @@ namespace core {
 
 namespace {
 
-// The file's bytes; an empty text when it is missing; nothing when it exists but cannot be read.
-std::optional<std::string> ReadAll(const std::string& path) {
+// The file's bytes; an empty text when it does not exist. Throws EIniFileException ("Cannot
+// read ...") with the errno for any other failure.
+std::string ReadAll(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  if (fd < 0) {
+    if (errno == ENOENT) return std::string();
+    throw EIniFileException::CannotRead(path, errno);
+  }
   std::string text;
   char buffer[16384];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int err = errno;
       ::close(fd);
-      return std::nullopt;
+      throw EIniFileException::CannotRead(path, err);
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -39,20 +45,48 @@ std::optional<std::string> ReadAll(const std::string& path) {
   return text;
 }
 
-bool WriteAllFd(int fd, const std::string& text) {
+// 0, or the errno of the failed write.
+int WriteAllFd(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
 }
 
-// Writes text to a temporary file beside target and renames it over target. A target that is a
-// symbolic link has its link's destination replaced, so the link stays. The file keeps its mode;
-// a new file gets 0600 (project.ini holds the scrambled passwords).
+// Gives the new file fd the owner, group and mode of the file it replaces (old), or, for a new
+// file, the folder's owner when running as root. 0, or the errno of the call that failed.
+int TakeOverAttributes(int fd, const struct stat* old, const std::string& folder) {
+  if (old == nullptr) return GiveToFolderOwner(fd, folder);
+  if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+      // Only root may give a file away; anyone else keeps the group when a member of it.
+      if (errno != EPERM || ::geteuid() == 0) return errno;
+      if (::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM) return errno;
+    }
+  }
+  // After fchown, which may clear the set-id bits.
+  return ::fchmod(fd, old->st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Makes the rename that replaced a file in folder durable. 0, or the errno of the failed call;
+// file systems that cannot sync a folder (EINVAL) count as done.
+int SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = (::fsync(fd) == 0 || errno == EINVAL) ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
+// Writes text to a temporary file beside target, flushes it and renames it over target, then
+// flushes the folder. A target that is a symbolic link has its link's destination replaced, so
+// the link stays. The file keeps its owner, group and mode; a new file gets 0600 (project.ini
+// holds the scrambled passwords).
 void ReplaceFile(const std::string& fileName, const std::string& text) {
   std::string target = fileName;
   if (char* real = ::realpath(fileName.c_str(), nullptr)) {
@@ -60,28 +94,32 @@ void ReplaceFile(const std::string& fileName, const std::string& text) {
     ::free(real);
   }
   std::string folder = zip::ExtractFilePath(target);
-  if (!folder.empty() && !zip::ForceDirectories(folder)) throw EIniFileException(fileName);
+  errno = 0;
+  if (!folder.empty() && !zip::ForceDirectories(folder)) throw EIniFileException(fileName, errno);
   std::string pattern = folder + "." + zip::ExtractFileName(target) + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   int fd = ::mkstemp(buffer.data());
-  if (fd < 0) throw EIniFileException(fileName);
+  if (fd < 0) throw EIniFileException(fileName, errno);
   std::string temp = buffer.data();
   struct stat st {};
-  bool ok = (::stat(target.c_str(), &st) != 0 || ::fchmod(fd, st.st_mode & 07777) == 0) &&
-            WriteAllFd(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  int err = TakeOverAttributes(fd, exists ? &st : nullptr, folder);
+  if (err == 0) err = WriteAllFd(fd, text);
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
     ::unlink(temp.c_str());
-    throw EIniFileException(fileName);
+    throw EIniFileException(fileName, err);
   }
+  if (int syncErr = SyncFolder(folder)) throw EIniFileException(fileName, syncErr);
 }
 
 }  // namespace
 
 IniDocument IniFile::Load() const {
-  std::optional<std::string> text = ReadAll(fileName_);
-  return IniDocument::Parse(text ? *text : std::string());
+  return IniDocument::Parse(ReadAll(fileName_));
 }
 
 void IniFile::Edit(const std::function<void(IniDocument&)>& change) {
@@ -89,13 +127,12 @@ void IniFile::Edit(const std::function<void(IniDocument&)>& change) {
   std::optional<DataFolderLock> lock;
   try {
     lock.emplace(folder);
-  } catch (const EIniFileException&) {
-    throw EIniFileException(fileName_);
+  } catch (const EIniFileException& e) {
+    throw EIniFileException(fileName_, e.Errno());
   }
-  // An unreadable file must not be replaced by one that holds only the new keys.
-  std::optional<std::string> before = ReadAll(fileName_);
-  if (!before) throw EIniFileException(fileName_);
-  IniDocument doc = IniDocument::Parse(*before);
+  // Read under the lock; an unreadable file throws rather than being replaced by one that holds
+  // only the new keys.
+  IniDocument doc = IniDocument::Parse(ReadAll(fileName_));
   const std::string unchanged = doc.Text();
   change(doc);
   std::string after = doc.Text();

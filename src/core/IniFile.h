@@ -17,11 +17,13 @@ class IniFile {
   explicit IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
   const std::string& FileName() const { return fileName_; }
 
-  // The file's current content; a missing or unreadable file reads as an empty document. Take one
-  // snapshot for several reads that belong together.
+  // The file's current content; a missing file reads as an empty document. Throws
+  // EIniFileException ("Cannot read " + FileName() + ": " + reason, with the errno) when the file
+  // exists but cannot be read, so that nothing mistakes it for an empty one. Take one snapshot
+  // for several reads that belong together.
   IniDocument Load() const;
 
-  // Single reads: each loads the file once (see IniDocument for the rules).
+  // Single reads: each loads the file once (see IniDocument for the rules) and throws as Load.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue = {}) const {
     return Load().ReadString(section, key, defaultValue);
@@ -37,9 +39,13 @@ class IniFile {
   // The batch writer: under the folder's lock, loads the file, lets change read and modify the
   // document, and writes the result back in one atomic replacement, creating the folder and the
   // file as needed. Nothing is written when the text did not change (a missing file stays
-  // missing) or when change throws (the exception propagates). Throws EIniFileException
-  // ("Unable to write to " + FileName()) when the file exists but cannot be read, or the folder,
-  // its lock or the new file cannot be written; the old file is then left as it was.
+  // missing) or when change throws (the exception propagates). The new file is flushed before
+  // it replaces the old one and takes over the old file's owner, group and mode; a new file gets
+  // mode 0600 and, when written by root into another user's folder, that user as owner. Throws
+  // EIniFileException as Load when the file exists but cannot be read, and ("Unable to write to "
+  // + FileName(), with the errno) when the folder, its lock or the new file cannot be written or
+  // given its owner; the old file is then left as it was (except when only the flush of the
+  // folder after the replacement failed).
   void Edit(const std::function<void(IniDocument&)>& change);
 
   // Single writes: one Edit each.

@@ -6,9 +6,26 @@
 #include "core/GlobalSettings.h"
 #include "core/IniFile.h"
 #include "core/RetentionRing.h"
+#include "zip/Paths.h"
 #include "zip/Text.h"
 
 namespace core {
+
+namespace {
+
+// Makes the tab name its archives with prefix: the prefix field, and the file-name field when
+// its name starts with the old prefix (the suffix after it stays as shown). A name typed by hand
+// stays as it is; the stored prefix governs every later composition.
+void GiveArchivePrefix(BackupTabModel& tab, const std::string& prefix) {
+  const std::string oldPrefix = zip::Trim(tab.editPrefix);
+  tab.editPrefix = prefix;
+  const std::string path = zip::Trim(tab.editFilename);
+  const std::string file = zip::ExtractFileName(path);
+  if (!oldPrefix.empty() && zip::StartsWith(file, oldPrefix))
+    tab.editFilename = zip::ExtractFilePath(path) + prefix + file.substr(oldPrefix.size());
+}
+
+}  // namespace
 
 std::optional<std::string> FindProject(const std::vector<std::string>& projects,
                                        const std::string& name) {
@@ -44,7 +61,10 @@ std::optional<std::string> CopyProject(const DataFolder& folder,
                                        std::vector<std::string>& projects,
                                        const std::string& newName, BackupTabModel& tab) {
   const std::string name = zip::Trim(newName);
-  if (auto message = SaveProject(folder, name, tab)) return message;
+  BackupTabModel copy = tab;
+  GiveArchivePrefix(copy, name);
+  if (auto message = SaveProject(folder, name, copy)) return message;
+  tab = std::move(copy);
   projects.push_back(name);
   SortProjectNames(projects);
   SaveProjectList(folder, projects);

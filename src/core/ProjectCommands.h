@@ -36,8 +36,11 @@ std::optional<std::string> RenameProject(const DataFolder& folder,
                                          const std::string& oldName, const std::string& newName,
                                          BackupTabModel& tab);
 
-// Saves the tab as the record of the free name newName, then adds it to projects (sorted) and
-// the stored list. The copy has no ring. Returns the failed check's message or nothing.
+// Saves the tab as the record of the free name newName with newName as its file-name prefix (so
+// that the copy never writes the source's archive names), then adds it to projects (sorted) and
+// the stored list; the tab then shows the copy, its file-name field renamed when it started with
+// the old prefix. The copy has no ring. Returns the failed check's message (nothing written, tab
+// unchanged) or nothing. Throws EIniFileException on a failed write.
 std::optional<std::string> CopyProject(const DataFolder& folder,
                                        std::vector<std::string>& projects,
                                        const std::string& newName, BackupTabModel& tab);

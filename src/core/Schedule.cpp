@@ -119,6 +119,8 @@ std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, int backup
   const zip::DateTime today = now.DatePart();
   ScheduleEntry entry;
   entry.project = std::string(project);
+  entry.backupMode = backupMode;
+  entry.startTimeOrIncrease = std::string(value);
   switch (backupMode) {
     case kScheduleDailyAt:
       entry.due = today.AddSeconds(ParseTimeOfDay(value).value_or(kNoonSeconds));
@@ -152,13 +154,24 @@ bool IsProjectScheduled(const IniDocument& projectIni, std::string_view project)
 
 ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,
                                  const IniDocument& projectIni, const zip::DateTime& now) {
+  return RebuildScheduleTable({}, projects, projectIni, now);
+}
+
+ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
+                                   const std::vector<std::string>& projects,
+                                   const IniDocument& projectIni, const zip::DateTime& now) {
   ScheduleTable table;
   for (const std::string& project : projects) {
     const std::string section = ProjectSection(project);
     const int mode = projectIni.ReadInteger(section, kKeyBackupMode, kScheduleNone);
     if (!IsScheduledMode(mode)) continue;
     const std::string value = projectIni.ReadString(section, kKeyStartTimeOrIncrease);
-    if (std::optional<ScheduleEntry> entry = ComputeDueTime(project, mode, value, now)) {
+    const auto kept = std::find_if(previous.begin(), previous.end(), [&](const ScheduleEntry& e) {
+      return e.project == project && e.backupMode == mode && e.startTimeOrIncrease == value;
+    });
+    if (kept != previous.end()) {
+      table.push_back(*kept);
+    } else if (std::optional<ScheduleEntry> entry = ComputeDueTime(project, mode, value, now)) {
       table.push_back(std::move(*entry));
     }
   }

@@ -28,6 +28,10 @@ struct ScheduleEntry {
   std::string project;               // the name as listed in the project box
   zip::DateTime due;                 // when the project next runs
   std::int64_t intervalSeconds = 0;  // added to due after each run; always at least 60
+  // The schedule inputs the entry was computed from (BackupMode, StartTime_or_Increase): a
+  // rebuild keeps the entry while they stay the same. -1: not known, never kept.
+  int backupMode = -1;
+  std::string startTimeOrIncrease = {};
 
   friend bool operator==(const ScheduleEntry&, const ScheduleEntry&) = default;
 };
@@ -63,6 +67,16 @@ bool IsProjectScheduled(const IniDocument& projectIni, std::string_view project)
 // empty table means the schedule timer is off.
 ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,
                                  const IniDocument& projectIni, const zip::DateTime& now);
+
+// The schedule table after a change of the project list or records, built as BuildScheduleTable
+// does except that a project with an entry in previous (same listed name, compared exactly) whose
+// mode and StartTime_or_Increase value are unchanged keeps that entry's due time and interval:
+// saving, copying or renaming one project never re-arms the others, so a project that already
+// ran today is not run again. New projects, renamed ones and those whose schedule changed get a
+// due time computed at now; projects no longer listed or scheduled are dropped.
+ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
+                                   const std::vector<std::string>& projects,
+                                   const IniDocument& projectIni, const zip::DateTime& now);
 
 // The text that describes a schedule as the Backup tab shows it: "None"; "Daily once at HH:mm:ss"
 // (12:00:00 when the time does not parse); "Daily every N minutes" (N as the number box shows it:

@@ -60,6 +60,34 @@ TEST(ActivityLogTest, EntryReachingLimitCutsToFiveNewest) {
   EXPECT_EQ(Infos(LoadLog(folder, 50)), Infos(log));
 }
 
+// The sections of the entries a cut drops are erased from the file, also those left above the
+// total by an earlier, higher limit; only Common and Log1 .. Log5 remain.
+TEST(ActivityLogTest, CutLeavesNoStaleSections) {
+  struct Case {
+    const char* label;
+    int existing;  // entries in log.txt before the appends
+    int limit;
+    int appends;
+  };
+  const Case cases[] = {
+      {"LimitReached", 0, 10, 10},
+      {"ReachedTwice", 0, 10, 15},
+      {"LimitLoweredFrom50", 30, 10, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    DataFolder folder(dir.Path().string());
+    if (c.existing > 0) WriteLog(folder, c.existing);
+    ActivityLog log;
+    for (int i = 1; i <= c.appends; ++i) log = Append(folder, c.limit, "n" + std::to_string(i));
+    EXPECT_EQ(log.total, 5);
+    EXPECT_EQ(IniFile(folder.LogFile()).Load().SectionNames(),
+              (std::vector<std::string>{"Common", "Log1", "Log2", "Log3", "Log4", "Log5"}));
+    EXPECT_EQ(Infos(LoadLog(folder, c.limit)), Infos(log));
+  }
+}
+
 TEST(ActivityLogTest, EntryHoldsAllFieldsAndMidnightDateHasNoTime) {
   TempDir dir;
   DataFolder folder(dir.Path().string());

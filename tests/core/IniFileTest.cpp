@@ -1,17 +1,26 @@
 // Tests of the INI-file service: the reading rules, writes that keep everything else, atomic
-// replacement, failures, and the data-folder lock between threads.
+// replacement keeping owner and mode, unreadable files as errors, failures, and the data-folder
+// lock between threads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/ActivityLog.h"
 #include "core/DataFolderLock.h"
+#include "core/GlobalSettings.h"
 #include "core/IniFile.h"
+#include "core/ProjectRecord.h"
+#include "core/RetentionRing.h"
 
 namespace core {
 namespace {
@@ -218,6 +227,151 @@ TEST(IniAtomicTest, FailedWriteThrowsAndLeavesFileAsItWas) {
   }),
                std::runtime_error);
   EXPECT_EQ(ReadFile(path), "[A]\nk=1\n");
+}
+
+// A data file that exists but cannot be read is an error for every reader, never an empty
+// document that a later save would write over. A folder in its place stands for any read failure
+// (root reads files of any mode).
+TEST(IniUnreadableTest, ReadingThrowsWithPathAndReason) {
+  TempDir dir;
+  const DataFolder folder(dir.Path().string());
+  fs::create_directory(folder.ProjectIni());
+  fs::create_directory(folder.LogFile());
+  const std::string expected = "Cannot read " + folder.ProjectIni() + ": Is a directory";
+  const std::function<void()> readers[] = {
+      [&] { IniFile(folder.ProjectIni()).Load(); },
+      [&] { IniFile(folder.ProjectIni()).ReadInteger("Common", "Project Count", 0); },
+      [&] { IniFile(folder.ProjectIni()).WriteString("Common", "k", "v"); },
+      [&] { LoadGlobalSettings(folder); },
+      [&] { LoadWildcards(folder); },
+      [&] {
+        BackupTabModel tab;
+        LoadProject(folder, "Docs", GlobalSettings(), zip::DateTime::Now(), tab);
+      },
+  };
+  for (std::size_t i = 0; i < std::size(readers); ++i) {
+    try {
+      readers[i]();
+      ADD_FAILURE() << "reader " << i << ": no error";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(std::string(e.what()), expected) << "reader " << i;
+      EXPECT_EQ(e.Errno(), EISDIR) << "reader " << i;
+    }
+  }
+  EXPECT_THROW(LoadLog(folder, 50), EIniFileException);
+  EXPECT_THROW(
+      AppendLog(folder, 50, zip::DateTime::Now(), kOperateBackup, kStatusSucceeds, "Docs", "info"),
+      EIniFileException);
+  EXPECT_TRUE(fs::is_directory(folder.ProjectIni()));
+  EXPECT_TRUE(fs::is_directory(folder.LogFile()));
+  // A file that does not exist is still an empty one.
+  EXPECT_EQ(IniFile(dir / "missing.ini").Load().Text(), "");
+  EXPECT_EQ(IniFile(dir / "missing/deeper.ini").ReadInteger("A", "k", 7), 7);
+}
+
+TEST(IniAtomicTest, ReplacementKeepsTheMode) {
+  TempDir dir;
+  const std::string path = dir / "t.ini";
+  for (mode_t mode : {0600, 0640, 0604, 0444, 0666}) {
+    WriteFile(path, "[A]\nk=1\n");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    IniFile(path).WriteInteger("A", "k", 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadFile(path), "[A]\nk=2\n");
+  }
+  // A new data file is private to its owner: project.ini holds the scrambled passwords.
+  IniFile(dir / "new.ini").WriteInteger("A", "k", 1);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "new.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The writers of the three data files, each replacing its file.
+const std::pair<const char*, void (*)(const DataFolder&)> kDataFileWriters[] = {
+    {kProjectIniName, [](const DataFolder& f) { SaveProjectList(f, {"Docs"}); }},
+    {kLogName,
+     [](const DataFolder& f) {
+       AppendLog(f, 50, zip::DateTime::Now(), kOperateBackup, kStatusSucceeds, "Docs", "info");
+     }},
+    {kStoreNumberName,
+     [](const DataFolder& f) {
+       RecordArchiveInRing(f, "Docs", ArchiveSuffix::Number, 5, f.Path() + "Docs1.zip");
+     }},
+};
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+};
+
+Owner OwnerOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return Owner{st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// Running as root (sudo) on a user's data folder leaves every file to that user: replaced files
+// keep their owner, group and mode; new files and the folder lock get the folder's owner.
+TEST(IniOwnerTest, RootKeepsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  for (const auto& [name, write] : kDataFileWriters) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const DataFolder folder(dir.Path().string());
+    ASSERT_EQ(::chown(dir.Path().c_str(), 12345, 23456), 0);
+    write(folder);  // a new file
+    Owner made = OwnerOf(folder.Path() + name);
+    EXPECT_EQ(made.uid, 12345u);
+    EXPECT_EQ(made.gid, 23456u);
+    EXPECT_EQ(made.mode, 0600u);
+    Owner lock = OwnerOf(folder.Path() + kLockFileName);
+    EXPECT_EQ(lock.uid, 12345u);
+    EXPECT_EQ(lock.gid, 23456u);
+
+    // Another owner than the folder's, and another mode: both stay.
+    ASSERT_EQ(::chown((folder.Path() + name).c_str(), 12346, 23457), 0);
+    ASSERT_EQ(::chmod((folder.Path() + name).c_str(), 0640), 0);
+    write(folder);
+    Owner kept = OwnerOf(folder.Path() + name);
+    EXPECT_EQ(kept.uid, 12346u);
+    EXPECT_EQ(kept.gid, 23457u);
+    EXPECT_EQ(kept.mode, 0640u);
+  }
+}
+
+// A user who may not give files away still replaces a file that root left in the user's folder;
+// the file becomes the user's.
+TEST(IniOwnerTest, UserReplacesAFileOwnedBySomeoneElse) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a user";
+  TempDir dir;
+  const DataFolder folder(dir.Path().string());
+  const std::string path = folder.ProjectIni();
+  WriteFile(path, "[Common]\nk=1\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(::chown(dir.Path().c_str(), 12345, 23456), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rc = 0;
+    if (::setgid(23456) != 0 || ::setuid(12345) != 0) ::_exit(2);
+    try {
+      IniFile(path).WriteInteger("Common", "k", 2);
+    } catch (const EIniFileException&) {
+      rc = 1;
+    }
+    ::_exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(path), "[Common]\nk=2\n");
+  Owner now = OwnerOf(path);
+  EXPECT_EQ(now.uid, 12345u);
+  EXPECT_EQ(now.mode, 0644u);
 }
 
 // Each thread increments a counter many times with a read under its own lock and a single-key

@@ -1,6 +1,7 @@
 // Tests of the schedule model: due times of every mode and fallback, the table built from the
 // project list, the schedule text, and the timer tick with an injected clock (strictly later,
-// one interval per tick, table order, the three checks, the prompt setting around each run).
+// one interval per tick, table order, the three checks, the prompt setting around each run), and
+// the rebuild that keeps unchanged schedules.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -94,9 +95,9 @@ TEST(ScheduleTable, EntriesInListOrderForScheduledProjectsOnly) {
   const Names projects = {"Alpha", "beta", "Delta", "Eps", "Gamma", "Zeta"};
   const ScheduleTable table = BuildScheduleTable(projects, ini, kNow);
   const ScheduleTable expected = {
-      {"Alpha", At(2024, 3, 5, 15, 30), 1800},
-      {"Gamma", At(2024, 3, 5, 9), kDay},
-      {"Zeta", At(2024, 3, 8, 12), 7 * kDay},
+      {"Alpha", At(2024, 3, 5, 15, 30), 1800, 1, "30"},
+      {"Gamma", At(2024, 3, 5, 9), kDay, 0, "09:00:00"},
+      {"Zeta", At(2024, 3, 8, 12), 7 * kDay, 2, "Friday"},
   };
   EXPECT_EQ(table, expected);
   EXPECT_TRUE(IsProjectScheduled(ini, "Gamma"));
@@ -288,6 +289,91 @@ TEST(ScheduleTick, RunThatEmptiesTheTableEndsSafely) {
                     return true;
                   });
   EXPECT_EQ(runs, (Names{"A"}));
+}
+
+// ---- rebuild ----
+
+// A rebuild after a save, copy or rename keeps the due time of every project whose own schedule
+// is unchanged; the previous table is the one in use, after the tick that ran Daily at 09:00.
+TEST(ScheduleTable, RebuildKeepsUnchangedSchedules) {
+  const std::string before =
+      "[Daily]\nBackupMode=0\nStartTime_or_Increase=09:00:00\n"
+      "[Every]\nBackupMode=1\nStartTime_or_Increase=30\n"
+      "[Weekly]\nBackupMode=2\nStartTime_or_Increase=Tuesday\n";
+  const Names projects = {"Daily", "Every", "Weekly"};
+  ScheduleTable previous = BuildScheduleTable(projects, IniDocument::Parse(before), kNow);
+  bool prompt = false;
+  Names ran;
+  RunScheduleTick(previous, TickGate{}, FixedClock(kNow), projects, prompt,
+                  [&](const std::string& p) {
+                    ran.push_back(p);
+                    return true;
+                  });
+  ASSERT_EQ(ran, (Names{"Daily", "Weekly"}));
+  const zip::DateTime later = At(2024, 3, 5, 15, 20);
+
+  struct Case {
+    const char* label;
+    std::string ini;
+    Names projects;
+    std::vector<std::pair<std::string, zip::DateTime>> expected;  // project and due, in order
+  };
+  const Case cases[] = {
+      {"NothingChanged",
+       before,
+       projects,
+       {{"Daily", At(2024, 3, 6, 9)},
+        {"Every", At(2024, 3, 5, 15, 30)},
+        {"Weekly", At(2024, 3, 12, 12)}}},
+      {"ChangedTimeIsComputedAgain",
+       "[Daily]\nBackupMode=0\nStartTime_or_Increase=10:00:00\n"
+       "[Every]\nBackupMode=1\nStartTime_or_Increase=45\n"
+       "[Weekly]\nBackupMode=2\nStartTime_or_Increase=Tuesday\n",
+       projects,
+       {{"Daily", At(2024, 3, 5, 10)},
+        {"Every", At(2024, 3, 5, 16, 5)},
+        {"Weekly", At(2024, 3, 12, 12)}}},
+      {"ChangedModeIsComputedAgain",
+       "[Daily]\nBackupMode=1\nStartTime_or_Increase=09:00:00\n" +
+           before.substr(before.find("[Every]")),
+       projects,
+       {{"Daily", At(2024, 3, 5, 16, 20)},
+        {"Every", At(2024, 3, 5, 15, 30)},
+        {"Weekly", At(2024, 3, 12, 12)}}},
+      {"NewProjectIsComputed",
+       before + "[Added]\nBackupMode=0\nStartTime_or_Increase=08:00:00\n",
+       {"Added", "Daily", "Every", "Weekly"},
+       {{"Added", At(2024, 3, 5, 8)},
+        {"Daily", At(2024, 3, 6, 9)},
+        {"Every", At(2024, 3, 5, 15, 30)},
+        {"Weekly", At(2024, 3, 12, 12)}}},
+      {"RemovedOrUnscheduledIsDropped",
+       "[Daily]\nBackupMode=3\nStartTime_or_Increase=09:00:00\n"
+       "[Every]\nBackupMode=1\nStartTime_or_Increase=30\n",
+       {"Daily", "Every"},
+       {{"Every", At(2024, 3, 5, 15, 30)}}},
+      {"RenamedCountsAsNew",
+       "[Renamed]\nBackupMode=0\nStartTime_or_Increase=09:00:00\n" +
+           before.substr(before.find("[Every]")),
+       {"Every", "Renamed", "Weekly"},
+       {{"Every", At(2024, 3, 5, 15, 30)},
+        {"Renamed", At(2024, 3, 5, 9)},
+        {"Weekly", At(2024, 3, 12, 12)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ScheduleTable table =
+        RebuildScheduleTable(previous, c.projects, IniDocument::Parse(c.ini), later);
+    ASSERT_EQ(table.size(), c.expected.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(table[i].project, c.expected[i].first);
+      EXPECT_EQ(table[i].due, c.expected[i].second) << table[i].project;
+    }
+  }
+  // An entry made by hand carries no inputs and is never taken for an unchanged schedule.
+  const ScheduleTable handMade = {{"Daily", At(2024, 3, 9, 9), kDay}};
+  EXPECT_EQ(RebuildScheduleTable(handMade, {"Daily"}, IniDocument::Parse(before), later)[0].due,
+            At(2024, 3, 5, 9));
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// Tests of the project commands: a copied project names its archives after itself, so that it
+// never writes the source project's archive names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/IniFile.h"
+#include "core/ProjectCommands.h"
+
+namespace core {
+namespace {
+
+using testsupport::At;
+using testsupport::TempDir;
+
+BackupTabModel DocsTab(const std::string& fileName) {
+  BackupTabModel tab;
+  tab.editPrefix = " Docs ";
+  tab.editFilename = fileName;
+  tab.listboxBackup = {"/home/a"};
+  tab.checkBoxPassword = false;
+  return tab;
+}
+
+TEST(CopyProjectTest, CopyTakesItsNameAsPrefix) {
+  struct Case {
+    const char* label;
+    std::string fileName;  // the source's file-name field
+    std::string copied;    // the copy's file-name field afterwards
+  };
+  const Case cases[] = {
+      {"Number", "/bak/Docs07.zip", "/bak/Copy of Docs07.zip"},
+      {"Date", "/bak/Docs03-05_14h30m15s.zip", "/bak/Copy of Docs03-05_14h30m15s.zip"},
+      {"None", " /bak/Docs.zip ", "/bak/Copy of Docs.zip"},
+      // A name typed by hand stays for this run; the stored prefix names every later one.
+      {"TypedByHand", "/bak/mine.zip", "/bak/mine.zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const DataFolder folder(dir.Path().string());
+    std::vector<std::string> projects = {"Docs"};
+    BackupTabModel tab = DocsTab(c.fileName);
+    ASSERT_FALSE(SaveProject(folder, "Docs", tab).has_value());
+    ASSERT_FALSE(CopyProject(folder, projects, " Copy of Docs ", tab).has_value());
+    EXPECT_EQ(projects, (std::vector<std::string>{"Copy of Docs", "Docs"}));
+    EXPECT_EQ(tab.editPrefix, "Copy of Docs");
+    EXPECT_EQ(tab.editFilename, c.copied);
+
+    const IniDocument doc = IniFile(folder.ProjectIni()).Load();
+    EXPECT_EQ(doc.ReadString("Copy of Docs", kKeyPrefix), "Copy of Docs");
+    EXPECT_EQ(doc.ReadString("Docs", kKeyPrefix), "Docs");
+    EXPECT_EQ(doc.ReadString("Copy of Docs", kKeySavePath), "/bak/");
+    BackupTabModel loaded;
+    ASSERT_TRUE(LoadProject(folder, "Copy of Docs", GlobalSettings(), At(2024, 3, 5), loaded));
+    EXPECT_EQ(loaded.editPrefix, "Copy of Docs");
+  }
+}
+
+TEST(CopyProjectTest, FailedCheckLeavesTabAndFilesAlone) {
+  TempDir dir;
+  const DataFolder folder(dir.Path().string());
+  std::vector<std::string> projects = {"Docs"};
+  BackupTabModel tab = DocsTab("/bak/Docs1.zip");
+  tab.listboxBackup.clear();
+  EXPECT_EQ(CopyProject(folder, projects, "Other", tab), "Please select files to backup");
+  EXPECT_EQ(tab.editPrefix, " Docs ");
+  EXPECT_EQ(tab.editFilename, "/bak/Docs1.zip");
+  EXPECT_EQ(projects, std::vector<std::string>{"Docs"});
+  EXPECT_FALSE(IniFile(folder.ProjectIni()).Load().SectionExists("Other"));
+}
+
+}  // namespace
+}  // namespace core
