@@ -109,7 +109,7 @@ TFormMain::TFormMain(const core::DataFolder& folder, std::function<zip::DateTime
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(30000);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
   BuildMenus();
   BuildTray();
 
@@ -265,9 +265,9 @@ core::RunHooks TFormMain::RunHooks() {
 // ---------------------------------------------------------------- start-up and exit
 
 void TFormMain::FillProjectBox(const std::string& current) {
+  const core::IniDocument ini = core::IniFile(folder_.ProjectIni()).Load();
   loadingBox_ = true;
   comboProject->clear();
-  const core::IniDocument ini = core::IniFile(folder_.ProjectIni()).Load();
   const QIcon clock(":/icons/clock.svg");
   for (const std::string& name : settings_.projects)
     comboProject->addItem(core::IsProjectScheduled(ini, name) ? clock : QIcon(), Q(name));

@@ -113,7 +113,8 @@ void TFormMain::RebuildBackupMenu() {
   for (int i = 0; i < comboProject->count(); ++i) {
     const std::string name = S(comboProject->itemText(i));
     QAction* item = menuBackup->addAction(Q(name));
-    connect(item, &QAction::triggered, this, [this, name] { BackupMenuItemClick(name); });
+    connect(item, &QAction::triggered, this,
+            [this, name] { Guarded([this, name] { BackupMenuItemClick(name); }); });
   }
   ApplyControlStates();
 }

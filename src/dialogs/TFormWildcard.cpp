@@ -103,9 +103,18 @@ TFormWildcard::TFormWildcard(QWidget* parent) : QDialog(parent) {
   FormCreate();
 }
 
+std::vector<std::string> StoredWildcards() {
+  try {
+    return core::LoadWildcards(core::DataFolder::Current());
+  } catch (const std::exception& e) {
+    ShowMessage(e.what(), zip::MsgKind::Error);
+    return {};
+  }
+}
+
 void TFormWildcard::FormCreate() {
   listBox1_->clear();
-  listBox1_->addItems(ToStringList(core::LoadWildcards(core::DataFolder::Current())));
+  listBox1_->addItems(ToStringList(StoredWildcards()));
 }
 
 void TFormWildcard::SpNewClick() {

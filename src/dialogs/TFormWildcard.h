@@ -2,12 +2,19 @@
 // Common section of project.ini). Only OK writes the list.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QDialog>
 
 class QLineEdit;
 class QListWidget;
 
 namespace gui {
+
+// The stored wildcard patterns; when they cannot be read, the error is shown and the list is
+// empty (saving then fails too, so nothing is written over the unreadable file).
+std::vector<std::string> StoredWildcards();
 
 class TFormWildcard : public QDialog {
   Q_OBJECT

@@ -94,7 +94,7 @@ TFormselectbyfilter::TFormselectbyfilter(QWidget* parent) : QDialog(parent) {
 
 void TFormselectbyfilter::FormCreate() {
   comboBox1_->clear();
-  const std::vector<std::string> patterns = core::LoadWildcards(core::DataFolder::Current());
+  const std::vector<std::string> patterns = StoredWildcards();
   comboBox1_->addItems(ToStringList(patterns));
   if (patterns.empty()) {
     comboBox1_->setEditText(QStringLiteral("*.*"));
