@@ -116,6 +116,7 @@ TEST(BackupRun, AdvancesNumberAndLastBackupTime) {
   EXPECT_EQ(ini.ReadString("Proj", "Value"), "995");
   EXPECT_EQ(ini.ReadString("Proj", "NewDateTime"), "2026-03-14 " + core::FormatTime(f.tab.dateTimePickerTime));
   EXPECT_EQ(f.tab.dateTimePickerTime, f.tab.dateTimePickerToday);
+  EXPECT_EQ(f.tab.dateTimePickerTime, At(9, 0, 1)) << "the first moment the run read the clock";
   EXPECT_EQ(f.tab.rxSpinvalue.value, 1000);
   EXPECT_EQ(f.tab.editFilename, f.dir / "out/p1000.zip");
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
