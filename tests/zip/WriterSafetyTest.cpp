@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "UnpackTree.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/TStream.h"
@@ -28,6 +29,7 @@ using testsupport::ReadFile;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
+using testsupport::Unpack;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
@@ -57,24 +59,6 @@ std::vector<std::string> Names(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The archive's entries with their content, through the library's reader.
-std::map<std::string, std::string> Contents(const std::string& archive,
-                                            const std::string& password = "") {
-  TempDir out;
-  TZipReader r;
-  r.SetZipName(archive);
-  r.Password = password;
-  r.SetDestDir(out.Path().string());
-  r.RecreateDirs = true;
-  r.DoAll = true;
-  r.UnZip();
-  std::map<std::string, std::string> tree;
-  for (const auto& e : fs::recursive_directory_iterator(out.Path()))
-    if (e.is_regular_file())
-      tree[fs::relative(e.path(), out.Path()).generic_string()] = ReadFile(e.path().string());
-  return tree;
 }
 
 struct DisarmFaults {
@@ -165,7 +149,7 @@ TEST(WriterSafety, ReplaceWritesAFreshArchiveAndKeepNeverOverwrites) {
     w.FilesList = {src / "new.txt"};
     w.Zip();
   }
-  EXPECT_EQ(Contents(archive), (std::map<std::string, std::string>{
+  EXPECT_EQ(Unpack(archive), (std::map<std::string, std::string>{
                                    {"new.txt", "new"}}))
       << "the old entries went with the old archive";
 
@@ -204,7 +188,7 @@ TEST(WriterSafety, TemporaryFilesOfKilledRunsAreRemovedButNotThoseInUse) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(held));
   EXPECT_TRUE(fs::exists(user));
-  EXPECT_EQ(Contents(dst / "b.zip").size(), 1u);
+  EXPECT_EQ(Unpack(dst / "b.zip").size(), 1u);
 }
 
 // A file that fails in the middle of its read is taken out again and named, whatever the path
@@ -243,7 +227,7 @@ TEST(WriterSafety, AReadErrorNeverStoresAShortEntry) {
     ASSERT_EQ(w.Skipped().size(), 1u);
     EXPECT_EQ(w.Skipped()[0].name, bad / "broken.bin");
     EXPECT_EQ(w.Skipped()[0].reason, "Input/output error");
-    EXPECT_EQ(Contents(w.ZipName(), c.password),
+    EXPECT_EQ(Unpack(w.ZipName(), c.password),
               (std::map<std::string, std::string>{
                   {"first.txt", std::string(1000, 'a')},
                   {"last.txt", std::string(2000, 'z')}}));
@@ -273,7 +257,7 @@ TEST(WriterSafety, AnEncryptedFileThatGrowsWhileReadStaysDecryptable) {
   };
   w.Zip();
   ASSERT_TRUE(grown);
-  EXPECT_EQ(Contents(w.ZipName(), "secret")["growing.log"], ReadFile(file));
+  EXPECT_EQ(Unpack(w.ZipName(), "secret")["growing.log"], ReadFile(file));
   TZipReader r;
   r.SetZipName(w.ZipName());
   r.Password = "secret";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TestArchive.h"
+#include "UnpackTree.h"
 #include "TestSupport.h"
 #include "zip/CodePage.h"
 #include "zip/Crc32.h"
@@ -28,6 +29,8 @@
 using namespace zip;
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using testsupport::ReadTree;
+using testsupport::Unpack;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
@@ -145,35 +148,6 @@ RawArchive ParseArchive(const std::string& path) {
   }
   EXPECT_EQ(expectedLocal, cdOffset) << "gap or overlap before the central directory";
   return a;
-}
-
-// Every file and folder below root by "/"-separated relative path; folders end with "/".
-std::map<std::string, std::string> ReadTree(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  if (!fs::exists(root)) return tree;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).generic_string();
-    if (e.is_directory())
-      tree[rel + "/"] = "";
-    else
-      tree[rel] = ReadFile(e.path().string());
-  }
-  return tree;
-}
-
-// Extracts the whole archive with the library's reader; the tree it leaves.
-std::map<std::string, std::string> Unpack(const std::string& archive,
-                                          const std::string& password = "") {
-  TempDir out;
-  TZipReader r;
-  r.SetZipName(archive);
-  r.Password = password;
-  r.SetDestDir(out.Path().string());
-  r.RecreateDirs = true;
-  r.OverwriteMode = Always;
-  r.DoAll = true;
-  r.UnZip();
-  return ReadTree(out.Path());
 }
 
 // Names in the folder that look like the writer's temporary files.

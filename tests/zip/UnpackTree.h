@@ -1,0 +1,43 @@
+// Extracting a whole archive with the library's reader into a temporary folder, and reading a
+// folder back as a map of relative paths to contents: how the writer's tests look at archives.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "TestSupport.h"
+#include "zip/TZipReader.h"
+
+namespace testsupport {
+
+// Every file and folder below root by "/"-separated relative path; folders end with "/".
+inline std::map<std::string, std::string> ReadTree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  if (!std::filesystem::exists(root)) return tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+    if (e.is_directory())
+      tree[rel + "/"] = "";
+    else
+      tree[rel] = ReadFile(e.path().string());
+  }
+  return tree;
+}
+
+// Extracts the whole archive with the library's reader; the tree it leaves.
+inline std::map<std::string, std::string> Unpack(const std::string& archive,
+                                                 const std::string& password = "") {
+  TempDir out;
+  zip::TZipReader r;
+  r.SetZipName(archive);
+  r.Password = password;
+  r.SetDestDir(out.Path().string());
+  r.RecreateDirs = true;
+  r.OverwriteMode = zip::Always;
+  r.DoAll = true;
+  r.UnZip();
+  return ReadTree(out.Path());
+}
+
+}  // namespace testsupport
