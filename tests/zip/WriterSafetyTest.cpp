@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "UnpackTree.h"
+#include "WriterTestSupport.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/TStream.h"
@@ -30,6 +30,7 @@ using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
 using testsupport::Unpack;
+using testsupport::WriterTempsIn;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
@@ -43,14 +44,6 @@ std::string Noise(std::size_t n, unsigned seed) {
     c = static_cast<char>(x >> 16);
   }
   return s;
-}
-
-// Every file of the folder whose name has the form of the writer's temporary archives.
-std::vector<std::string> WriterTemps(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (IsWriterTempName(e.path().filename().string())) names.push_back(e.path().string());
-  return names;
 }
 
 // Every file name of the folder, sorted.
@@ -164,7 +157,7 @@ TEST(WriterSafety, ReplaceWritesAFreshArchiveAndKeepNeverOverwrites) {
   };
   EXPECT_THROW(w.Zip(), EArchiveExists);
   EXPECT_EQ(ReadFile(racing), "made by someone else");
-  EXPECT_TRUE(WriterTemps(dst.Path()).empty());
+  EXPECT_TRUE(WriterTempsIn(dst.Path()).empty());
 }
 
 TEST(WriterSafety, TemporaryFilesOfKilledRunsAreRemovedButNotThoseInUse) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "TestArchive.h"
-#include "UnpackTree.h"
+#include "WriterTestSupport.h"
 #include "TestSupport.h"
 #include "zip/CodePage.h"
 #include "zip/Crc32.h"
@@ -31,6 +31,7 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::ReadTree;
 using testsupport::Unpack;
+using testsupport::WriterTempsIn;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
@@ -148,14 +149,6 @@ RawArchive ParseArchive(const std::string& path) {
   }
   EXPECT_EQ(expectedLocal, cdOffset) << "gap or overlap before the central directory";
   return a;
-}
-
-// Names in the folder that look like the writer's temporary files.
-std::vector<std::string> TempFilesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (IsWriterTempName(e.path().filename().string())) names.push_back(e.path().string());
-  return names;
 }
 
 // Strips the leading "/" the writer never stores.
@@ -844,7 +837,7 @@ TEST(WriterFailure, AFailedRunLeavesNoTrace) {
     } else {
       EXPECT_FALSE(fs::exists(arc));
     }
-    EXPECT_EQ(TempFilesIn(tmp.Path()), std::vector<std::string>{});
+    EXPECT_EQ(WriterTempsIn(tmp.Path()), std::vector<std::string>{});
 
     // The writer is usable afterwards.
     w.OnStartZipInfo = nullptr;
@@ -853,7 +846,7 @@ TEST(WriterFailure, AFailedRunLeavesNoTrace) {
     w.FilesList = {tmp / "src/b.txt"};
     EXPECT_EQ(w.Zip(), 1);
     EXPECT_EQ(ParseArchive(arc).entries.size(), c.update ? 2u : 1u);
-    EXPECT_EQ(TempFilesIn(tmp.Path()), std::vector<std::string>{});
+    EXPECT_EQ(WriterTempsIn(tmp.Path()), std::vector<std::string>{});
   }
 }
 
@@ -930,7 +923,7 @@ TEST(WriterUpdate, ActionsKeepReplaceOrAddEntries) {
           EXPECT_EQ(e.flag, old.flag);
         }
       }
-      EXPECT_EQ(TempFilesIn(tmp.Path()), std::vector<std::string>{});
+      EXPECT_EQ(WriterTempsIn(tmp.Path()), std::vector<std::string>{});
     }
   }
 }
@@ -1275,7 +1268,7 @@ TEST(WriterThreads, CancellingMidFileLeavesNothingAndEventsMatch) {
       EXPECT_STREQ(e.what(), "User canceled Zip operation");
     }
     EXPECT_FALSE(fs::exists(arc));
-    EXPECT_EQ(TempFilesIn(tmp.Path()), std::vector<std::string>{});
+    EXPECT_EQ(WriterTempsIn(tmp.Path()), std::vector<std::string>{});
     EXPECT_TRUE(w.FilesList.empty());
   }
 

@@ -1,12 +1,15 @@
-// Extracting a whole archive with the library's reader into a temporary folder, and reading a
-// folder back as a map of relative paths to contents: how the writer's tests look at archives.
+// How the writer's tests look at what it left: a whole archive extracted with the library's
+// reader into a temporary folder, a folder read back as a map of relative paths to contents, and
+// the writer's temporary files in a folder.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
+#include "zip/FileUtils.h"
 #include "zip/TZipReader.h"
 
 namespace testsupport {
@@ -38,6 +41,14 @@ inline std::map<std::string, std::string> Unpack(const std::string& archive,
   r.DoAll = true;
   r.UnZip();
   return ReadTree(out.Path());
+}
+
+// Paths of the files in folder whose names have the form of the writer's temporary archives.
+inline std::vector<std::string> WriterTempsIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (zip::IsWriterTempName(e.path().filename().string())) names.push_back(e.path().string());
+  return names;
 }
 
 }  // namespace testsupport
