@@ -78,6 +78,13 @@ std::string MethodName(int method) {
   }
 }
 
+// Names what is wrong with the loaded archive as a whole on err; true when anything is.
+bool ReportDamage(const zip::TZipReader& reader, std::ostream& err) {
+  if (reader.Damage().Empty()) return false;
+  err << "archive damaged: " << reader.Damage().Text() << '\n';
+  return true;
+}
+
 // Runs a command body, turning library errors into one line naming the archive.
 template <class Body>
 int Guarded(const std::string& archive, std::ostream& err, Body body) {
@@ -144,7 +151,7 @@ int ListCommand(const std::vector<std::string>& argv, std::ostream& out, std::os
     if (reader.Rebuilt()) out << "(directory rebuilt from the local headers)\n";
     std::string comment = reader.ArchiveComment();
     if (!comment.empty()) out << "Comment: " << comment << '\n';
-    return 0;
+    return ReportDamage(reader, err) ? 1 : 0;
   });
 }
 
@@ -162,7 +169,8 @@ int TestCommand(const std::vector<std::string>& argv, std::ostream& out, std::os
     for (const auto& p : problems)
       out << (p.name.empty() ? archive : p.name) << ": " << p.reason << '\n';
     out << "tested " << tested << " entries, " << problems.size() << " errors\n";
-    return problems.empty() ? 0 : 1;
+    const bool damaged = ReportDamage(reader, err);
+    return problems.empty() && !damaged ? 0 : 1;
   });
 }
 
@@ -184,27 +192,29 @@ int ExtractCommand(const std::vector<std::string>& argv, std::ostream& out, std:
     std::vector<std::string> patterns(args.Positional().begin() + 2, args.Positional().end());
     reader.DoAll = patterns.empty();
     reader.FilesList = patterns;
-    int failures = 0;
     reader.OnSkippingFile = [&](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
                                 int, bool&) {
-      static const char* kWhy[] = {"wrong password", "exists, not overwritten", "cannot be opened",
-                                   "cannot be created or lies outside DEST"};
-      out << "skipped: " << name << " (" << kWhy[reason] << ")\n";
-      if (reason != zip::srNotOverwritten) ++failures;
+      if (reason == zip::srNotOverwritten)
+        out << "skipped: " << name << " (exists, not overwritten)\n";
     };
-    // Messages the library shows (an unknown method, the overwrite question) are answered here;
-    // a message about an entry becomes the reason printed for it.
-    std::string lastMessage;
-    reader.OnBadCRC = [&](zip::TZipReader& r, std::uint32_t, std::uint32_t, int index) {
-      out << "failed: " << StoredName(r.Entry(index)) << " ("
-          << (lastMessage.empty() ? "CRC error" : lastMessage) << ")\n";
-      lastMessage.clear();
-      ++failures;
-    };
-    TerminalMessageBoxes boxes([&](const std::string& text) { lastMessage = text; });
-    int count = reader.UnZip();
-    out << "extracted " << count << (count == 1 ? " entry" : " entries") << " to " << dest << '\n';
-    return failures == 0 ? 0 : 1;
+    // Yes/no questions (the overwrite prompt) are asked on the terminal; other messages of the
+    // library are left out, the failed entries being listed with their reasons below.
+    TerminalMessageBoxes boxes;
+    std::string error;
+    try {
+      reader.UnZip();
+    } catch (const zip::Exception& e) {
+      error = e.what();
+    }
+    for (const zip::TEntryProblem& p : reader.EntryProblems())
+      out << "failed: " << p.name << " (" << p.reason << ")\n";
+    const zip::TUnZipCounts& n = reader.UnZipCounts();
+    out << "extracted " << n.extracted << " of " << n.selected
+        << (n.selected == 1 ? " entry" : " entries") << " (" << n.skipped << " skipped, "
+        << n.failed << (n.failed == 1 ? " error" : " errors") << ")\n";
+    const bool damaged = ReportDamage(reader, err);
+    if (!error.empty()) err << "ovaruz-cli: " << error << " (" << archive << ")\n";
+    return n.failed == 0 && !damaged && error.empty() ? 0 : 1;
   });
 }
 

@@ -29,8 +29,6 @@ struct ReaderHandlersGuard {
   ~ReaderHandlersGuard() {
     reader.OnBadPassword = nullptr;
     reader.OnTotalPercentDone = nullptr;
-    reader.OnSkippingFile = nullptr;
-    reader.OnBadCRC = nullptr;
     reader.ProcessMessages = nullptr;
   }
 };
@@ -84,6 +82,9 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
       reader.RecreateDirs = options.useOriginalFolder;
       reader.DoAll = true;
       reader.OverwriteMode = options.overwriteMode;
+      // A truncated archive has lost its end record: what its local headers hold is restored,
+      // and the run fails as damaged.
+      reader.IncompleteZipMode = zip::izAssumeBad;
       if (!zip::Trim(options.password).empty()) reader.Password = options.password;
       reader.ProcessMessages = hooks.Pump();
       reader.OnTotalPercentDone = [&](zip::TZipReader&, int percent) { hooks.Progress(percent); };
@@ -91,13 +92,6 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
         prompts.ShowError("The password is incorrect");
         badPassword = true;
         throw zip::EAbort();
-      };
-      reader.OnSkippingFile = [&](zip::TZipReader&, zip::TSkipReason reason, const std::string&,
-                                  int, bool&) {
-        if (reason != zip::srNotOverwritten) ++result.failedEntries;
-      };
-      reader.OnBadCRC = [&](zip::TZipReader&, std::uint32_t, std::uint32_t, int) {
-        ++result.failedEntries;
       };
     } catch (const std::exception& e) {
       // The reader could not be set up (a cancelled folder choice, for one): nothing ran.
@@ -118,9 +112,14 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
       hooks.Progress(0);
     }
   }
+  // Entries that failed, and damage of the archive as a whole, as the reader found them.
+  result.problems = reader.EntryProblems();
+  result.damage = reader.Damage().findings;
+  result.failedEntries = static_cast<int>(result.problems.size());
   if (badPassword) ++result.failedEntries;
 
-  const bool failed = badPassword || result.failedEntries > 0 || !result.error.empty();
+  const bool failed =
+      badPassword || result.failedEntries > 0 || !result.damage.empty() || !result.error.empty();
   result.outcome = failed ? RestoreOutcome::Failed : RestoreOutcome::Succeeded;
   const std::string info = ArchiveLogInfo(archivePath, SizeForLog(archivePath));
   try {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/DataFolder.h"
 #include "core/RunHooks.h"
@@ -33,23 +34,31 @@ std::string RestoreConfirmationText(const std::string& fileName, const RestoreOp
 enum class RestoreOutcome {
   NotStarted,  // no archive, or the confirmation was refused
   Succeeded,   // logged "Succeeds"
-  Failed,      // logged "Fails": a bad password, a failed entry, or an error that ended it
+  Failed,      // logged "Fails": a bad password, a failed entry, a damaged archive, or an error
+               // that ended it
 };
 
 struct RestoreResult {
   RestoreOutcome outcome = RestoreOutcome::NotStarted;
   int extracted = 0;     // entries written
-  int failedEntries = 0; // entries that failed their CRC, could not be created, or had a bad
-                         // password
+  int failedEntries = 0;  // entries that failed their CRC, could not be created, had a bad
+                          // password, or use a method or encryption that is not supported
   std::string error;     // the error that ended the extraction, if any
+  // What the reader found wrong with the archive as a whole (a directory rebuilt from the local
+  // headers, a last entry cut short, ...); what could be recovered was still extracted.
+  std::vector<std::string> damage;
+  // The entries that could not be extracted, each with the reason.
+  std::vector<zip::TEntryProblem> problems;
 };
 
 // Restores the archive archivePath into options.extractTo for project (the project box's text,
 // used in the log). With confirm on, asks RestoreConfirmationText first (a warning with Yes and
 // No). reader is the long-lived reader of the caller: its Password stays from one restore to the
 // next when the password field is blank. A bad password shows "The password is incorrect" and
-// ends the extraction. Ends with the timed message and the log entry; an error that ended the
-// extraction is reported through prompts.ReportError after them. Nothing throws out of it.
+// ends the extraction. An archive without an end record is read from its local headers; a
+// damaged archive restores what can be recovered and fails. Ends with the timed message and the
+// log entry; an error that ended the extraction is reported through prompts.ReportError after
+// them. Nothing throws out of it.
 RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::string& project,
                          const std::string& archivePath, const RestoreOptions& options,
                          bool confirm, zip::TZipReader& reader, RunPrompts& prompts,

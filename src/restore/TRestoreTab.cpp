@@ -28,6 +28,7 @@
 #include "core/RestoreRun.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/QtPrompts.h"
+#include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/Prompts.h"
 #include "zip/Text.h"
@@ -115,6 +116,12 @@ TRestoreTab::TRestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent
   setObjectName(QStringLiteral("TabRestore"));
   listReader_.SortMode = zip::ByName;
   ZipReader1.SortMode = zip::ByName;
+  // An archive without an end record (a truncated backup) is listed from its local headers and
+  // shown as damaged; a file without any still lists no entries and no message.
+  listReader_.OnInCompleteZip = [this](zip::TZipReader&, zip::TIncompleteZipMode& mode) {
+    listedWithoutEndRecord_ = true;
+    mode = zip::izAssumeBad;
+  };
 
   auto* split = new QSplitter(Qt::Vertical, this);
   split->setObjectName(QStringLiteral("SplitterRestore"));
@@ -137,6 +144,12 @@ TRestoreTab::TRestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent
   LabelfileNumber = CountLabel("LabelfileNumber", bottom);
   detailsRow->addWidget(LabelfileNumber);
   bottomLayout->addLayout(detailsRow);
+  LabelArchiveState = new QLabel(bottom);
+  LabelArchiveState->setObjectName(QStringLiteral("LabelArchiveState"));
+  LabelArchiveState->setStyleSheet(QStringLiteral("color: #b00000"));
+  LabelArchiveState->setWordWrap(true);
+  LabelArchiveState->hide();
+  bottomLayout->addWidget(LabelArchiveState);
   StringGrid1 = MakeGrid("StringGrid1",
                          {QStringLiteral("Filename"), QStringLiteral("Size(KB)"),
                           QStringLiteral("Path"), QStringLiteral("Date")},
@@ -409,14 +422,22 @@ void TRestoreTab::ListArchiveContents(const std::string& name) {
   if (fileName.empty()) return;
   const std::string path = core::RestoreArchivePath(TrimmedFolder(), fileName);
   std::vector<core::ArchiveEntryRow> rows;
+  listedWithoutEndRecord_ = false;
   try {
     rows = core::ListArchiveEntries(listReader_, path);
+  } catch (const zip::EBadZipFile& e) {
+    // Neither end record nor local headers: not an archive, listed as no entries.
+    if (!listedWithoutEndRecord_) {
+      ShowMessage(e.what(), zip::MsgKind::Error);
+      return;
+    }
   } catch (const std::exception& e) {
     // The grid keeps what it showed.
     ShowMessage(e.what(), zip::MsgKind::Error);
     return;
   }
   ShowEntryRows(rows);
+  ShowArchiveState(listReader_.Damage().findings, {});
 }
 
 void TRestoreTab::SpRestoreClick() {
@@ -437,7 +458,10 @@ void TRestoreTab::SpRestoreClick() {
   const core::RestoreResult result =
       core::RunRestore(host_.Folder(), host_.Settings().logCount, host_.ProjectBoxText(),
                        archivePath, options, true, ZipReader1, host_.Prompts(), hooks);
-  if (result.outcome != core::RestoreOutcome::NotStarted) host_.RestoreLogged();
+  if (result.outcome != core::RestoreOutcome::NotStarted) {
+    ShowArchiveState(result.damage, result.problems);
+    host_.RestoreLogged();
+  }
 }
 
 void TRestoreTab::StringGridZipfilenameDblClick() {
@@ -512,6 +536,30 @@ void TRestoreTab::ShowEntryRows(const std::vector<core::ArchiveEntryRow>& rows) 
   for (const auto& r : rows) cells.push_back({r.name, r.sizeKb, r.path, r.date});
   FillGrid(StringGrid1, cells);
   LabelfileNumber->setText(Q(core::TotalFilesCaption(static_cast<int>(rows.size()))));
+}
+
+void TRestoreTab::ShowArchiveState(const std::vector<std::string>& damage,
+                                   const std::vector<zip::TEntryProblem>& problems) {
+  QStringList lines;
+  if (!damage.empty()) {
+    zip::TArchiveDamage d{damage};
+    lines << QStringLiteral("Archive damaged: ") + Q(d.Text());
+  }
+  if (!problems.empty()) {
+    // A few names say enough; the count says the rest.
+    constexpr std::size_t kNamed = 5;
+    QStringList named;
+    for (std::size_t i = 0; i < problems.size() && i < kNamed; ++i)
+      named << Q(problems[i].name + " (" + problems[i].reason + ")");
+    if (problems.size() > kNamed) named << QStringLiteral("...");
+    lines << QStringLiteral("Not restored: %1 %2: ")
+                     .arg(problems.size())
+                     .arg(problems.size() == 1 ? QStringLiteral("entry")
+                                               : QStringLiteral("entries")) +
+                 named.join(QStringLiteral(", "));
+  }
+  LabelArchiveState->setText(lines.join(QLatin1Char('\n')));
+  LabelArchiveState->setVisible(!lines.isEmpty());
 }
 
 std::string TRestoreTab::FileNameAt(int row) const {

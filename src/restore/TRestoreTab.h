@@ -72,6 +72,10 @@ class TRestoreTab : public QWidget {
   std::vector<core::ArchiveFileRow> ArchiveRows() const;
   void ShowArchiveRows(const std::vector<core::ArchiveFileRow>& rows);
   void ShowEntryRows(const std::vector<core::ArchiveEntryRow>& rows);
+  // Shows in LabelArchiveState what is wrong with the archive (damage of the archive as a whole,
+  // entries a restore could not extract); hides it when nothing is.
+  void ShowArchiveState(const std::vector<std::string>& damage,
+                        const std::vector<zip::TEntryProblem>& problems);
   // The trimmed Filename cell of a row; empty when the row holds no archive.
   std::string FileNameAt(int row) const;
   int CurrentRow() const;
@@ -86,6 +90,7 @@ class TRestoreTab : public QWidget {
   // Extracts; kept so a password given once serves later restores with a blank password field.
   zip::TZipReader ZipReader1;
   int selectDetached_ = 0;  // while above 0, row selections do not list contents
+  bool listedWithoutEndRecord_ = false;  // the archive being listed has no end record
   bool restoring_ = false;
 
   QLineEdit* DirectoryView = nullptr;
@@ -94,6 +99,7 @@ class TRestoreTab : public QWidget {
   QLabel* LabelZipNumber = nullptr;
   QTableWidget* StringGrid1 = nullptr;
   QLabel* LabelfileNumber = nullptr;
+  QLabel* LabelArchiveState = nullptr;
 
   QLineEdit* DirectoryRestore = nullptr;
   QToolButton* DirectoryRestoreButton = nullptr;

@@ -2,6 +2,7 @@
 // fixed text.
 #pragma once
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -54,6 +55,18 @@ OVZ_DECLARE_ERROR(EAssignError, "Cannot assign")
 OVZ_DECLARE_ERROR(EConvertError, "Invalid value")
 
 #undef OVZ_DECLARE_ERROR
+
+// A volume of a multi-volume archive that is not there: "missing volume: <its file>". Caught as
+// EBadZipFile by callers that do not care which part is missing.
+class EMissingVolume : public EBadZipFile {
+ public:
+  explicit EMissingVolume(const std::string& volume)
+      : EBadZipFile("missing volume: " + volume, ENOENT), volume_(volume) {}
+  const std::string& Volume() const { return volume_; }
+
+ private:
+  std::string volume_;
+};
 
 // Formats "List index out of bounds (%d)", the list error for a bad index.
 std::string ListIndexText(long long index);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
@@ -46,6 +47,72 @@ std::string ThreeDigits(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%03d", n);
   return buf;
+}
+
+// "1 entry", "3 entries".
+std::string Entries(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
+// True when text from position from on is one or more decimal digits.
+bool DigitsFrom(const std::string& text, std::size_t from) {
+  return text.size() > from && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                           text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A numbered block volume: name.001, name.002, ...
+bool IsNumberedVolume(const std::string& name) {
+  const std::string ext = ExtractFileExt(name);
+  return ext.size() == 4 && DigitsFrom(ext, 1);
+}
+
+// "9 (Deflate64)": a compression method number with its name when it has a known one.
+std::string MethodText(int method) {
+  static const struct {
+    int method;
+    const char* name;
+  } kNames[] = {{7, "Tokenizing"}, {9, "Deflate64"}, {10, "PKWARE DCL Implode"},
+                {12, "BZip2"},     {14, "LZMA"},     {16, "IBM z/OS CMPSC"},
+                {18, "IBM TERSE"}, {19, "IBM LZ77"}, {20, "Zstandard"},
+                {93, "Zstandard"}, {94, "MP3"},      {95, "XZ"},
+                {96, "JPEG"},      {97, "WavPack"},  {98, "PPMd"},
+                {99, "AES"}};
+  for (const auto& k : kNames)
+    if (k.method == method) return std::to_string(method) + " (" + k.name + ")";
+  return std::to_string(method);
+}
+
+// "AES-128", "AES-192" or "AES-256" from the AES extra field (0x9901) of the local header at
+// offset; "AES" when it cannot be read. The stream position is kept.
+std::string AesName(TStream& s, std::int64_t offset) {
+  const std::int64_t back = s.Position();
+  std::string name = "AES";
+  std::uint8_t raw[kLocalHeaderSize];
+  if (offset >= 0 && offset <= s.Size() - kLocalHeaderSize) {
+    s.Seek(offset, soBeginning);
+    if (s.Read(raw, kLocalHeaderSize) == kLocalHeaderSize &&
+        ReadU32LE(raw) == kLocalHeaderSignature) {
+      ByteReader h(raw + 26, 4);
+      const std::uint16_t nameLen = h.U16(), extraLen = h.U16();
+      std::string extra(extraLen, '\0');
+      s.Seek(nameLen, soCurrent);
+      if (s.Read(extra.data(), extraLen) == extraLen) {
+        ByteReader r(extra.data(), extra.size());
+        while (r.Remaining() >= 4) {
+          const std::uint16_t id = r.U16(), size = r.U16();
+          const std::string_view body = r.Bytes(size);
+          if (!r.Ok()) break;
+          // Vendor version (2), vendor "AE" (2), key strength (1), the real method (2).
+          if (id != 0x9901 || body.size() < 7) continue;
+          const int strength = static_cast<std::uint8_t>(body[4]);
+          if (strength >= 1 && strength <= 3) name = "AES-" + std::to_string(64 + 64 * strength);
+          break;
+        }
+      }
+    }
+  }
+  s.Seek(back, soBeginning);
+  return name;
 }
 
 // Shows the busy cursor for a scope.
@@ -126,9 +193,15 @@ TZipReader::TZipReader() {
       if (reader.SetBusyCursor) reader.SetBusyCursor(true);
       if (r != MsgResult::OK) name.clear();
     } else {
-      name = ChangeFileExt(name, "." + ThreeDigits(nextDisk));
+      name = reader.VolumeFileName(nextDisk, name);
     }
   };
+}
+
+std::string TArchiveDamage::Text() const {
+  std::string text;
+  for (const std::string& f : findings) text += (text.empty() ? "" : "; ") + f;
+  return text;
 }
 
 TZipReader::~TZipReader() {
@@ -193,6 +266,9 @@ void TZipReader::SetZipName(const std::string& value) {
   archiveStamp_ = 0;
   endCentral_.Clear();
   rebuilt_ = false;
+  damage_.findings.clear();
+  splitNaming_ = false;
+  lastVolumeName_.clear();
 }
 
 void TZipReader::SetDestDir(const std::string& value) {
@@ -309,10 +385,13 @@ void TZipReader::ForgetArchive() {
   FreeDirectory();
   endCentral_.Clear();
   rebuilt_ = false;
+  damage_.findings.clear();
   archiveStamp_ = 0;
   volumeCount_ = 1;
   currentVolume_ = 0;
   multiMode_ = mmNone;
+  splitNaming_ = false;
+  lastVolumeName_.clear();
   zipName_.clear();
 }
 
@@ -352,13 +431,65 @@ void TZipReader::SwitchToVolume(int n) {
     if (FileExists(name)) break;
     // A volume that is missing and that the handler names again unchanged will not appear:
     // asking on would never end.
-    if (!OnGetNextDisk || name == asked) throw EBadZipFile("Not a valid zip file!");
+    if (!OnGetNextDisk || name == asked) throw EMissingVolume(name);
   }
   archive_ = std::make_unique<TLFNFileStream>(name, kArchiveBufferSize, false,
                                               fmOpenRead | fmShareDenyWrite);
   currentVolume_ = n - 1;
   archiveStamp_ = FileStamp(archive_->Handle());
   zipName_ = name;
+}
+
+std::string TZipReader::VolumeFileName(int disk, const std::string& current) const {
+  if (!splitNaming_) return ChangeFileExt(current, "." + ThreeDigits(disk));
+  if (disk >= volumeCount_) return lastVolumeName_;
+  const std::string ext = ExtractFileExt(lastVolumeName_);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, ".%c%02d", ext.size() > 1 && ext[1] == 'Z' ? 'Z' : 'z', disk);
+  return ChangeFileExt(lastVolumeName_, buf);
+}
+
+std::string TZipReader::LastVolumeOfSet() const {
+  const std::string ext = ExtractFileExt(zipName_);
+  if (ext.size() >= 3 && (ext[1] == 'z' || ext[1] == 'Z') && DigitsFrom(ext, 2)) {
+    // A split set keeps its directory on the last volume, name.zip.
+    const std::string last = ChangeFileExt(zipName_, ext[1] == 'Z' ? ".ZIP" : ".zip");
+    if (!FileExists(last)) throw EMissingVolume(last);
+    return last;
+  }
+  if (!IsNumberedVolume(zipName_)) return {};
+  // Numbered blocks keep it on the highest-numbered one.
+  std::string last;
+  for (int k = std::stoi(ext.substr(1)) + 1; k <= 999; ++k) {
+    const std::string next = ChangeFileExt(zipName_, "." + ThreeDigits(k));
+    if (!FileExists(next)) {
+      if (last.empty()) throw EMissingVolume(next);
+      break;
+    }
+    last = next;
+  }
+  return last;
+}
+
+std::string TZipReader::UnsupportedReason(const TZipHeaderInfo& e) {
+  if (e.IsEncrypted() && (e.Flag & 0x0040))
+    return "unsupported encryption: PKWARE strong encryption";
+  if (e.IsEncrypted() && e.CompressionMethod == 99)
+    return "unsupported encryption: " +
+           (archive_ ? AesName(*archive_, e.LocalHeaderOffset) : std::string("AES"));
+  switch (e.CompressionMethod) {
+    case kMethodStored:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case kMethodDeflated:
+      return {};
+    default:
+      return "unsupported method: " + MethodText(e.CompressionMethod);
+  }
 }
 
 void TZipReader::BuildSortedView(TZipSortMode mode) {
@@ -372,6 +503,9 @@ void TZipReader::ReadDirectory() {
   archiveStamp_ = FileStamp(archive_->Handle());
   FreeDirectory();
   rebuilt_ = false;
+  cutShort_ = false;
+  cutEntry_.clear();
+  damage_.findings.clear();
   // A comment set but not yet written survives rereading the directory.
   const bool commentPending = endCentral_.CommentChanged != 0;
   const std::string pendingComment = endCentral_.Comment().value_or("");
@@ -400,6 +534,7 @@ void TZipReader::ReadDirectory() {
   }
   TStream* source = archive_.get();
   std::int64_t localShift = 0;
+  const char* rebuildCause = "central directory damaged";
   // Volume numbers beyond what 16-bit fields and numbered names can hold are damage.
   if (found && (endCentral_.ThisDisk > 0xFFFF || endCentral_.CentralDirectoryDisk > 0xFFFF ||
                 endCentral_.CentralDirectoryDisk > endCentral_.ThisDisk))
@@ -408,7 +543,15 @@ void TZipReader::ReadDirectory() {
     currentVolume_ = auxiliary ? 0 : static_cast<int>(endCentral_.ThisDisk);
     // Drive letters and removable drives do not exist here: a volume number means block files.
     multiMode_ = endCentral_.ThisDisk == 0 ? mmNone : mmBlocks;
-    if (endCentral_.TotalEntries > 0) {
+    volumeCount_ = static_cast<int>(endCentral_.ThisDisk) + 1;
+    // Info-ZIP's split sets name the earlier volumes name.z01, name.z02, ... after the last one,
+    // name.zip; our block sets number every volume.
+    splitNaming_ = multiMode_ != mmNone && !auxiliary && !IsNumberedVolume(zipName_);
+    lastVolumeName_ = zipName_;
+    // A single-volume directory is also read when the end record counts no entry, so that
+    // headers it holds all the same are found.
+    if (endCentral_.TotalEntries > 0 ||
+        (multiMode_ == mmNone && !auxiliary && endCentral_.CentralDirectorySize > 0)) {
       if (auxiliary) {
         source = auxiliary.get();
         source->Seek(0, soBeginning);
@@ -425,9 +568,24 @@ void TZipReader::ReadDirectory() {
   } else {
     TIncompleteZipMode mode = IncompleteZipMode;
     if (OnInCompleteZip) OnInCompleteZip(*this, mode);
+    if (mode != izAssumeMulti) {
+      // An earlier volume of a set has no end record: read the set from its last volume.
+      const std::string last = LastVolumeOfSet();
+      if (!last.empty()) {
+        CloseArchive();
+        zipName_ = last;
+        archive_ = std::make_unique<TLFNFileStream>(zipName_, kArchiveBufferSize, FlushFilesOnClose,
+                                                    fmOpenRead | fmShareDenyWrite);
+        ReadDirectory();
+        return;
+      }
+    }
     if (mode == izAssumeNotAZip) throw ENotAZipFile("Not a valid zip file!");
     if (mode == izAssumeMulti) throw EIncompleteZip("Incomplete Zip File");
+    rebuildCause = "central directory missing";
     if (!RebuildFromLocalHeaders()) throw EBadZipFile("Not a valid zip file!");
+    // What remains of a central directory after the local headers completes their entries.
+    archive_->Seek(endCentral_.CentralDirectoryOffset, soBeginning);
   }
   if (!directory_) directory_ = std::make_unique<TSortedZip>(dupError, true, ByNone);
 
@@ -437,7 +595,27 @@ void TZipReader::ReadDirectory() {
   };
   bool multi = multiMode_ != mmNone && !auxiliary;
   std::uint64_t total = endCentral_.TotalEntries;
-  for (std::uint64_t r = 0; r < total; ++r) {
+  // The end record's count is checked against the directory itself when both are on the one
+  // volume that is read.
+  const bool checkCount = multiMode_ == mmNone && !auxiliary;
+  bool countDiffers = false;
+  std::uint64_t headersRead = 0;
+  // Names of central headers of a rebuilt directory that match no local header.
+  std::vector<std::string> unmatched;
+  // True while a central header is to be read: up to the end record's count, and past it while
+  // headers still follow before the end records (a count too low).
+  auto another = [&](std::uint64_t r) {
+    if (r < total) return true;
+    if (rebuilt_ || !checkCount) return false;
+    const std::int64_t at = source->Position();
+    if (at + 4 > endCentral_.CentralDirectoryEnd) return false;
+    std::uint8_t sig[4];
+    const bool more = source->Read(sig, 4) == 4 && ReadU32LE(sig) == kCentralHeaderSignature;
+    source->Seek(at, soBeginning);
+    countDiffers = countDiffers || more;
+    return more;
+  };
+  for (std::uint64_t r = 0; another(r); ++r) {
     if (r % 256 == 0) Pump();
     auto entry = std::make_unique<TZipHeaderInfo>();
     bool ok = entry->ReadCentralFromStream(
@@ -451,10 +629,13 @@ void TZipReader::ReadDirectory() {
         target->Assign(*entry);
         target->LocalHeaderOffset = offset;
         target->LocalExtraLength = localExtra;
+      } else {
+        unmatched.push_back(entry->FullName());
       }
       continue;
     }
     if (ok) {
+      ++headersRead;
       entry->LocalHeaderOffset += localShift;
       TZipHeaderInfo* added = entry.get();
       bool duplicate = false;
@@ -464,6 +645,7 @@ void TZipReader::ReadDirectory() {
         duplicate = true;
       }
       if (duplicate) {
+        rebuildCause = "central directory damaged (two entries at one place)";
         if (!RebuildFromLocalHeaders()) {
           ForgetArchive();
           throw EBadZipFile("Not a valid zip file!");
@@ -484,6 +666,11 @@ void TZipReader::ReadDirectory() {
       continue;
     }
     if (rebuilt_) break;
+    // Every header there is was read and the end records follow: the count was too high.
+    if (checkCount && source->Position() == endCentral_.CentralDirectoryEnd) {
+      countDiffers = true;
+      break;
+    }
     if (multiMode_ != mmNone || !RebuildFromLocalHeaders()) {
       ForgetArchive();
       throw EBadZipFile("Not a valid zip file!");
@@ -492,6 +679,31 @@ void TZipReader::ReadDirectory() {
     source->Seek(endCentral_.CentralDirectoryOffset, soBeginning);
     total = endCentral_.TotalEntries;
     r = static_cast<std::uint64_t>(-1);
+  }
+
+  if (rebuilt_) {
+    damage_.findings.push_back(std::string(rebuildCause) + ", " +
+                               Entries(static_cast<std::uint64_t>(directory_->Count())) +
+                               " recovered from local headers");
+    if (cutShort_)
+      damage_.findings.push_back("last entry cut short" +
+                                 (cutEntry_.empty() ? std::string() : ": " + cutEntry_));
+    // An entry found under its name at another place (offsets shifted by data before the
+    // archive) is not missing.
+    std::set<std::string> found;
+    for (const TZipHeaderInfo* e : *directory_) found.insert(e->FullName());
+    std::erase_if(unmatched, [&](const std::string& name) { return found.count(name) != 0; });
+    if (!unmatched.empty()) {
+      std::string names;
+      for (std::size_t k = 0; k < unmatched.size() && k < 5; ++k)
+        names += (k == 0 ? "" : ", ") + unmatched[k];
+      damage_.findings.push_back(Entries(unmatched.size()) +
+                                 " of the central directory not found: " + names +
+                                 (unmatched.size() > 5 ? ", ..." : ""));
+    }
+  } else if (countDiffers) {
+    damage_.findings.push_back("end record counts " + Entries(endCentral_.TotalEntries) +
+                               ", central directory holds " + std::to_string(headersRead));
   }
 
   if (endCentral_.ThisDisk != 0 && endCentral_.CommentLength != 0) {
@@ -567,18 +779,34 @@ bool TZipReader::RebuildFromLocalHeaders() {
 
   directory_ = std::make_unique<TSortedZip>(dupError, true, ByNone);
   std::int64_t stop = s.Position();
+  // The walk ends at the first place that holds no local header; an entry whose header, data or
+  // data descriptor runs past the end of the file ends it as cut short.
+  auto cut = [this](const std::string& name) {
+    cutShort_ = true;
+    cutEntry_ = name;
+  };
   for (;;) {
     auto entry = std::make_unique<TZipHeaderInfo>();
-    if (!entry->ReadLocalFromStream(s)) break;
+    if (!entry->ReadLocalFromStream(s)) {
+      // A signature that could not be read as a header: the file ends inside it.
+      std::uint8_t sig[4];
+      if (s.Read(sig, 4) == 4 && ReadU32LE(sig) == kLocalHeaderSignature) cut({});
+      break;
+    }
     std::int64_t dataStart = s.Position() + entry->LocalExtraLength;
     // Sizes from the archive are checked against the file before any arithmetic.
-    if (entry->CompressedSize < 0 || dataStart > size || entry->CompressedSize > size - dataStart)
+    if (entry->CompressedSize < 0 || dataStart > size || entry->CompressedSize > size - dataStart) {
+      cut(entry->FullName());
       break;
+    }
     std::int64_t next = dataStart + entry->CompressedSize;
     if (entry->HasDataDescriptor()) {
       next =
           entry->CompressedSize == 0 ? FindDataDescriptor(s, dataStart, size, *entry) : next + 16;
-      if (next < 0) break;
+      if (next < 0 || next > size) {
+        cut(entry->FullName());
+        break;
+      }
     }
     if (entry->CompressedSize < 0 || dataStart > size || next > size) break;
     if (!directory_->AddOwned(std::move(entry))) break;

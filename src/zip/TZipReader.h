@@ -50,11 +50,32 @@ using TPercentDoneEvent = std::function<void(TZipReader&, int Percent)>;
 using TGetNextBufferEvent = std::function<void(TZipReader&, char*& Buffer, const std::string& FName,
                                                int AmountUsed, int BufferNum, bool& Quit)>;
 
-// What `TestEntries` reports for one entry that failed.
+// What `TestEntries` reports for one entry that failed, and what `UnZip` keeps for each entry it
+// could not extract.
 struct TEntryProblem {
   int index;
   std::string name;
   std::string reason;
+};
+
+// What was wrong with the archive as a whole when its directory was read: each finding is one
+// short text ("central directory missing, 12 entries recovered from local headers"). Empty for an
+// intact archive.
+struct TArchiveDamage {
+  std::vector<std::string> findings;
+  bool Empty() const { return findings.empty(); }
+  // The findings joined by "; ".
+  std::string Text() const;
+};
+
+// The outcome of the last `UnZip` run, entry by entry: every selected entry ends up extracted,
+// skipped (left alone by the overwrite mode or by OnStartUnZip) or failed, unless an error ended
+// the run early.
+struct TUnZipCounts {
+  int selected = 0;
+  int extracted = 0;
+  int skipped = 0;
+  int failed = 0;
 };
 
 class TZipReader : public TZipCipher {
@@ -142,12 +163,25 @@ class TZipReader : public TZipCipher {
   bool CommentChanged() const { return endCentral_.CommentChanged != 0; }
   // True when the directory was rebuilt from local headers.
   bool Rebuilt() const { return rebuilt_; }
+  // What reading the directory found wrong with the archive (a rebuilt directory, a last entry
+  // cut short, an entry count that disagrees with the directory, entries the directory names but
+  // the archive lacks); empty for an intact archive. Kept until the directory is read again.
+  const TArchiveDamage& Damage() const { return damage_; }
   bool Busy() const { return busy_; }
 
-  // Extracts the selected entries below DestDir; returns how many were extracted.
+  // Extracts the selected entries below DestDir; returns how many were extracted (a folder entry
+  // counts when folders are recreated). A failed entry raises OnSkippingFile or OnBadCRC (also for
+  // an entry whose method or encryption is not supported) and is kept in EntryProblems with why.
   int UnZip();
+  // The entries the last UnZip run could not extract, with the reason for each
+  // ("unsupported encryption: AES-256", "CRC error", "size differs: ...").
+  const std::vector<TEntryProblem>& EntryProblems() const { return unzipProblems_; }
+  // Selected, extracted, skipped and failed entries of the last UnZip run.
+  const TUnZipCounts& UnZipCounts() const { return unzipCounts_; }
   // Decodes every entry (or those matching FilesList when it is not empty) without writing and
-  // checks its CRC; returns the number of entries tested and fills problems with each failure.
+  // checks its size and CRC; returns the number of entries tested and fills problems with each
+  // failure. An entry whose data ends early is a problem of its own and testing goes on; a
+  // missing volume ends it with EMissingVolume.
   int TestEntries(std::vector<TEntryProblem>& problems);
 
   virtual TMultiMode MultiMode() const { return multiMode_; }
@@ -164,12 +198,29 @@ class TZipReader : public TZipCipher {
   void OpenArchive();
   void CloseArchive();
   void ReadDirectory();
+  // Rebuilds the directory from the local headers. False when it was already rebuilt or no local
+  // header is found. An entry whose header or data runs past the end of the file ends the walk
+  // and is noted in cutShort_ and cutEntry_.
   bool RebuildFromLocalHeaders();
   // Checks that the central directory starts where the end record says; when it does not but
   // starts where the end record's position and the directory's size put it, takes that place.
   // Returns the shift to apply to local header offsets.
   std::int64_t LocateCentralDirectory();
+  // Opens volume n (counted from 1) as named by OnGetNextDisk. Throws EMissingVolume when the
+  // volume is not there, EUserCanceled when the handler gives no name.
   void SwitchToVolume(int n);
+  // The file of volume disk (counted from 1) of the loaded set: name.z01, name.z02, ... and the
+  // set's last volume for a split set (the last volume named .zip), else current with its
+  // extension replaced by the three-digit number.
+  std::string VolumeFileName(int disk, const std::string& current) const;
+  // For an archive without an end record named as an earlier volume of a set (name.z01,
+  // name.001): the set's last volume to read instead. Empty when the name is no volume name;
+  // throws EMissingVolume naming the first volume that is not there.
+  std::string LastVolumeOfSet() const;
+  // Why entry e cannot be decoded here, or empty: "unsupported encryption: AES-256" (also
+  // PKWARE strong encryption) for an encrypted entry, "unsupported method: 9 (Deflate64)". Reads
+  // the entry's local header for the AES key strength; the archive position is kept.
+  std::string UnsupportedReason(const TZipHeaderInfo& e);
   void BuildSortedView(TZipSortMode mode);
   void FreeDirectory();
   std::string ReadCommentAt(std::int64_t offset, std::size_t length);
@@ -177,13 +228,18 @@ class TZipReader : public TZipCipher {
   // Extraction of one entry (UnZip step C).
   void ExtractEntry(int i);
   std::string DestinationFolder(const TZipHeaderInfo& e) const;
-  void SkipEntry(TSkipReason reason, const std::string& name, int i);
+  // Gives up entry i: raises OnSkippingFile; an entry not overwritten counts as skipped, any
+  // other as failed, with why (or a text for the reason) kept in EntryProblems.
+  void SkipEntry(TSkipReason reason, const std::string& name, int i, const std::string& why = {});
+  // Records entry i as failed with why.
+  void EntryFailed(int i, const std::string& name, const std::string& why);
   // Positions the archive at entry's data and sets `remaining` to its compressed bytes;
   // false when the local header cannot be read.
   bool SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining);
   // Decodes the current entry's data (archive positioned at its data, keys ready when
   // encrypted) into sink. Returns false when the data was not decoded (unknown method, invalid
-  // data, larger than declared); throws EFatalUnzipError when the archive ends early.
+  // data, a size other than declared, or a method without a decoder: problem says which); throws
+  // EFatalUnzipError when the archive ends early.
   using BlockSink = std::function<void(const std::uint8_t* data, std::size_t n)>;
   bool DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, const BlockSink& sink,
                   std::string* problem);
@@ -201,7 +257,14 @@ class TZipReader : public TZipCipher {
   std::int64_t archiveStamp_ = 0;  // last-write time of the archive when it was read
   int currentVolume_ = 0;
   int volumeCount_ = 1;
+  // A split set (name.z01, ..., name.zip) rather than numbered blocks; its last volume's name.
+  bool splitNaming_ = false;
+  std::string lastVolumeName_;
   bool rebuilt_ = false;
+  // The rebuild found the last entry cut short; its name when its header could be read.
+  bool cutShort_ = false;
+  std::string cutEntry_;
+  TArchiveDamage damage_;
   bool busy_ = false;
   TZipHeaderInfo current_;
 
@@ -211,6 +274,8 @@ class TZipReader : public TZipCipher {
   std::int64_t runDone_ = 0;
   int selectedCount_ = 0;
   bool retry_ = false;
+  std::vector<TEntryProblem> unzipProblems_;
+  TUnZipCounts unzipCounts_;
   // Resolved destination and output folders, kept while they stay the same.
   std::string realDestFor_, realDest_, realOutFor_, realOut_;
 

@@ -129,11 +129,28 @@ std::string TZipReader::DestinationFolder(const TZipHeaderInfo& e) const {
   return JoinPath(destDir_, d.substr(2));
 }
 
-void TZipReader::SkipEntry(TSkipReason reason, const std::string& name, int i) {
+void TZipReader::SkipEntry(TSkipReason reason, const std::string& name, int i,
+                           const std::string& why) {
   bool retry = false;
   if (OnSkippingFile) OnSkippingFile(*this, reason, name, i, retry);
   runTotal_ -= current_.UncompressedSize;
   --selectedCount_;
+  if (reason == srNotOverwritten) {
+    ++unzipCounts_.skipped;
+    return;
+  }
+  static const char* const kWhy[] = {"wrong password", "exists, not overwritten",
+                                     "cannot be opened",
+                                     "cannot be created or lies outside the destination"};
+  std::string text = !why.empty()                                  ? why
+                     : reason == srBadPassword && Password.empty() ? "encrypted, no password given"
+                                                                   : kWhy[reason];
+  EntryFailed(i, current_.FullName(), text);
+}
+
+void TZipReader::EntryFailed(int i, const std::string& name, const std::string& why) {
+  unzipProblems_.push_back({i, name, why});
+  ++unzipCounts_.failed;
 }
 
 bool TZipReader::SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining) {
@@ -255,9 +272,15 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
     }
     default:
       ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error, MsgButtons::OK);
-      return fail("unknown compression method " + std::to_string(e.CompressionMethod));
+      return fail(UnsupportedReason(e));
   }
-  if (tooBig) return fail("larger than its uncompressed size");
+  if (tooBig)
+    return fail("size differs: declared " + std::to_string(e.UncompressedSize) +
+                " bytes, decoded more");
+  // Less data than declared is as wrong as more, even when the CRC matches what there is.
+  if (written != e.UncompressedSize)
+    return fail("size differs: declared " + std::to_string(e.UncompressedSize) +
+                " bytes, decoded " + std::to_string(written));
   return true;
 }
 
@@ -268,6 +291,8 @@ int TZipReader::UnZip() {
     ~BusyGuard() { flag = false; }
   } guard{busy_};
   runCount_ = 0;
+  unzipProblems_.clear();
+  unzipCounts_ = {};
   realDestFor_ = realOutFor_ = "?";
   if (destDir_ == "?") return 0;
   LoadZipDirectory();
@@ -278,6 +303,7 @@ int TZipReader::UnZip() {
   bool resorted = false;
   // Runs at the end of the run, also when an error ends it.
   auto finish = [&]() {
+    unzipCounts_.extracted = runCount_;
     FilesList.clear();
     if (resorted) BuildSortedView(SortMode);
     if (OnUnZipComplete) OnUnZipComplete(*this, runCount_);
@@ -317,7 +343,11 @@ int TZipReader::UnZip() {
     runCount_ = 0;
     if (selectedCount_ > 0 && !stop) {
       for (int i = 0; i < view.Count(); ++i) {
-        if (!DoAll && !view.Items(i)->ExtractMark) continue;
+        const TZipHeaderInfo& e = *view.Items(i);
+        if (!DoAll && !e.ExtractMark) continue;
+        // A folder entry whose folders are not recreated has nothing to extract.
+        if (e.FileName().empty() && !RecreateDirs) continue;
+        ++unzipCounts_.selected;
         do ExtractEntry(i);
         while (retry_);
       }
@@ -339,7 +369,7 @@ void TZipReader::ExtractEntry(int i) {
   std::int64_t remaining = 0;
   if (!e.FileName().empty() && !SeekToData(e, remaining)) {
     // A local header that cannot be found cannot be extracted.
-    SkipEntry(srCreateFailed, storedName, i);
+    SkipEntry(srCreateFailed, storedName, i, "local header not found");
     return;
   }
   // Nothing may land outside the destination: no ".." components, no absolute escape.
@@ -373,7 +403,10 @@ void TZipReader::ExtractEntry(int i) {
   std::string fname = folder + e.FileName();
   bool skip = false;
   if (OnStartUnZip) OnStartUnZip(*this, i, fname, skip);
-  if (skip) return;
+  if (skip) {
+    ++unzipCounts_.skipped;
+    return;
+  }
   std::string outFolder = ExtractFilePath(fname);
   if (!outFolder.empty() && !DirectoryExists(outFolder)) {
     if (leavesDestination(outFolder)) {
@@ -398,6 +431,14 @@ void TZipReader::ExtractEntry(int i) {
   }
 
   std::int64_t dataStart = archive_->Position();
+  // Encryption we cannot read, or an encrypted entry in a method we cannot decode, fails as
+  // such, never as a wrong password.
+  const std::string unsupported = e.IsEncrypted() ? UnsupportedReason(e) : std::string();
+  if (!unsupported.empty()) {
+    EntryFailed(i, storedName, unsupported);
+    if (OnBadCRC) OnBadCRC(*this, 0, e.CRC32, i);
+    return;
+  }
   if (e.IsEncrypted()) {
     std::uint8_t check = ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime);
     for (;;) {
@@ -488,7 +529,17 @@ void TZipReader::ExtractEntry(int i) {
     if (OnTotalPercentDone) OnTotalPercentDone(*this, std::min(100, Percent(runDone_, runTotal_)));
   };
   archive_->Seek(dataStart + (e.IsEncrypted() ? kEncryptionHeaderSize : 0), soBeginning);
-  bool decoded = DecodeData(e, remaining, sink, nullptr);
+  std::string problem;
+  bool decoded;
+  try {
+    decoded = DecodeData(e, remaining, sink, &problem);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& err) {
+    // The error ends the run; the entry it stopped at counts as failed.
+    EntryFailed(i, storedName, err.what());
+    throw;
+  }
   if ((out.stream->GetState() == TS_BufferStream::bsWriting && !out.stream->FlushBuffer()) ||
       out.stream->Failed())
     throw ECantWriteUCF("Cant write uncompressed file");
@@ -525,6 +576,7 @@ void TZipReader::ExtractEntry(int i) {
     }
     if (!retry_) SkipEntry(srBadPassword, storedName, i);
   } else {
+    EntryFailed(i, storedName, decoded ? "CRC error" : problem);
     if (OnBadCRC) OnBadCRC(*this, crc, e.CRC32, i);
   }
 }
@@ -540,48 +592,51 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
   int tested = 0;
   std::vector<std::string> patterns = FilesList;
   FilesList.clear();
-  try {
-    for (int i = 0; i < EntryCount(); ++i) {
-      const TZipHeaderInfo& e = Entry(i);
-      if (e.FileName().empty()) continue;
-      std::string name = LowerCase(e.FullName());
-      if (!patterns.empty() &&
-          std::none_of(patterns.begin(), patterns.end(),
-                       [&](const std::string& p) { return MatchWildcard(LowerCase(p), name); }))
+  for (int i = 0; i < EntryCount(); ++i) {
+    const TZipHeaderInfo& e = Entry(i);
+    if (e.FileName().empty()) continue;
+    std::string name = LowerCase(e.FullName());
+    if (!patterns.empty() &&
+        std::none_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& p) { return MatchWildcard(LowerCase(p), name); }))
+      continue;
+    ++tested;
+    std::int64_t remaining = 0;
+    if (!SeekToData(e, remaining)) {
+      problems.push_back({i, e.FullName(), "local header not found"});
+      continue;
+    }
+    const std::string unsupported = UnsupportedReason(e);
+    if (!unsupported.empty()) {
+      problems.push_back({i, e.FullName(), unsupported});
+      continue;
+    }
+    if (e.IsEncrypted()) {
+      if (ReadEncryptionHeader(Password, *archive_, remaining) !=
+          ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime)) {
+        problems.push_back({i, e.FullName(),
+                            Password.empty() ? "encrypted, no password given" : "wrong password"});
         continue;
-      ++tested;
-      std::int64_t remaining = 0;
-      if (!SeekToData(e, remaining)) {
-        problems.push_back({i, e.FullName(), "local header not found"});
-        continue;
-      }
-      if (e.CompressionMethod == 99 || (e.Flag & 0x0040)) {
-        problems.push_back({i, e.FullName(), "encryption method not supported"});
-        continue;
-      }
-      if (e.IsEncrypted()) {
-        if (ReadEncryptionHeader(Password, *archive_, remaining) !=
-            ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime)) {
-          problems.push_back(
-              {i, e.FullName(),
-               Password.empty() ? "encrypted, no password given" : "wrong password"});
-          continue;
-        }
-      }
-      Crc = 0xFFFFFFFFu;
-      std::string problem;
-      bool ok = DecodeData(
-          e, remaining, [this](const std::uint8_t* d, std::size_t n) { UpdateCrc(d, n); },
-          &problem);
-      if (!ok) {
-        problems.push_back({i, e.FullName(), problem});
-      } else if (~Crc != e.CRC32) {
-        problems.push_back(
-            {i, e.FullName(), e.IsEncrypted() ? "CRC error (wrong password?)" : "CRC error"});
       }
     }
-  } catch (const EFatalUnzipError& err) {
-    problems.push_back({-1, "", err.what()});
+    Crc = 0xFFFFFFFFu;
+    std::string problem;
+    bool ok;
+    try {
+      ok = DecodeData(
+          e, remaining, [this](const std::uint8_t* d, std::size_t n) { UpdateCrc(d, n); },
+          &problem);
+    } catch (const EFatalUnzipError& err) {
+      // This entry's data ends early; the others may still be whole.
+      ok = false;
+      problem = err.what();
+    }
+    if (!ok) {
+      problems.push_back({i, e.FullName(), problem});
+    } else if (~Crc != e.CRC32) {
+      problems.push_back(
+          {i, e.FullName(), e.IsEncrypted() ? "CRC error (wrong password?)" : "CRC error"});
+    }
   }
   if (!KeepZipOpen) CloseArchive();
   return tested;

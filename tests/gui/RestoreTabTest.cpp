@@ -1,5 +1,6 @@
 // The Restore tab on real archives: the archive list and its sort menu, the contents grid, the
-// default restore folder, restores in the overwrite modes, a wrong password, copy, delete, open.
+// default restore folder, restores in the overwrite modes, a wrong password, a truncated archive
+// shown and restored as damaged, copy, delete, open.
 #include <QtTest>
 
 #include "DialogTestSupport.h"
@@ -551,6 +552,43 @@ class RestoreTabTest : public QObject {
     QCOMPARE(boxes_, (std::vector<std::string>{"Do you want to delete the 3 files "}));
     QCOMPARE(Column(Archives(), 0), left);
     QCOMPARE(Find<QLabel>("LabelZipNumber")->text(), QString("(Total %1 files)").arg(left.size()));
+  }
+
+  // An archive that lost its end record lists what its local headers hold and says it is
+  // damaged; restoring it restores that and fails. A file that is no archive at all still lists
+  // no entries and no message.
+  void truncatedArchiveIsShownAndRestoredAsDamaged() {
+    const std::string folder = root_ + "work/";
+    const std::string alpha = ReadText(archives_ + "alpha.zip");
+    WriteText(folder + "alpha.zip", alpha);
+    WriteText(folder + "cut.zip", alpha.substr(0, alpha.size() - 30));
+    WriteText(folder + "text.zip", "no archive here");
+    ShowFolder(folder);
+    auto* state = Find<QLabel>("LabelArchiveState");
+    QVERIFY(state->text().isEmpty());
+
+    SelectArchive("cut.zip");
+    QVERIFY(boxes_.empty());
+    QCOMPARE(Column(Entries(), 0), (QStringList{"a.txt", "b.txt"}));
+    QCOMPARE(state->text(), QString("Archive damaged: central directory missing, 2 entries "
+                                    "recovered from local headers"));
+    QVERIFY(!state->isHidden());
+
+    SelectArchive("text.zip");
+    QVERIFY(boxes_.empty());
+    QCOMPARE(Find<QLabel>("LabelfileNumber")->text(), QString("(Total 0 files)"));
+    QVERIFY(state->text().isEmpty());
+    QVERIFY(state->isHidden());
+
+    SelectArchive("cut.zip");
+    const std::string dest = root_ + "dest/";
+    SetUpRestore(dest, "RadioAlways");
+    tab_->SpRestoreClick();
+    QCOMPARE(ReadText(dest + "sub/b.txt"), std::string(3000, 'b'));
+    QCOMPARE(host_->prompts.timed, (std::vector<std::string>{"Restore files fails!"}));
+    QVERIFY(host_->prompts.errors.empty());
+    QCOMPARE(Log().at(0).status, std::string("Fails"));
+    QVERIFY(state->text().startsWith("Archive damaged: "));
   }
 
   void opensTheCurrentArchive() {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TestArchive.h"
@@ -302,4 +303,177 @@ TEST(Extract, AttributesFromTheEntry) {
   f.reader.DoAll = true;
   f.reader.ReplaceReadOnly = true;
   EXPECT_EQ(f.reader.UnZip(), 1);
+}
+
+namespace {
+// "name: reason" of each problem.
+std::vector<std::string> Texts(const std::vector<TEntryProblem>& problems) {
+  std::vector<std::string> texts;
+  for (const auto& p : problems) texts.push_back(p.name + ": " + p.reason);
+  return texts;
+}
+
+std::vector<std::string> RegularFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) names.push_back(fs::relative(e.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+// A damaged archive gives back every entry that is whole; each entry that is not is named with
+// why, alike by TestEntries and UnZip, and never as a wrong password. A run's counts add up.
+TEST(Extract, DamagedArchivesGiveBackWhatIsWhole) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> written;
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"truncated-last-entry.zip", {"a.txt", "b.txt"}, {}},
+      {"central-header-broken.zip", {"a.txt", "b.txt", "c.bin"}, {}},
+      {"local-header-missing.zip", {"a.txt", "c.bin"}, {"b.txt: local header not found"}},
+      {"size-mismatch.zip",
+       {"ok.txt"},
+       {"short.txt: size differs: declared 108 bytes, decoded 88",
+        "long.txt: size differs: declared 88 bytes, decoded more"}},
+      {"aes-entry.zip", {"plain.txt"}, {"secret.txt: unsupported encryption: AES-256"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f(ReadFile(std::string(OVARUZ_TEST_DATA) + "/" + c.file));
+    f.reader.IncompleteZipMode = izAssumeBad;
+    f.reader.Password = "letmein";  // aes-entry.zip's
+    int askedForPassword = 0;
+    f.reader.OnBadPassword = [&](TZipReader&, int, std::string&) { ++askedForPassword; };
+    std::vector<TEntryProblem> tested;
+    f.reader.TestEntries(tested);
+    EXPECT_EQ(Texts(tested), c.problems) << c.file;
+
+    f.reader.DoAll = true;
+    const int extracted = f.reader.UnZip();
+    EXPECT_EQ(Texts(f.reader.EntryProblems()), c.problems) << c.file;
+    EXPECT_EQ(RegularFilesIn(f.tmp / "out"), c.written) << c.file;
+    const TUnZipCounts& n = f.reader.UnZipCounts();
+    EXPECT_EQ(n.extracted, extracted) << c.file;
+    EXPECT_EQ(n.extracted, static_cast<int>(c.written.size())) << c.file;
+    EXPECT_EQ(n.failed, static_cast<int>(c.problems.size())) << c.file;
+    EXPECT_EQ(n.selected, n.extracted + n.failed) << c.file;
+    EXPECT_EQ(askedForPassword, 0) << c.file;
+  }
+  // Whole entries still decode to their bytes.
+  Fixture f(ReadFile(std::string(OVARUZ_TEST_DATA) + "/truncated-last-entry.zip"));
+  f.reader.IncompleteZipMode = izAssumeBad;
+  f.reader.DoAll = true;
+  f.reader.UnZip();
+  std::string alpha;
+  for (int i = 0; i < 8; ++i) alpha += "alpha line\n";
+  EXPECT_EQ(ReadFile(f.Out("a.txt")), alpha);
+}
+
+// Methods without a decoder are named by number and name, encrypted or not; the message box of
+// an unknown method stays for unencrypted entries only. Encrypted ones never ask for a password.
+TEST(Extract, UnsupportedMethodsAreNamed) {
+  struct Case {
+    std::uint16_t method;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {9, "unsupported method: 9 (Deflate64)"}, {12, "unsupported method: 12 (BZip2)"},
+      {14, "unsupported method: 14 (LZMA)"},    {93, "unsupported method: 93 (Zstandard)"},
+      {95, "unsupported method: 95 (XZ)"},      {96, "unsupported method: 96 (JPEG)"},
+      {98, "unsupported method: 98 (PPMd)"},    {77, "unsupported method: 77"},
+  };
+  std::vector<std::string> shown;
+  SetMessageBoxHandler([&](const std::string& text, const std::string&, MsgKind, MsgButtons) {
+    shown.push_back(text);
+    return MsgResult::OK;
+  });
+  for (const Case& c : cases) {
+    EntryPlan plain{"plain.bin", "data"}, locked{"locked.bin", "data", false, "pw"};
+    plain.method = locked.method = c.method;
+    Fixture f(TestArchive().Add(plain).Add(locked).Finish());
+    f.reader.Password = "pw";
+    int asked = 0;
+    f.reader.OnBadPassword = [&](TZipReader&, int, std::string&) { ++asked; };
+    std::vector<TEntryProblem> tested;
+    f.reader.TestEntries(tested);
+    const std::vector<std::string> want{std::string("plain.bin: ") + c.reason,
+                                        std::string("locked.bin: ") + c.reason};
+    EXPECT_EQ(Texts(tested), want);
+    shown.clear();
+    f.reader.DoAll = true;
+    EXPECT_EQ(f.reader.UnZip(), 0);
+    EXPECT_EQ(Texts(f.reader.EntryProblems()), want);
+    EXPECT_EQ(shown, std::vector<std::string>{"Unknown Compression Method"}) << c.method;
+    EXPECT_EQ(asked, 0) << c.method;
+    EXPECT_EQ(f.events, (std::vector<std::string>{"info 2 8", "crc 0", "crc 1", "complete 0"}));
+  }
+  SetMessageBoxHandler({});
+}
+
+// AES of each key strength and PKWARE's strong encryption, in archives made by other tools.
+TEST(Extract, UnsupportedEncryptionIsNamed) {
+  REQUIRE_FIXTURES(dir);
+  const struct {
+    const char* file;
+    const char* password;
+    const char* reason;
+  } cases[] = {
+      {"libzip/encrypt-aes128.zip", "foofoofoo", "unsupported encryption: AES-128"},
+      {"libzip/encrypt-aes192.zip", "foofoofoo", "unsupported encryption: AES-192"},
+      {"libzip/encrypt-aes256.zip", "foofoofoo", "unsupported encryption: AES-256"},
+      {"zip4j/strong_encrypted.zip", "12345678",
+       "unsupported encryption: PKWARE strong encryption"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(ReadFile(dir + "/" + c.file));
+    f.reader.Password = c.password;
+    std::vector<TEntryProblem> tested;
+    f.reader.TestEntries(tested);
+    ASSERT_EQ(tested.size(), 1u) << c.file;
+    EXPECT_EQ(tested[0].reason, c.reason) << c.file;
+    f.reader.DoAll = true;
+    f.reader.UnZip();
+    ASSERT_EQ(f.reader.EntryProblems().size(), 1u) << c.file;
+    EXPECT_EQ(f.reader.EntryProblems()[0].reason, c.reason) << c.file;
+  }
+}
+
+// The counts of a run say what happened: folder entries take part only when folders are
+// recreated, entries left alone count as skipped, never as extracted.
+TEST(Extract, CountsSayWhatHappened) {
+  struct Run {
+    bool folders;
+    TUZOverwriteMode mode;
+    bool skipReadme;  // OnStartUnZip skips docs/readme.txt
+    int selected, extracted, skipped;
+  };
+  const Run runs[] = {
+      {false, Never, false, 3, 3, 0},  // flat: the folder entry is left out
+      {false, Never, false, 3, 0, 3},  // the same again: every file exists
+      {false, Always, true, 3, 2, 1},
+      {true, Never, false, 4, 4, 0},  // docs/ recreated, the files go below it
+      {true, Never, false, 4, 1, 3},  // the folder is there, the files are left alone
+  };
+  Fixture flat(Mixed());
+  Fixture folders(Mixed());
+  for (const Run& run : runs) {
+    Fixture& f = run.folders ? folders : flat;
+    f.reader.SetZipName(f.tmp / "a.zip");
+    f.reader.DoAll = true;
+    f.reader.RecreateDirs = run.folders;
+    f.reader.OverwriteMode = run.mode;
+    f.reader.OnStartUnZip = [&](TZipReader&, int, std::string& name, bool& skip) {
+      skip = run.skipReadme && name.ends_with("readme.txt");
+    };
+    const int extracted = f.reader.UnZip();
+    const TUnZipCounts& n = f.reader.UnZipCounts();
+    EXPECT_EQ(extracted, run.extracted);
+    EXPECT_EQ(n.selected, run.selected);
+    EXPECT_EQ(n.extracted, run.extracted);
+    EXPECT_EQ(n.skipped, run.skipped);
+    EXPECT_EQ(n.failed, 0);
+  }
 }

@@ -19,6 +19,7 @@ const std::set<std::string> kExpectedToFail = {
     "commons-compress/COMPRESS-380-dd.zip",
     "commons-compress/moby.zip",
     // Damaged on purpose
+    "commons-compress/COMPRESS-546.zip",
     "commons-compress/COMPRESS-548.zip",
     "commons-compress/bla-stored-dd-contradicts-actualsize.zip",
     "commons-compress/bla-stored-dd-nosig.zip",
@@ -29,6 +30,7 @@ const std::set<std::string> kExpectedToFail = {
     "libarchive/test_read_format_zip_malformed1.zip",
     "libarchive/test_read_format_zip_size_exceeds_declared_deflate.zip",
     "libarchive/test_read_format_zip_size_exceeds_declared_stored.zip",
+    "libarchive/test_read_format_zip_uncompressed_size_off_by_4gib.zip",
     "libzip/broken.zip",
     "libzip/gap.zip",
     "libzip/incons-central-compsize-larger-toolarge.zip",
@@ -76,11 +78,7 @@ const std::set<std::string> kExpectedToFail = {
     "header-comment.zip",
     "zipdetails/0027-bsdtar__encrypt-aes128__encrypt-aes128.zip",
     // Split archive whose other volumes are not there
-    "commons-compress/split_zip_created_by_zip.zip",
-    "commons-compress/split_zip_created_by_zip_zip64.zip",
     "libzip/multidisk.zip",
-    "sharpcompress/Infozip.nocomp.multi.zip",
-    "sharpcompress/WinZip26.nocomp.multi.zip",
 };
 
 // Passwords from the fixtures' SOURCES.md table ("| file | password |").

@@ -1,5 +1,6 @@
 // The archive reader: opening, the directory and its sorted views, lazy comments, rereading only
-// when the archive changed, incomplete and damaged archives.
+// when the archive changed, incomplete and damaged archives with what they report, and the
+// volumes of split and numbered sets.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +8,9 @@
 #include "TestArchive.h"
 #include "TestSupport.h"
 #include "zip/Exceptions.h"
+#include "zip/Paths.h"
 #include "zip/TZipReader.h"
+#include "zip/TZipWriter.h"
 
 using namespace zip;
 using testsupport::EntryPlan;
@@ -141,6 +144,7 @@ TEST(Reader, DamagedCentralDirectoryFallsBackToLocalHeaders) {
   r.LoadZipDirectory();
   EXPECT_TRUE(r.Rebuilt());
   EXPECT_EQ(Names(r), (std::vector<std::string>{"one.txt", "two.txt", "three.txt"}));
+  EXPECT_EQ(r.Damage().Text(), "central directory damaged, 3 entries recovered from local headers");
 
   // Two central headers pointing at one local header: a duplicate, so rebuilt as well.
   TestArchive b;
@@ -158,9 +162,152 @@ TEST(Reader, DamagedCentralDirectoryFallsBackToLocalHeaders) {
   r.LoadZipDirectory();
   EXPECT_TRUE(r.Rebuilt());
   EXPECT_EQ(Names(r), std::vector<std::string>{"x.txt"});
+  EXPECT_EQ(r.Damage().Text(),
+            "central directory damaged (two entries at one place), 1 entry recovered from local "
+            "headers");
 }
 
-// Every archive in tests/data carries a fault that once crashed or hung the reader: opening,
+// Each damaged archive lists what can be recovered and says what is wrong with it; the report
+// goes with the archive (an intact one read next by the same reader reports nothing).
+TEST(Reader, DamageIsReportedAlongsideWhatIsRecovered) {
+  testsupport::TempDir tmp;
+  // The central directory names ghost.txt first, whose local header lost its signature, and the
+  // end record is gone: a.txt and b.txt are rebuilt, ghost.txt is missing.
+  std::string ghost =
+      TestArchive().Add({"ghost.txt", "boo"}).Add({"a.txt", "a"}).Add({"b.txt", "b"}).Finish();
+  ghost[3] = 'X';
+  testsupport::WriteFile(tmp / "ghost.zip", ghost.substr(0, ghost.size() - 22));
+  testsupport::WriteFile(tmp / "intact.zip", ThreeEntries());
+  const std::string data = OVARUZ_TEST_DATA;
+  struct Case {
+    std::string path;
+    std::vector<std::string> names;
+    std::vector<std::string> findings;
+  };
+  const std::vector<std::string> abc{"a.txt", "b.txt", "c.bin"};
+  const Case cases[] = {
+      {data + "/truncated-last-entry.zip",
+       {"a.txt", "b.txt"},
+       {"central directory missing, 2 entries recovered from local headers",
+        "last entry cut short: c.bin"}},
+      {data + "/eocd-count-low.zip",
+       abc,
+       {"end record counts 2 entries, central directory holds 3"}},
+      {data + "/eocd-count-high.zip",
+       abc,
+       {"end record counts 5 entries, central directory holds 3"}},
+      {data + "/central-header-broken.zip",
+       abc,
+       {"central directory damaged, 3 entries recovered from local headers"}},
+      {tmp / "ghost.zip",
+       {"a.txt", "b.txt"},
+       {"central directory missing, 2 entries recovered from local headers",
+        "1 entry of the central directory not found: ghost.txt"}},
+      // Damage found only when the data is read is reported entry by entry (ExtractTest).
+      {data + "/local-header-missing.zip", abc, {}},
+      {data + "/size-mismatch.zip", {"short.txt", "long.txt", "ok.txt"}, {}},
+  };
+  TZipReader r;
+  r.IncompleteZipMode = izAssumeBad;
+  for (const Case& c : cases) {
+    r.SetZipName(c.path);
+    r.LoadZipDirectory();
+    EXPECT_EQ(Names(r), c.names) << c.path;
+    EXPECT_EQ(r.Damage().findings, c.findings) << c.path;
+    r.SetZipName(tmp / "intact.zip");
+    r.LoadZipDirectory();
+    EXPECT_TRUE(r.Damage().Empty()) << "after " << c.path;
+  }
+  // An archive cut inside a local header still names it cut short, without a name.
+  std::string cut = TestArchive().Add({"a.txt", "a"}).Add({"b.txt", "b"}).Finish();
+  testsupport::WriteFile(tmp / "cut.zip", cut.substr(0, 30 + 5 + 1 + 10));
+  r.SetZipName(tmp / "cut.zip");
+  r.LoadZipDirectory();
+  EXPECT_EQ(
+      r.Damage().findings,
+      (std::vector<std::string>{"central directory missing, 1 entry recovered from local headers",
+                                "last entry cut short"}));
+}
+
+namespace {
+// Numbered block volumes set.001, set.002, ... of an archive with a.bin, b.txt and empty.txt,
+// made by our writer in folder; returns the last volume, which holds the directory.
+std::string NumberedSet(const testsupport::TempDir& tmp) {
+  testsupport::WriteFile(tmp / "src/a.bin", std::string(90000, 'a'));
+  testsupport::WriteFile(tmp / "src/b.txt", std::string(70000, 'b'));
+  testsupport::WriteFile(tmp / "src/empty.txt", "");
+  std::filesystem::create_directories(tmp / "set");
+  TZipWriter w;
+  w.SetMultiMode(mmBlocks);
+  w.PackLevel = 0;
+  w.MultiZipInfo.FirstBlockSize = w.MultiZipInfo.BlockSize = 40000;
+  w.SetZipName(tmp / "set/set.zip");
+  w.FilesList = {tmp / "src/*"};
+  EXPECT_EQ(w.Zip(), 3);
+  return w.ZipName();
+}
+
+// What test and extract say about the set named by path, read by a new reader: the first
+// problem, or the error that ended them.
+std::string TestAndExtract(const std::string& path, const std::string& dest) {
+  TZipReader r;
+  r.IncompleteZipMode = izAssumeBad;
+  try {
+    r.SetZipName(path);
+    std::vector<TEntryProblem> problems;
+    r.TestEntries(problems);
+    if (!problems.empty()) return problems[0].name + ": " + problems[0].reason;
+    r.SetZipName(path);
+    r.SetDestDir(dest);
+    r.DoAll = true;
+    return std::to_string(r.UnZip()) + " extracted";
+  } catch (const EMissingVolume& e) {
+    return e.what();
+  }
+}
+}  // namespace
+
+// A numbered set is read from any of its blocks; a block that is not there is named.
+TEST(Reader, NumberedSetsAndTheirMissingBlocks) {
+  testsupport::TempDir tmp;
+  const std::string last = NumberedSet(tmp);
+  ASSERT_TRUE(std::filesystem::exists(tmp / "set/set.003")) << last;
+  EXPECT_EQ(TestAndExtract(tmp / "set/set.001", tmp / "out"), "3 extracted");
+  EXPECT_EQ(TestAndExtract(tmp / "set/set.003", tmp / "out2"), "3 extracted");
+  EXPECT_EQ(testsupport::ReadFile(tmp / "out2/b.txt"), std::string(70000, 'b'));
+  std::filesystem::rename(tmp / "set/set.002", tmp / "set/gone");
+  EXPECT_EQ(TestAndExtract(last, tmp / "out3"), "missing volume: " + (tmp / "set/set.002"));
+  EXPECT_EQ(TestAndExtract(tmp / "set/set.001", tmp / "out3"),
+            "missing volume: " + (tmp / "set/set.002"));
+}
+
+// A set made by Info-ZIP's "zip -s" (name.z01, name.z02, ..., name.zip) is read from name.zip,
+// or from any earlier volume; a volume that is not there is named.
+TEST(Reader, SplitSetsAndTheirMissingVolumes) {
+  REQUIRE_TOOL("zip");
+  testsupport::TempDir tmp;
+  std::string noise(150000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  testsupport::WriteFile(tmp / "src/noise.bin", noise);
+  testsupport::WriteFile(tmp / "src/note.txt", "a note\n");
+  auto made = testsupport::RunCommand("cd " + testsupport::ShellQuote(tmp / "src") +
+                                      " && zip -q -s 64k ../split.zip noise.bin note.txt");
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_TRUE(std::filesystem::exists(tmp / "split.z02"));
+  EXPECT_EQ(TestAndExtract(tmp / "split.zip", tmp / "out"), "2 extracted");
+  EXPECT_TRUE(testsupport::ReadFile(tmp / "out/noise.bin") == noise);
+  EXPECT_EQ(TestAndExtract(tmp / "split.z01", tmp / "out2"), "2 extracted");
+
+  std::filesystem::rename(tmp / "split.z02", tmp / "gone");
+  EXPECT_EQ(TestAndExtract(tmp / "split.zip", tmp / "out3"),
+            "missing volume: " + (tmp / "split.z02"));
+  std::filesystem::rename(tmp / "split.zip", tmp / "gone.zip");
+  EXPECT_EQ(TestAndExtract(tmp / "split.z01", tmp / "out3"),
+            "missing volume: " + (tmp / "split.zip"));
+}
+
+// Every archive in tests/data carries a fault (several once crashed or hung the reader): opening,
 // listing, testing and extracting each must end normally or with one of the library's errors.
 TEST(Reader, HostileArchivesEndWithALibraryError) {
   int seen = 0;
