@@ -1,6 +1,9 @@
-// Name encodings of ZIP archives: IBM code page 437 to UTF-8, UTF-8 validation.
+// Name encodings of ZIP archives: IBM code page 437 to UTF-8, UTF-8 validation, the Unicode Path
+// extra field.
 #include "zip/CodePage.h"
 
+#include "zip/Crc32.h"
+#include "zip/LittleEndian.h"
 #include "zip/ZipFormat.h"
 
 namespace zip {
@@ -87,7 +90,31 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-std::string DecodeEntryName(std::string_view raw, std::uint16_t flag, int host) {
+std::optional<std::string> UnicodePathName(std::string_view extra, std::string_view raw) {
+  ByteReader r(extra.data(), extra.size());
+  while (r.Remaining() >= 4) {
+    std::uint16_t id = r.U16(), size = r.U16();
+    std::string_view body = r.Bytes(size);
+    if (!r.Ok()) break;
+    if (id != kUnicodePathExtraId) continue;
+    ByteReader f(body.data(), body.size());
+    std::uint8_t version = f.U8();
+    std::uint32_t crc = f.U32();
+    // A field of another version, or one left behind when a tool renamed the entry, says
+    // nothing about the name.
+    if (!f.Ok() || version != 1 || crc != Crc32Of(raw.data(), raw.size())) return std::nullopt;
+    std::string_view name = body.substr(5);
+    if (name.empty() || name.find('\0') != std::string_view::npos || !IsValidUtf8(name))
+      return std::nullopt;
+    return std::string(name);
+  }
+  return std::nullopt;
+}
+
+std::string DecodeEntryName(std::string_view raw, std::uint16_t flag, int host,
+                            std::string_view extra) {
+  if (!extra.empty())
+    if (auto name = UnicodePathName(extra, raw)) return *name;
   if (flag & kFlagUtf8) return std::string(raw);
   if (host == 0) return Cp437ToUtf8(raw);
   if (IsValidUtf8(raw) || host == kHostUnix) return std::string(raw);

@@ -31,6 +31,21 @@ std::string Bytes(TMemoryStream& s) {
   const int err = stream.LastError() != 0 ? stream.LastError() : EIO;
   throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
 }
+
+// The bytes of the end record (with the ZIP64 end record and locator when needed) to be placed
+// at offset `at` of a volume. Built in memory, where the locator would name offset 0 for the
+// ZIP64 end record; it names `at`, where that record will lie on the volume.
+std::string EndRecordAt(const TEndCentral& end, std::int64_t at) {
+  TMemoryStream s;
+  end.SaveToStream(s);
+  std::string bytes = Bytes(s);
+  if (end.NeedsZip64()) {
+    const std::size_t field = kZip64EndSize + 8;  // locator: signature, disk, then the offset
+    for (std::size_t i = 0; i < 8; ++i)
+      bytes[field + i] = static_cast<char>(static_cast<std::uint64_t>(at) >> (8 * i));
+  }
+  return bytes;
+}
 }  // namespace
 
 std::string TZipWriter::VolumeName(const Run& run, int volume) const {
@@ -161,6 +176,9 @@ void TZipWriter::WriteVolumes(Run& run) {
 
     std::int64_t size = 0;
     std::string central;
+    // The end record counts the central headers that lie on its own volume.
+    int lastCentralVolume = -1;
+    std::uint64_t onLastCentralVolume = 0;
     for (TZipHeaderInfo* e : *run.newDir) {
       TMemoryStream s;
       e->SaveCentralToStream(s);
@@ -173,20 +191,32 @@ void TZipWriter::WriteVolumes(Run& run) {
         run.centralStarted = true;
       }
       PlaceBytes(run, bytes.data(), n, true);
+      if (run.volume != lastCentralVolume) {
+        lastCentralVolume = run.volume;
+        onLastCentralVolume = 0;
+      }
+      ++onLastCentralVolume;
       size += n;
       central += bytes;
     }
-    std::int64_t recordSize = run.end.RecordSize();
-    if (recordSize > run.room && run.out->Position() > 0) NextVolume(run);
-    if (!run.centralStarted) {
-      run.end.CentralDirectoryDisk = static_cast<std::uint32_t>(run.volume);
-      run.end.CentralDirectoryOffset = run.out->Position();
-    }
     run.end.CentralDirectorySize = size;
-    run.end.ThisDisk = static_cast<std::uint32_t>(run.volume);
-    TMemoryStream record;
-    run.end.SaveToStream(record);
-    std::string recordBytes = Bytes(record);
+    // The end record describes the volume it lands on; one that does not fit whole (ZIP64
+    // records included) goes to a new volume, which holds no central header. An empty central
+    // directory lies where the end record does.
+    auto endRecord = [&] {
+      if (!run.centralStarted) {
+        run.end.CentralDirectoryDisk = static_cast<std::uint32_t>(run.volume);
+        run.end.CentralDirectoryOffset = run.out->Position();
+      }
+      run.end.ThisDisk = static_cast<std::uint32_t>(run.volume);
+      run.end.EntriesThisDisk = run.volume == lastCentralVolume ? onLastCentralVolume : 0;
+      return EndRecordAt(run.end, run.out->Position());
+    };
+    std::string recordBytes = endRecord();
+    if (static_cast<std::int64_t>(recordBytes.size()) > run.room && run.out->Position() > 0) {
+      NextVolume(run);
+      recordBytes = endRecord();
+    }
     PlaceBytes(run, recordBytes.data(), static_cast<std::int64_t>(recordBytes.size()), true);
     CloseVolume(run.out, MultiMode() == mmBlocks ? &run.volumeLocks : nullptr);
 
@@ -197,6 +227,7 @@ void TZipWriter::WriteVolumes(Run& run) {
       aux.CentralDirectoryOffset = 0;
       aux.CentralDirectoryDisk = 0;
       aux.ThisDisk = run.end.ThisDisk;
+      aux.EntriesThisDisk = run.end.TotalEntries;  // every central header is in this one file
       std::string zfc = ChangeFileExt(zipName_, ".zfc");
       try {
         TLFNFileStream f(zfc, kZipBufferSize, FlushFilesOnClose, fmCreate);

@@ -308,6 +308,83 @@ TEST_F(SortedObjectList, RandomInsertsMatchAModel) {
   }
 }
 
+// Thousands of inserts in mixed order (random stretches, ascending stretches, a descending one)
+// with a search before each, answered while inserted items may still wait to be placed, and now
+// and then a read by index: every answer and the final order match a model that inserts one at a
+// time, for every policy and for both kinds of comparison.
+TEST_F(SortedObjectList, LargeMixedInsertsMatchAModel) {
+  for (bool neverEqual : {false, true}) {
+    for (TDuplicates policy : {dupIgnore, dupAccept, dupError}) {
+      SCOPED_TRACE(::testing::Message() << "never equal " << neverEqual << ", policy " << policy);
+      std::mt19937 rng(2024 + policy);
+      std::unique_ptr<TSortedObjectList<Item>> list;
+      if (neverEqual)
+        list = std::make_unique<NeverEqualList>(policy);
+      else
+        list = std::make_unique<KeyList>(policy);
+      std::vector<std::pair<int, int>> model;
+      const int n = 6000;
+      for (int tag = 0; tag < n; ++tag) {
+        int phase = tag / 750;
+        int key = phase % 3 == 0   ? static_cast<int>(rng() % 3000)
+                  : phase % 3 == 1 ? tag % 3000
+                  : phase == 5     ? n - tag
+                                   : static_cast<int>(rng() % 50) * 60;
+        // Equal keys go before their equals, or after them with a comparison that never says
+        // equal (it has no equals to find).
+        auto at = neverEqual ? std::upper_bound(model.begin(), model.end(), key,
+                                                [](int k, const auto& e) { return k < e.first; })
+                             : std::lower_bound(model.begin(), model.end(), key,
+                                                [](const auto& e, int k) { return e.first < k; });
+        bool present = !neverEqual && at != model.end() && at->first == key;
+        Item probe(key);
+        int index = -1;
+        ASSERT_EQ(list->Find(&probe, index), present) << "tag " << tag;
+        ASSERT_EQ(index, at - model.begin()) << "tag " << tag;
+        auto item = std::make_unique<Item>(key, tag);
+        if (present && policy == dupError) {
+          ASSERT_EQ(ErrorText([&] { list->Add(item.get()); }), "Duplicate Object index");
+        } else {
+          ASSERT_EQ(list->AddOwned(std::move(item)), !present || policy == dupAccept);
+          if (!present || policy == dupAccept) model.insert(at, {key, tag});
+        }
+        ASSERT_EQ(list->Count(), static_cast<int>(model.size()));
+        if (tag % 997 == 0) {
+          ASSERT_EQ(KeysAndTags(*list), model) << "tag " << tag;
+        }
+      }
+      ASSERT_EQ(KeysAndTags(*list), model);
+    }
+  }
+}
+
+// Items not yet placed are still the list's: counted, found by index, freed by Clear, Delete and
+// the destructor, and kept by a list that does not own them.
+TEST_F(SortedObjectList, ItemsWaitingToBePlacedAreOwnedAndReachable) {
+  {
+    KeyList list(dupAccept);
+    for (int k = 400; k > 0; --k) list.Add(new Item(k));  // every one lands at the front
+    EXPECT_EQ(list.Count(), 400);
+    EXPECT_EQ(list.First()->key, 1);
+    EXPECT_EQ(list.Last()->key, 400);
+    list.Delete(0);
+    EXPECT_EQ(Item::live, 399);
+    for (int k = 300; k > 0; --k) list.Add(new Item(k));
+    list.Clear();
+    EXPECT_EQ(Item::live, 0);
+    for (int k = 300; k > 0; --k) list.Add(new Item(k));  // freed by the destructor unread
+  }
+  EXPECT_EQ(Item::live, 0);
+  std::vector<std::unique_ptr<Item>> owned;
+  for (int k = 300; k > 0; --k) owned.push_back(std::make_unique<Item>(k));
+  {
+    KeyList view(dupAccept, false);
+    for (auto& item : owned) view.Add(item.get());
+    EXPECT_EQ(view.IndexOf(owned.back().get()), 0);
+  }
+  EXPECT_EQ(Item::live, 300);
+}
+
 TEST_F(SortedObjectList, PutInsertAndIndexOf) {
   KeyList list(dupAccept);
   EXPECT_EQ(ErrorText([&] { list.Put(0, nullptr); }), "Cannot <Put> an Object in a sorted list!");

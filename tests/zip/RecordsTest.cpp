@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include "zip/TSortedZip.h"
 #include "zip/TStream.h"
 #include "zip/TZipCipher.h"
+#include "zip/TZipReader.h"
 #include "zip/ZipFormat.h"
 
 using namespace zip;
@@ -285,6 +287,123 @@ TEST(Records, NamesDecodeByHostAndFlag) {
   // A local header names no host: bytes that are not UTF-8 are read as CP437.
   EXPECT_EQ(DecodeEntryName(latin1, 0, -1), "a/caf\xCE\x98.txt");
   EXPECT_EQ(DecodeEntryName(utf8, 0, -1), utf8);
+}
+
+// The Unicode Path extra field (0x7075) names the entry when it is of version 1 and its CRC is
+// that of the header's name bytes, whatever code page those bytes are in; otherwise the header's
+// name is decoded as usual.
+TEST(Records, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
+  auto field = [](int version, const std::string& crcOf, const std::string& name) {
+    ByteWriter w;
+    w.U16(kUnicodePathExtraId);
+    w.U16(static_cast<std::uint16_t>(5 + name.size()));
+    w.U8(static_cast<std::uint8_t>(version));
+    w.U32(Crc32Of(crcOf.data(), crcOf.size()));
+    w.Bytes(name);
+    return std::string(reinterpret_cast<const char*>(w.Data().data()), w.Size());
+  };
+  const std::string cp866 = "\xAE\xE2\xE7\xF1\xE2.txt";  // "отчёт.txt" in code page 866
+  const std::string real = "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt";
+  const std::string asCp437 = Cp437ToUtf8(cp866);
+  const std::string other = std::string("\x66\x66\x02\x00", 4) + "ab";  // another field first
+  std::string overrunning = field(1, cp866, real);
+  overrunning[2] = static_cast<char>(overrunning.size());  // claims more bytes than the block has
+  struct Case {
+    const char* what;
+    std::string extra;
+    std::uint16_t flag;
+    std::string expected;
+  } cases[] = {
+      {"matching", field(1, cp866, real), 0, real},
+      {"after another field", other + field(1, cp866, real), 0, real},
+      {"with flag bit 11", field(1, cp866, real), kFlagUtf8, real},
+      {"stale CRC", field(1, "old.txt", real), 0, asCp437},
+      {"version 2", field(2, cp866, real), 0, asCp437},
+      {"no name", field(1, cp866, ""), 0, asCp437},
+      {"name not UTF-8", field(1, cp866, "\xFF.txt"), 0, asCp437},
+      {"name with NUL", field(1, cp866, std::string("a\0b", 3)), 0, asCp437},
+      {"cut short", field(1, cp866, real).substr(0, 7), 0, asCp437},
+      {"overrunning its block", overrunning, 0, asCp437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Central header from an MS-DOS host, and the local header of the same entry (no host).
+    TMemoryStream s;
+    ByteWriter w;
+    w.U32(kCentralHeaderSignature);
+    w.U16(0x0014);
+    w.U16(20);
+    w.U16(c.flag);
+    for (int i = 0; i < 9; ++i) w.U16(0);  // method, date-time, CRC, sizes
+    w.U16(static_cast<std::uint16_t>(cp866.size()));
+    w.U16(static_cast<std::uint16_t>(c.extra.size()));
+    for (int i = 0; i < 3; ++i) w.U16(0);  // comment length, disk, internal attributes
+    w.U32(0x20);
+    w.U32(0);
+    w.Bytes(cp866);
+    w.Bytes(c.extra);
+    s.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
+    s.SetPosition(0);
+    TStream* p = &s;
+    TZipHeaderInfo central;
+    ASSERT_TRUE(central.ReadCentralFromStream(p));
+    EXPECT_EQ(central.FileName(), c.expected);
+    ByteWriter l;
+    l.U32(kLocalHeaderSignature);
+    l.U16(20);
+    l.U16(c.flag);
+    for (int i = 0; i < 9; ++i) l.U16(0);
+    l.U16(static_cast<std::uint16_t>(cp866.size()));
+    l.U16(static_cast<std::uint16_t>(c.extra.size()));
+    l.Bytes(cp866);
+    l.Bytes(c.extra);
+    TMemoryStream ls(std::vector<std::uint8_t>(l.Data().begin(), l.Data().end()));
+    TZipHeaderInfo local;
+    ASSERT_TRUE(local.ReadLocalFromStream(ls));
+    EXPECT_EQ(local.FileName(), c.expected);
+    EXPECT_EQ(ls.Position(), 30 + static_cast<std::int64_t>(cp866.size()));
+  }
+}
+
+// An archive as a Windows tool without UTF-8 names writes it: names in code pages 866 and 1252
+// and a Unicode Path field with each. The reader lists and extracts the real names, also when
+// the directory is rebuilt from the local headers; a stale field (renamed entry) and one of an
+// unknown version leave the header's name.
+TEST(Records, UnicodePathFixtureListsAndExtractsRealNames) {
+  const std::string fixture = std::string(OVARUZ_TEST_DATA) + "/unicode-path-extra.zip";
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt", "report\n"},        // отчёт.txt
+      {std::string("Dokumente/\xC3\x9C") + "bersicht.txt", "overview\n"},  // Übersicht
+      {"renamed.txt", "renamed\n"},
+      {"na\xC3\xAFve.txt", "naive\n"},  // CP437 0x8B
+  };
+  testsupport::TempDir tmp;
+  const std::string bytes = testsupport::ReadFile(fixture);
+  ASSERT_FALSE(bytes.empty()) << fixture;
+  testsupport::WriteFile(tmp / "a.zip", bytes);
+  // The same archive without its central directory: read from its local headers.
+  TEndCentral end;
+  TMemoryStream probe(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(end.FindInStream(probe));
+  testsupport::WriteFile(tmp / "local.zip", bytes.substr(0, end.CentralDirectoryOffset));
+  for (const char* name : {"a.zip", "local.zip"}) {
+    SCOPED_TRACE(name);
+    TZipReader reader;
+    reader.IncompleteZipMode = izAssumeBad;
+    reader.SetZipName(tmp / name);
+    reader.LoadZipDirectory();
+    EXPECT_EQ(reader.Rebuilt(), std::string(name) == "local.zip");
+    ASSERT_EQ(reader.EntryCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < reader.EntryCount(); ++i)
+      EXPECT_EQ(reader.Entry(i).FullName(), expected[static_cast<std::size_t>(i)].first);
+    const std::string out = tmp / (std::string("out-") + name);
+    reader.SetDestDir(out);
+    reader.RecreateDirs = true;
+    reader.DoAll = true;
+    EXPECT_EQ(reader.UnZip(), static_cast<int>(expected.size()));
+    for (const auto& [path, content] : expected)
+      EXPECT_EQ(testsupport::ReadFile(out + "/" + path), content) << path;
+  }
 }
 
 TEST(Records, LocalHeaderReadsBackAndLeavesStreamAfterName) {

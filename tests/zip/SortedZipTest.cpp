@@ -1,11 +1,19 @@
 // Sorted views of archive entries: the order of every sort mode and its tie-breaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "TestSupport.h"
+#include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
+#include "zip/TStream.h"
+#include "zip/TZipReader.h"
+#include "zip/Text.h"
 
 using namespace zip;
 
@@ -144,4 +152,96 @@ TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
   TSortedZip folded(dupError, false, ByName);
   folded.Add(owned[0].get());
   EXPECT_THROW(folded.Add(owned[1].get()), EListError);
+}
+
+// The full-name order is that of Directory + FileName joined, also where two entries split the
+// same text at different places, for both ways of comparing names: bytes as unsigned values,
+// a to z folded to A to Z (so "_" and "[" fall on either side of the letters), a prefix first.
+TEST(SortedZipNames, FullNameOrderIsTheOrderOfTheJoinedNames) {
+  const std::pair<const char*, const char*> names[] = {
+      {"", "ab"}, {"a/", "b"},   {"a/", "bc"},      {"a/b/", "c"}, {"A/", "B"},  {"a/", ""},
+      {"", "a"},  {"ab/", ""},   {"", "a/"},        {"a_/", "x"},  {"A[/", "x"}, {"", "z"},
+      {"", "{"},  {"", "a\x7F"}, {"", "a\xC3\xA9"}, {"", ""},      {"a/b/", ""}, {"a/", "B/c"},
+  };
+  std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
+  for (auto [dir, name] : names) {
+    entries.push_back(std::make_unique<TZipHeaderInfo>());
+    entries.back()->SetDirectory(dir);
+    entries.back()->SetFileName(name);
+  }
+  auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  for (TNameCompare mode : {TNameCompare::IgnoreCase, TNameCompare::Exact}) {
+    TSortedZip list(dupAccept, false, ByName, mode);
+    for (auto& a : entries) {
+      for (auto& b : entries) {
+        std::string ja = a->FullName(), jb = b->FullName();
+        int expected = mode == TNameCompare::IgnoreCase ? CompareText(ja, jb) : ja.compare(jb);
+        EXPECT_EQ(sign(list.Compare(a.get(), b.get())), sign(expected))
+            << "'" << ja << "' with '" << jb << "', exact " << (mode == TNameCompare::Exact);
+      }
+    }
+  }
+}
+
+// An archive of empty stored entries whose central directory lists them in a shuffled order (as
+// some tools write it); with a duplicate, that central record points at the local header of the
+// entry listed first, the damage that sends the reader to the local headers.
+std::string ShuffledCentralArchive(int count, bool duplicate) {
+  TMemoryStream out;
+  std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
+  for (int i = 0; i < count; ++i) {
+    auto e = std::make_unique<TZipHeaderInfo>();
+    e->SetDirectory("d" + std::to_string(i % 7) + "/");
+    e->SetFileName("f" + std::to_string((i * 7919) % count) + ".txt");
+    e->CompressionMethod = 0;
+    e->CRC32 = 0;
+    e->SaveLocalToStream(out);
+    entries.push_back(std::move(e));
+  }
+  std::mt19937 rng(99);
+  std::shuffle(entries.begin(), entries.end(), rng);
+  if (duplicate) entries[count - 5]->LocalHeaderOffset = entries[0]->LocalHeaderOffset;
+  TEndCentral end;
+  end.CentralDirectoryOffset = out.Position();
+  for (auto& e : entries) e->SaveCentralToStream(out);
+  end.CentralDirectorySize = out.Position() - end.CentralDirectoryOffset;
+  end.TotalEntries = end.EntriesThisDisk = static_cast<std::uint64_t>(count);
+  end.SaveToStream(out);
+  return std::string(out.Data().begin(), out.Data().end());
+}
+
+// A directory read from a shuffled central directory is in archive order, its name view in name
+// order, and a duplicate far down the list is still caught (and the local headers read instead).
+TEST(SortedZipDirectory, ShuffledCentralDirectoryReadsInArchiveOrder) {
+  testsupport::TempDir dir;
+  const int count = 3000;
+  for (bool duplicate : {false, true}) {
+    SCOPED_TRACE(duplicate ? "with a duplicate" : "intact");
+    std::string path = dir / (duplicate ? "dup.zip" : "shuffled.zip");
+    testsupport::WriteFile(path, ShuffledCentralArchive(count, duplicate));
+    for (TZipSortMode mode : {ByNone, ByName}) {
+      TZipReader reader;
+      reader.SortMode = mode;
+      reader.SetZipName(path);
+      reader.LoadZipDirectory();
+      ASSERT_EQ(reader.EntryCount(), count);
+      EXPECT_EQ(reader.Rebuilt(), duplicate);
+      std::vector<std::string> names;
+      for (int i = 0; i < count; ++i) {
+        if (mode == ByNone && i > 0) {
+          ASSERT_LT(reader.Entry(i - 1).LocalHeaderOffset, reader.Entry(i).LocalHeaderOffset);
+        }
+        names.push_back(reader.Entry(i).FullName());
+      }
+      if (mode == ByName) {
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                                   [](auto& a, auto& b) { return CompareText(a, b) < 0; }));
+      }
+      // (After the rebuild the duplicate record names the entry it points at; names repeat.)
+      if (!duplicate) {
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "entry repeated";
+      }
+    }
+  }
 }
