@@ -3,6 +3,7 @@
 // the end; SIGINT and SIGTERM cancel the writer.
 #include "cli/CreateCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,26 +49,33 @@ std::string InRoot(const std::string& name, const std::string& rootDir) {
 }
 
 // An existing folder named without a trailing separator stands for its files: "FOLDER/*", whose
-// subfolders the writer's Recurse setting decides. Other items stay as they are.
+// subfolders the writer's Recurse setting decides. Other items stay as they are; so does a link
+// to a folder when links are stored (it is stored as the link).
 std::vector<std::string> FoldersAsPatterns(std::vector<std::string> items,
-                                           const std::string& rootDir) {
+                                           const std::string& rootDir, bool storeLinks) {
   for (std::string& item : items) {
     if (item.empty() || zip::IsPathDelimiter(item.back()) || zip::HasWildcard(item)) continue;
     const std::string name = InRoot(item, rootDir);
+    struct stat st {};
+    if (storeLinks && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) continue;
     if (zip::DirectoryExists(name)) item = zip::IncludeTrailingPathDelimiter(name) + "*";
   }
   return items;
 }
 
 // True when an item names something to store: an existing folder for a folder entry (which has a
-// name only when paths are stored), an existing file, or a pattern that matches a file. Items are
-// read as the writer reads them ("|" or ">" before a pattern: without or with subfolders); the
-// archive itself never counts.
+// name only when paths are stored), an existing file, or a pattern that matches a file (or, when
+// links are stored, a link). Items are read as the writer reads them ("|" or ">" before a
+// pattern: without or with subfolders); the archive itself never counts.
 bool AnythingToStore(const std::vector<std::string>& items, const zip::TZipWriter& writer,
                      const std::string& archive) {
   const std::string& rootDir = writer.RootDir();
   auto isArchive = [&](const std::string& name) {
     return zip::SameFileName(name, archive) || zip::SameFile(name, archive);
+  };
+  auto isLink = [&](const std::string& name) {
+    struct stat st {};
+    return writer.StoreSymlinks && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   };
   for (std::string item : items) {
     if (!item.empty() && zip::IsPathDelimiter(item.back())) {
@@ -77,7 +85,7 @@ bool AnythingToStore(const std::vector<std::string>& items, const zip::TZipWrite
     }
     if (!zip::HasWildcard(item)) {
       const std::string name = InRoot(item, rootDir);
-      if (zip::FileExists(name) && !isArchive(name)) return true;
+      if (isLink(name) || (zip::FileExists(name) && !isArchive(name))) return true;
       continue;
     }
     bool withSubfolders = writer.Recurse();
@@ -95,9 +103,10 @@ bool AnythingToStore(const std::vector<std::string>& items, const zip::TZipWrite
     std::string mask = zip::ExtractFileName(item);
     if (mask == "*.*") mask = "*";
     zip::TDirSearch search(folder, withSubfolders, mask);
+    search.ReturnLinks = writer.StoreSymlinks;
     std::int64_t size = 0;
     for (std::string name = search.NextFile(size); !name.empty(); name = search.NextFile(size))
-      if (!zip::IsPathDelimiter(name.back()) && !isArchive(name)) return true;
+      if (!zip::IsPathDelimiter(name.back()) && (isLink(name) || !isArchive(name))) return true;
   }
   return false;
 }
@@ -107,7 +116,7 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   Args args(argv,
             {"--level", "--relative", "--exclude", "--store", "--password", "--password-file",
              "--comment", "--action", "--blocks"},
-            {"--recurse", "--paths", "--volumes", "--dirs"});
+            {"--recurse", "--paths", "--volumes", "--dirs", "--symlinks"});
   if (args.Positional().empty()) throw UsageError("create needs ARCHIVE");
   const std::string archive = args.Positional()[0];
   zip::TZipWriter writer;
@@ -128,6 +137,7 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   writer.ExcludeList = args.Values("--exclude");
   writer.NoCompressList = args.Values("--store");
   writer.AddDirEntriesOnRecurse = args.Flag("--dirs");
+  writer.StoreSymlinks = args.Flag("--symlinks");
   static const std::map<std::string, zip::TZipAction> kActions = {
       {"update", zip::zaUpdate}, {"replace", zip::zaReplace}, {"freshen", zip::zaFreshen}};
   if (auto a = args.Value("--action")) {
@@ -144,8 +154,9 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     writer.SetMultiMode(zip::mmBlocks);
   }
   std::string password = PasswordOf(args);
-  const std::vector<std::string> items = FoldersAsPatterns(
-      {args.Positional().begin() + 1, args.Positional().end()}, writer.RootDir());
+  const std::vector<std::string> items =
+      FoldersAsPatterns({args.Positional().begin() + 1, args.Positional().end()}, writer.RootDir(),
+                        writer.StoreSymlinks);
   if (!AnythingToStore(items, writer, archive)) {
     err << "ovaruz-cli: nothing to do: no file matched (" << archive << ")\n";
     return 1;

@@ -57,7 +57,10 @@ void ConfigureWriter(zip::TZipWriter& writer, const std::string& path, const Bac
   const std::string password = zip::Trim(tab.editPassword);
   writer.Password = (tab.checkBoxPassword && !password.empty()) ? password : std::string();
   writer.PackLevel = tab.trackbar1.value;
-  writer.AddDirEntriesOnRecurse = false;
+  // Folders (empty ones too) come back with their modes and times, and links come back as
+  // links: the walk never follows one out of the sources or round in a loop.
+  writer.AddDirEntriesOnRecurse = true;
+  writer.StoreSymlinks = true;
 }
 
 // Stores what a successful run advances in the project's record: the number the archive carries
@@ -78,8 +81,11 @@ void StoreAdvances(const DataFolder& folder, const std::string& project, const B
 }  // namespace
 
 bool FileOlderThan(const std::string& path, const zip::DateTime& threshold) {
+  // A folder entry's name has no file part to find: folders are always stored, so that every
+  // archive brings the whole tree back. A link is judged by its own time, as it is stored.
+  if (path.empty() || zip::IsPathDelimiter(path.back())) return false;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::lstat(path.c_str(), &st) != 0) return false;
   return zip::DateTime::FromTimeT(st.st_mtime) < threshold;
 }
 

@@ -26,7 +26,7 @@ void TSearchData::HandleCloser::operator()(Handle* handle) const {
 
 namespace {
 // What a directory record stands for, following a symbolic link to its target.
-enum class EntryKind { Vanished, File, Directory, DirectoryLink, Unusable };
+enum class EntryKind { Vanished, File, Directory, DirectoryLink, Link, Unusable };
 
 struct EntryInfo {
   EntryKind kind = EntryKind::Vanished;
@@ -41,7 +41,8 @@ std::string SpecialKind(mode_t mode) {
   return "not a regular file";
 }
 
-EntryInfo Classify(int dirFd, const dirent& entry) {
+// With linksAsEntries a link stands for itself, never for its target.
+EntryInfo Classify(int dirFd, const dirent& entry, bool linksAsEntries) {
 #if defined(DT_UNKNOWN)
   if (entry.d_type == DT_DIR) return {EntryKind::Directory, 0, {}};
 #endif
@@ -51,6 +52,8 @@ EntryInfo Classify(int dirFd, const dirent& entry) {
     if (errno == ENOENT) return {};
     return {EntryKind::Unusable, 0, std::string("cannot be examined: ") + std::strerror(errno)};
   }
+  if (S_ISLNK(st.st_mode) && linksAsEntries)
+    return {EntryKind::Link, static_cast<std::int64_t>(st.st_size), {}};
   if (S_ISLNK(st.st_mode)) {
     // A link counts as its target; links to directories are not followed, so the walk cannot
     // loop.
@@ -76,8 +79,10 @@ bool IsDotOrDotDot(const std::string& name) {
 }
 }  // namespace
 
-TSearchData::TSearchData(const std::string& directory, const std::string& mask)
-    : directory_(IncludeTrailingPathDelimiter(directory)), mask_(mask) {
+TSearchData::TSearchData(const std::string& directory, const std::string& mask, bool linksAsEntries)
+    : directory_(IncludeTrailingPathDelimiter(directory)),
+      mask_(mask),
+      links_as_entries_(linksAsEntries) {
   dir_.reset(new Handle{opendir(directory_.c_str())});
   if (dir_->dir == nullptr) {
     open_error_ = errno != 0 ? errno : ENOENT;
@@ -99,11 +104,12 @@ void TSearchData::ReadNext() {
       Finish(errno != 0 ? errno : ENOENT);
       return;
     }
-    EntryInfo info = Classify(dirfd(dir_->dir), *entry);
+    EntryInfo info = Classify(dirfd(dir_->dir), *entry, links_as_entries_);
     if (info.kind == EntryKind::Vanished) continue;
     name_ = entry->d_name;
     is_directory_ = info.kind == EntryKind::Directory;
     link_to_directory_ = info.kind == EntryKind::DirectoryLink;
+    is_link_ = info.kind == EntryKind::Link;
     size_ = info.size;
     skip_reason_ = std::move(info.reason);
     return;
@@ -118,6 +124,7 @@ void TSearchData::Finish(int result) {
   size_ = 0;
   skip_reason_.clear();
   link_to_directory_ = false;
+  is_link_ = false;
 }
 
 TDirSearch::TDirSearch(const std::string& startDir, bool recurse, const std::string& mask)
@@ -128,7 +135,7 @@ void TDirSearch::Skip(const std::string& path, const std::string& reason) {
 }
 
 bool TDirSearch::Enter(const std::string& directory) {
-  auto level = std::make_unique<TSearchData>(directory, mask_);
+  auto level = std::make_unique<TSearchData>(directory, mask_, ReturnLinks);
   if (level->OpenError() != 0) {
     Skip(level->Directory(),
          std::string("folder cannot be opened: ") + std::strerror(level->OpenError()));

@@ -1,10 +1,12 @@
 // Depth-first directory walk: TSearchData enumerates one directory level, TDirSearch stacks levels
 // to walk a whole tree, returning directories (with a trailing separator) before their contents.
 //
-// Symbolic links: a link to a file is reported as a file with the size of its target; a link to a
-// directory is not entered, so the walk cannot loop. Nothing the walk leaves out is dropped
-// silently: folders that cannot be opened or read, links to folders, broken links and special
-// files (pipes, sockets, devices) go to OnSkipped with the reason.
+// Symbolic links: by default a link to a file is reported as a file with the size of its target;
+// a link to a directory is not entered, so the walk cannot loop. With ReturnLinks, every link (to
+// a file, to a directory, or broken) is returned as a name of its own and never followed. Nothing
+// the walk leaves out is dropped silently: folders that cannot be opened or read, links to
+// folders, broken links and special files (pipes, sockets, devices) go to OnSkipped with the
+// reason.
 // There is no fixed depth limit. Each open level keeps one directory handle, so a tree deeper
 // than the process's descriptor limit has its deepest folders reported as skipped.
 #pragma once
@@ -24,8 +26,9 @@ class TSearchData {
  public:
   // Opens the directory and moves to its first entry; a directory that cannot be opened, or has
   // no entries, leaves the level exhausted. The directory gets a trailing separator if missing.
-  // The mask is kept for the caller and not used for matching.
-  TSearchData(const std::string& directory, const std::string& mask);
+  // The mask is kept for the caller and not used for matching. With linksAsEntries, a symbolic
+  // link is reported as itself (IsLink, the size of its target text) instead of its target.
+  TSearchData(const std::string& directory, const std::string& mask, bool linksAsEntries = false);
   TSearchData(const TSearchData&) = delete;
   TSearchData& operator=(const TSearchData&) = delete;
 
@@ -43,6 +46,8 @@ class TSearchData {
   const std::string& SkipReason() const { return skip_reason_; }
   // True when the current entry is a symbolic link to a directory (it has a SkipReason).
   bool IsLinkToDirectory() const { return link_to_directory_; }
+  // True when links are reported as themselves and the current entry is one.
+  bool IsLink() const { return is_link_; }
   // 0 while an entry is current; otherwise the error number that ended the enumeration (ENOENT
   // once all entries have been seen).
   int FindResult() const { return find_result_; }
@@ -69,12 +74,14 @@ class TSearchData {
 
   std::string directory_;
   std::string mask_;
+  bool links_as_entries_;
   std::unique_ptr<Handle, HandleCloser> dir_;
   std::string name_;
   bool is_directory_ = false;
   std::int64_t size_ = 0;
   std::string skip_reason_;
   bool link_to_directory_ = false;
+  bool is_link_ = false;
   int find_result_ = 0;
   int open_error_ = 0;
 };
@@ -98,6 +105,12 @@ class TDirSearch {
   // start directory cannot be enumerated). Directories end with the separator. For a file, size
   // is set to its size in bytes; it is left unchanged otherwise.
   std::string NextFile(std::int64_t& size);
+
+  // When on (set it before the first NextFile), every symbolic link whose name matches the mask
+  // is returned like a file, whatever it points to, and none is followed; size is the length of
+  // its target text. Off: a link counts as its target, and links to folders and broken links
+  // are skipped.
+  bool ReturnLinks = false;
 
   // Raised for each item the walk would have returned or entered but leaves out, with the
   // reason: a directory that cannot be opened (the start directory included; the name ends with

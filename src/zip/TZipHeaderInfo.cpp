@@ -2,6 +2,8 @@
 #include "zip/TZipHeaderInfo.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 #include "zip/CodePage.h"
 #include "zip/DosDateTime.h"
@@ -44,6 +46,59 @@ void ApplyZip64Extra(std::string_view extra, const Zip64Values& wanted, TZipHead
   }
 }
 
+constexpr std::uint16_t kExtendedTimestampId = 0x5455;
+constexpr std::uint16_t kNtfsTimesId = 0x000A;
+constexpr std::uint16_t kTimestampFieldSize = 9;  // id, size, flags, modification time
+
+// The modification time of an extra block: from an extended timestamp field whose flags name it
+// (its first time), else from the modification time of an NTFS times field; nullopt if neither.
+std::optional<std::int64_t> UtcModTimeOf(std::string_view extra) {
+  std::optional<std::int64_t> ntfs;
+  ByteReader r(extra.data(), extra.size());
+  while (r.Remaining() >= 4) {
+    std::uint16_t id = r.U16(), size = r.U16();
+    std::string_view body = r.Bytes(size);
+    if (!r.Ok()) break;
+    ByteReader f(body.data(), body.size());
+    if (id == kExtendedTimestampId) {
+      if (size >= 5 && (f.U8() & 0x01)) return static_cast<std::int32_t>(f.U32());
+    } else if (id == kNtfsTimesId && !ntfs) {
+      f.Skip(4);  // reserved
+      while (f.Remaining() >= 4) {
+        std::uint16_t tag = f.U16(), tagSize = f.U16();
+        std::string_view times = f.Bytes(tagSize);
+        if (!f.Ok()) break;
+        if (tag != 0x0001 || tagSize < 24) continue;
+        ByteReader t(times.data(), times.size());
+        // Modification, access, creation: 100 ns steps since 1601-01-01 UTC; 0 means unknown.
+        const std::uint64_t ticks = t.U64();
+        if (ticks != 0) ntfs = static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+        break;
+      }
+    }
+  }
+  return ntfs;
+}
+
+// True when the entry's time goes into an extended timestamp field: it is known and fits the
+// field's signed 32 bits.
+bool TimeFits(const std::optional<std::int64_t>& t) {
+  return t && *t >= INT32_MIN && *t <= INT32_MAX;
+}
+
+// The local header gets the field only when the caller does not write old extra bytes of its
+// own (an entry carried over brings its time along in them).
+bool LocalTimeField(const TZipHeaderInfo& e) {
+  return TimeFits(e.UtcModTime) && e.LocalExtraLength == 0;
+}
+
+void WriteTimestampField(ByteWriter& w, std::int64_t t) {
+  w.U16(kExtendedTimestampId);
+  w.U16(5);
+  w.U8(0x01);  // modification time only
+  w.U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(t)));
+}
+
 std::uint32_t Clip32(std::int64_t v) {
   return v >= kMax32 || v < 0 ? kZip64Marker32 : static_cast<std::uint32_t>(v);
 }
@@ -56,9 +111,11 @@ bool ReadExact(TStream& stream, std::string& out, std::size_t n) {
 }
 }  // namespace
 
-// The in-memory form of a stored name: decoded, with the native separator.
-static std::string MemoryName(const std::string& stored, std::uint16_t flag, int host) {
-  std::string decoded = DecodeEntryName(stored, flag, host);
+// The in-memory form of a stored name: decoded (a Unicode Path field in the header's extra block
+// first), with the native separator.
+static std::string MemoryName(const std::string& stored, std::uint16_t flag, int host,
+                              std::string_view extra) {
+  std::string decoded = DecodeEntryName(stored, flag, host, extra);
   if constexpr (kPathDelim != '/') std::replace(decoded.begin(), decoded.end(), '/', kPathDelim);
   return decoded;
 }
@@ -90,6 +147,7 @@ void TZipHeaderInfo::Clear() {
   LocalHeaderOffset = CentralHeaderOffset = 0;
   ExtractMark = EntryState = Selected = 0;
   LocalZip64 = false;
+  UtcModTime.reset();
   fileName_.clear();
   directory_.clear();
   comment_.reset();
@@ -118,6 +176,7 @@ void TZipHeaderInfo::Assign(const TZipHeaderInfo& s) {
   EntryState = s.EntryState;
   Selected = s.Selected;
   LocalZip64 = s.LocalZip64;
+  UtcModTime = s.UtcModTime;
   SetFileName(s.fileName_);
   SetDirectory(s.directory_);
   if (s.FileCommentLength != 0 && s.comment_) comment_ = s.comment_;
@@ -158,7 +217,8 @@ void TZipHeaderInfo::SplitName(const std::string& name) {
 }
 
 std::int64_t TZipHeaderInfo::LocalSize() const {
-  return kLocalHeaderSize + FileNameLength + LocalExtraLength + (LocalZip64 ? 20 : 0);
+  return kLocalHeaderSize + FileNameLength + LocalExtraLength + (LocalZip64 ? 20 : 0) +
+         (LocalTimeField(*this) ? kTimestampFieldSize : 0);
 }
 
 std::int64_t TZipHeaderInfo::CentralSize() const {
@@ -191,7 +251,9 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
   w.U32(LocalZip64 ? kZip64Marker32 : Clip32(CompressedSize));
   w.U32(LocalZip64 ? kZip64Marker32 : Clip32(UncompressedSize));
   w.U16(static_cast<std::uint16_t>(name.size()));
-  w.U16(static_cast<std::uint16_t>(LocalExtraLength + (LocalZip64 ? 20 : 0)));
+  const bool timeField = LocalTimeField(*this);
+  w.U16(static_cast<std::uint16_t>(LocalExtraLength + (LocalZip64 ? 20 : 0) +
+                                   (timeField ? kTimestampFieldSize : 0)));
   w.Bytes(name);
   if (LocalZip64) {
     w.U16(kZip64ExtraId);
@@ -199,6 +261,7 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
     w.U64(static_cast<std::uint64_t>(UncompressedSize));
     w.U64(static_cast<std::uint64_t>(CompressedSize));
   }
+  if (timeField) WriteTimestampField(w, *UtcModTime);
   stream.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
 }
 
@@ -217,7 +280,8 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) const {
     if (bigO) extra.U64(static_cast<std::uint64_t>(LocalHeaderOffset));
     if (bigD) extra.U32(DiskNumberStart);
   }
-  bool zip64 = extra.Size() != 0;
+  if (TimeFits(UtcModTime)) WriteTimestampField(extra, *UtcModTime);
+  bool zip64 = bigU || bigC || bigO || bigD;
   ByteWriter w;
   w.U32(kCentralHeaderSignature);
   w.U16(zip64 ? static_cast<std::uint16_t>((VersionMadeBy & 0xFF00) |
@@ -275,7 +339,7 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream*& stream, const TNextVolumeFu
   }
   if (commentLen) stream->Seek(commentLen, soCurrent);
 
-  std::string decoded = MemoryName(name, flag, madeBy >> 8);
+  std::string decoded = MemoryName(name, flag, madeBy >> 8, extra);
   VersionMadeBy = madeBy;
   TakeCommonFields(needed, flag, method, dos, crc, csize, usize);
   CentralExtraLength = extraLen;
@@ -287,6 +351,7 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream*& stream, const TNextVolumeFu
                   {usize == kZip64Marker32, csize == kZip64Marker32, offset == kZip64Marker32,
                    disk == kZip64Marker16},
                   *this);
+  UtcModTime = UtcModTimeOf(extra);
   SplitName(decoded);
   comment_.reset();
   FileCommentLength = commentLen;
@@ -315,14 +380,18 @@ bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
   }
   std::int64_t afterName = stream.Position();
   bool zip64 = csize == kZip64Marker32 || usize == kZip64Marker32;
-  if (zip64 && !ReadExact(stream, extra, extraLen)) extra.clear();
-  if (zip64) stream.Seek(afterName, soBeginning);
+  // The extra block is read for its ZIP64 sizes and its time; the stream goes back after the name.
+  if (extraLen != 0) {
+    if (!ReadExact(stream, extra, extraLen)) extra.clear();
+    stream.Seek(afterName, soBeginning);
+  }
 
-  std::string decoded = MemoryName(name, flag, -1);
+  std::string decoded = MemoryName(name, flag, -1, extra);
   VersionMadeBy = 0;
   TakeCommonFields(needed, flag, method, dos, crc, csize, usize);
   LocalExtraLength = extraLen;
   LocalZip64 = false;  // the ZIP64 extra, if any, is counted in LocalExtraLength here
+  UtcModTime = UtcModTimeOf(extra);
   FileCommentLength = 0;
   DiskNumberStart = 0;
   InternalAttributes = 0;

@@ -48,6 +48,11 @@ class TZipHeaderInfo {
   // The local header carries a ZIP64 extra field (set by the writer before the first write when
   // the entry may pass 4 GiB; set by SaveLocalToStream when the sizes need it).
   bool LocalZip64;
+  // The modification time in UTC seconds since 1970, when a header carries it: an extended
+  // timestamp field (0x5455) with its modification-time bit, else an NTFS times field (0x000a).
+  // When set (and within the field's signed 32 bits), both headers are written with an extended
+  // timestamp field; the local one only when the caller writes no extra bytes of its own.
+  std::optional<std::int64_t> UtcModTime;
 
   // Sets the initial values: version 20/20, method 8, CRC 0xFFFFFFFF, internal attributes 1,
   // external attributes 0x20, everything else 0 or empty.
@@ -76,9 +81,11 @@ class TZipHeaderInfo {
   std::int64_t CentralSize() const;
 
   // Sets LocalHeaderOffset to the stream position and writes the local header and name (no caller
-  // extra bytes; a ZIP64 extra field when the sizes need it). Throws EStreamError on a short write.
+  // extra bytes; a ZIP64 extra field when the sizes need it, then the time field as UtcModTime
+  // says). Throws EStreamError on a short write.
   void SaveLocalToStream(TStream& stream);
-  // Writes the central header, name, ZIP64 extra field when needed, and the loaded comment.
+  // Writes the central header, name, ZIP64 extra field when needed, the time field, and the
+  // loaded comment.
   void SaveCentralToStream(TStream& stream) const;
   // Reads a central header at the stream position. False (stream put back) for a short read or a
   // wrong signature. nextVolume, when given, continues a header cut at the end of a volume.

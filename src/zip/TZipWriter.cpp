@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
@@ -62,6 +63,29 @@ std::uint32_t ExternalAttributesOf(const std::string& name, const struct stat& s
 
 std::uint32_t DosTimeOf(const struct stat& st) {
   return DateTimeToDos(DateTime::FromTimeT(st.st_mtim.tv_sec));
+}
+
+bool IsSymlink(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The target text of a symbolic link; false (errno set) when it cannot be read.
+bool ReadLinkTarget(const std::string& name, std::string& target) {
+  std::vector<char> buf(256);
+  for (;;) {
+    const ssize_t n = ::readlink(name.c_str(), buf.data(), buf.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      target.assign(buf.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    if (buf.size() >= (1u << 16)) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    buf.resize(buf.size() * 2);
+  }
 }
 
 // Text when the binary bytes (0-6, 128-255) are at most a quarter of the text bytes (7-127).
@@ -152,6 +176,7 @@ void TZipWriter::Assign(const TZipWriter& s) {
   ExcludeList = s.ExcludeList;
   NoCompressList = s.NoCompressList;
   AddDirEntriesOnRecurse = s.AddDirEntriesOnRecurse;
+  StoreSymlinks = s.StoreSymlinks;
   OnZipComplete = s.OnZipComplete;
   OnStartZipInfo = s.OnStartZipInfo;
   OnStartZip = s.OnStartZip;
@@ -238,22 +263,28 @@ void TZipWriter::Gather(Run& run) {
   };
 
   std::vector<std::string> kept, wildcards;
+  // Each folder gets one entry, however many lines meet it.
+  std::unordered_set<std::string> folders;
   for (std::string line : FilesList) {
     if (!line.empty() && IsPathDelimiter(line.back())) {
+      folders.insert(line);
       kept.push_back(line);
     } else if (HasWildcard(line)) {
       wildcards.push_back(line);
     } else {
       if (ExtractFilePath(line).empty()) line = rootDir_ + line;
       if (Excluded(line)) continue;
-      // The archive being updated is never packed into itself.
-      if (SameFileName(line, zipName_) || SameFile(line, zipName_)) continue;
-      if (!FileExists(line)) {
+      struct stat linkStat {};
+      const bool link =
+          StoreSymlinks && ::lstat(line.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode);
+      // The archive being updated is never packed into itself (a link to it is only a link).
+      if (SameFileName(line, zipName_) || (!link && SameFile(line, zipName_))) continue;
+      if (!link && !FileExists(line)) {
         if (OnNoSuchFile) OnNoSuchFile(*this, line);
         continue;
       }
       if (!inArchive(line)) continue;
-      run.totalBytes += FileSizeOf(line);
+      run.totalBytes += link ? static_cast<std::int64_t>(linkStat.st_size) : FileSizeOf(line);
       kept.push_back(line);
     }
   }
@@ -278,7 +309,15 @@ void TZipWriter::Gather(Run& run) {
     }
     std::string mask = ExtractFileName(line);
     if (mask == "*.*") mask = "*";
+    // With folder entries, the searched folders are stored, the one a line names included; a
+    // folder that the exclusions cover is left out with its files.
+    const bool folderEntries = recurse && AddDirEntriesOnRecurse;
+    auto addFolder = [&](const std::string& name) {
+      if (!Excluded(name) && folders.insert(name).second) FilesList.push_back(name);
+    };
+    if (folderEntries) addFolder(IncludeTrailingPathDelimiter(folder));
     TDirSearch search(folder, recurse, mask);
+    search.ReturnLinks = StoreSymlinks;
     // Folders the walk cannot open, links it does not follow and special files are named.
     search.OnSkipped = [this](const std::string& path, const std::string& reason) {
       if (!Excluded(path)) SkipFile(path, reason);
@@ -287,12 +326,14 @@ void TZipWriter::Gather(Run& run) {
     for (std::string name = search.NextFile(size); !name.empty(); name = search.NextFile(size)) {
       if (OnRecursingFile) OnRecursingFile(*this, name);
       if (IsPathDelimiter(name.back())) {
-        if (recurse && AddDirEntriesOnRecurse) FilesList.push_back(name);
+        if (folderEntries) addFolder(name);
         continue;
       }
       if (Excluded(name)) continue;
       Pump();
-      if (SameFileName(name, zipName_) || SameFile(name, zipName_)) continue;
+      if (SameFileName(name, zipName_) ||
+          (SameFile(name, zipName_) && !(StoreSymlinks && IsSymlink(name))))
+        continue;
       if (!inArchive(name)) continue;
       FilesList.push_back(name);
       run.totalBytes += size;
@@ -395,6 +436,23 @@ void TZipWriter::CompressFile(Run& run, int fd, TZipHeaderInfo& e) {
   e.UncompressedSize = read;
 }
 
+void TZipWriter::StoreLinkTarget(Run& run, const std::string& target, TZipHeaderInfo& e) {
+  // Stored as other tools store links: the target text as it is, neither compressed nor
+  // encrypted.
+  Crc = 0xFFFFFFFFu;
+  UpdateCrc(target.data(), target.size());
+  const auto n = static_cast<std::int64_t>(target.size());
+  run.fileBytes += n;
+  run.doneBytes += n;
+  if (OnFilePercentDone) OnFilePercentDone(*this, Percent(run.fileBytes, run.fileSize));
+  if (OnTotalPercentDone) OnTotalPercentDone(*this, Percent(run.doneBytes, run.totalBytes));
+  if (run.sink->Write(target.data(), n) != n) WriteFailed(*run.sink);
+  Pump();
+  e.CompressionMethod = kMethodStored;
+  e.InternalAttributes = 0;
+  e.CompressedSize = e.UncompressedSize = n;
+}
+
 bool TZipWriter::StartBlockPool(Run& run) {
   constexpr int kMostThreads = 64;
   if (!run.blockPool && !run.blockPoolFailed) {
@@ -465,10 +523,15 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
   const bool folderEntry = !name.empty() && IsPathDelimiter(name.back());
   std::unique_ptr<InputFile> input;
   struct stat st {};
+  // With links stored, a link is an entry of its own whose data is its target text.
+  const bool linkEntry =
+      !folderEntry && StoreSymlinks && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  std::string linkTarget;
   if (folderEntry) {
     std::string folder = ExcludeTrailingPathDelimiter(name);
     if (::stat(folder.c_str(), &st) == 0) {
       e.DateTime = DosTimeOf(st);
+      e.UtcModTime = st.st_mtim.tv_sec;
       e.ExternalAttributes = (static_cast<std::uint32_t>(st.st_mode & 0xFFFF) << 16) | 0x20;
     } else {
       e.DateTime = DateTimeToDos(DateTime::Now());
@@ -476,9 +539,20 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
     e.CompressionMethod = kMethodStored;
     e.CRC32 = 0;
     e.InternalAttributes = 0;
+  } else if (linkEntry) {
+    if (!ReadLinkTarget(name, linkTarget)) {
+      SkipFile(name, std::strerror(errno));
+      return false;
+    }
+    e.ExternalAttributes = ExternalAttributesOf(name, st);
+    e.DateTime = DosTimeOf(st);
+    e.UtcModTime = st.st_mtim.tv_sec;
+    e.UncompressedSize = static_cast<std::int64_t>(linkTarget.size());
   } else {
+    // With links stored nothing follows one: a file that became a link meanwhile fails to open.
+    const int noFollow = StoreSymlinks ? O_NOFOLLOW : 0;
     for (;;) {
-      int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
       if (fd >= 0) {
         input = std::make_unique<InputFile>(fd);
         break;
@@ -497,13 +571,17 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
     }
     e.ExternalAttributes = ExternalAttributesOf(name, st);
     e.DateTime = DosTimeOf(st);
+    e.UtcModTime = st.st_mtim.tv_sec;
     e.UncompressedSize = st.st_size;
     e.LocalZip64 = st.st_size >= kZip64Threshold;
   }
   e.SetFileName(folderEntry ? std::string() : ExtractFileName(name));
   e.LocalHeaderOffset = run.multi ? 0 : run.out->Position();
   e.InternalAttributes = folderEntry ? 0 : 2;
-  if (!folderEntry && !Password.empty()) e.Flag |= kFlagEncrypted | kFlagDataDescriptor;
+  // Links are never encrypted, as folders are not: some tools would make a link of the
+  // encrypted bytes.
+  const bool encrypted = !folderEntry && !linkEntry && !Password.empty();
+  if (encrypted) e.Flag |= kFlagEncrypted | kFlagDataDescriptor;
   e.DiskNumberStart = 0;
   e.SetDirectory(StoredPath(name));
   // A folder entry without a stored path would have an empty name, which other tools reject:
@@ -562,7 +640,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
     run.fileSize = st.st_size;
     const std::int64_t doneBefore = run.doneBytes;
     try {
-      if (!Password.empty()) {
+      if (encrypted) {
         // The file is read once: its CRC is not known before the data is written, so the
         // header's check byte comes from the time and the CRC follows in a data descriptor.
         std::uint8_t header[kEncryptionHeaderSize];
@@ -570,7 +648,10 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
         if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
           WriteFailed(*run.sink);
       }
-      CompressFile(run, input->Fd(), e);
+      if (linkEntry)
+        StoreLinkTarget(run, linkTarget, e);
+      else
+        CompressFile(run, input->Fd(), e);
     } catch (const ESourceRead& error) {
       // Nothing of the entry stays: the output goes back to where its header began.
       if (!run.multi) {
@@ -583,7 +664,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
       return false;
     }
     e.CRC32 = ~Crc;
-    if (!Password.empty()) {
+    if (encrypted) {
       e.Flag |= kFlagEncrypted;
       e.CompressedSize += kEncryptionHeaderSize;
       WriteDataDescriptor(*run.sink, e);

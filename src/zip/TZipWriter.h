@@ -91,6 +91,10 @@ class TZipWriter : public TZipReader {
   std::vector<std::string> ExcludeList;
   std::vector<std::string> NoCompressList;
   bool AddDirEntriesOnRecurse = false;
+  // Symbolic links, found by the walk or listed, are stored as links (the link's own mode and
+  // time, its target text as stored data) and never followed. Off: a link to a file is stored
+  // as that file; links to folders and broken links are skipped.
+  bool StoreSymlinks = false;
   TExistingArchive ExistingArchive = TExistingArchive::Update;
 
   // --- Events ---
@@ -120,8 +124,8 @@ class TZipWriter : public TZipReader {
   void SetCheckDiskLabels(bool check) override { MultiZipInfo.CheckDiskLabels = check; }
 
   // Files and folders of this run that were found or listed but could not be stored, each with
-  // its reason (a folder that cannot be opened, a link to a folder or a broken link, a file that
-  // vanished or failed while it was read).
+  // its reason (a folder that cannot be opened, a link to a folder or a broken link unless links
+  // are stored, a file that vanished or failed while it was read).
   int SkippedFiles() const { return static_cast<int>(skipped_.size()); }
   const std::vector<TSkippedFile>& Skipped() const { return skipped_; }
   // Raised for each such file as it is skipped.
@@ -140,6 +144,7 @@ class TZipWriter : public TZipReader {
   void WriteOut(Run& run, std::uint8_t* data, std::size_t n);
   std::size_t ProgressRead(Run& run, int fd, std::uint8_t* buf, std::size_t n);
   void CompressFile(Run& run, int fd, TZipHeaderInfo& entry);
+  void StoreLinkTarget(Run& run, const std::string& target, TZipHeaderInfo& entry);
   bool StartBlockPool(Run& run);
   std::int64_t DeflateBlocks(Run& run, int fd, std::size_t first, std::int64_t& read);
   void SkipFile(const std::string& name, const std::string& reason);

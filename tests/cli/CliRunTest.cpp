@@ -13,8 +13,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "TestSupport.h"
 #include "core/ProjectRecord.h"
@@ -532,4 +534,57 @@ TEST(CliRun, SchedulerHonoursEnableSchedule) {
   const std::string text = ReadFile(out);
   EXPECT_NE(text.find("\tscheduling\tenabled\n"), std::string::npos) << text;
   EXPECT_EQ(w.OutFiles(), (std::vector<std::string>{"Nightly1.zip"})) << text;
+}
+
+// A backup stores folders (the searched one and empty ones too, with their modes) and links as
+// links, so the tree comes back as it was; no link is followed, out of the sources or round in a
+// loop, and none is left out. Under "Only files newer than" the folders are still stored, so
+// every archive brings the whole tree back.
+TEST(CliRun, BackupStoresFoldersAndLinks) {
+  REQUIRE_TOOL("unzip");
+  Workspace w;
+  fs::create_directories(w.Source("empty"));
+  ASSERT_EQ(::chmod(w.Source("empty").c_str(), 0700), 0);
+  WriteFile(w.Path("outside/secret.txt"), "not a source\n");
+  fs::create_symlink("a.txt", w.Source("to-file"));
+  fs::create_directory_symlink(w.Path("outside"), w.Source("to-outside"));
+  fs::create_symlink("missing", w.Source("broken"));
+  fs::create_directory_symlink(".", w.Source("sub/loop"));
+  w.WriteProjects({"Tree", "Newer"},
+                  w.Section("Tree", "Suffix=0") +
+                      w.Section("Newer", "Suffix=0\nisUseNew=1\nNewDateTime=2099-01-01 00:00:00"));
+  // Stored name below the source folder ("" for the folder itself) -> the mode zipinfo shows.
+  auto modes = [&](const std::string& archive) {
+    std::map<std::string, std::string> result;
+    const std::string prefix = w.Source("").substr(1);
+    std::istringstream in(RunCommand("unzip -Z " + ShellQuote(archive)).output);
+    for (std::string line; std::getline(in, line);) {
+      const std::string name = line.substr(line.rfind(' ') + 1);
+      if (name.rfind(prefix, 0) == 0) result[name.substr(prefix.size())] = line.substr(0, 10);
+    }
+    return result;
+  };
+  const std::map<std::string, std::string> folders = {
+      {"", "drwxr-xr-x"}, {"sub/", "drwxr-xr-x"}, {"empty/", "drwx------"}};
+  for (const char* folder : {"", "sub"}) ASSERT_EQ(::chmod(w.Source(folder).c_str(), 0755), 0);
+  for (const char* file : {"a.txt", "sub/b.txt"})
+    ASSERT_EQ(::chmod(w.Source(file).c_str(), 0644), 0);
+
+  std::string err;
+  auto tree = w.Cli("backup Tree", err);
+  EXPECT_EQ(tree.status, 0) << tree.output << err;
+  EXPECT_EQ(err.find("skipped"), std::string::npos) << err;
+  auto all = folders;
+  all.insert({{"a.txt", "-rw-r--r--"},
+              {"sub/b.txt", "-rw-r--r--"},
+              {"to-file", "lrwxrwxrwx"},
+              {"to-outside", "lrwxrwxrwx"},
+              {"broken", "lrwxrwxrwx"},
+              {"sub/loop", "lrwxrwxrwx"}});
+  EXPECT_EQ(modes(w.Out() + "Tree.zip"), all);
+  EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(w.Out() + "Tree.zip")).status, 0);
+
+  auto newer = w.Cli("backup Newer");
+  EXPECT_EQ(newer.status, 0) << newer.output;
+  EXPECT_EQ(modes(w.Out() + "Newer.zip"), folders);
 }

@@ -1,10 +1,14 @@
 // ovaruz-cli as a user runs it: help, version, usage errors, error lines for unreadable archives,
-// and what create stores, names as left out, and refuses to write.
+// damaged archives, unsupported methods and volumes of sets as test and extract report them, and
+// what create stores, names as left out, and refuses to write.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "TestSupport.h"
@@ -263,5 +267,207 @@ TEST(CliCreate, NothingToStoreWritesNoArchive) {
     EXPECT_EQ(FolderNames(t / "new"), std::vector<std::string>{});
     EXPECT_EQ(FolderNames(t / "kept"), std::vector<std::string>{"kept.zip"});
     EXPECT_EQ(ReadFile(kept), keptBytes);
+  }
+}
+
+// test, extract and list give back what is whole in a damaged archive, name the damage on stderr
+// and end with status 1; an entry that cannot be decoded is named with why. The extract summary
+// counts only what was written. An intact archive says nothing on stderr and ends with 0.
+TEST(CliRead, DamageAndFailedEntriesAreNamed) {
+  TempDir t;
+  WriteFile(t / "tree/a.txt", "alpha\n");
+  WriteFile(t / "tree/sub/b.txt", "beta\n");
+  ASSERT_EQ(RunCli("create " + ShellQuote(t / "intact.zip") + " --recurse --relative " +
+                   ShellQuote(t.Path().string()) + " tree")
+                .status,
+            0);
+  const std::string data = std::string(OVARUZ_TEST_DATA) + "/";
+  const std::string truncated =
+      "archive damaged: central directory missing, 2 entries recovered from local headers; last "
+      "entry cut short: c.bin\n";
+  struct Case {
+    std::string args;
+    int status;
+    std::vector<std::string> out;  // lines stdout holds
+    std::string err;
+  };
+  const Case cases[] = {
+      {"test $T/intact.zip", 0, {"tested 2 entries, 0 errors"}, ""},
+      {"extract $T/intact.zip $T/o1", 0, {"extracted 2 of 2 entries (0 skipped, 0 errors)"}, ""},
+      {"extract $T/intact.zip $T/o1",
+       0,
+       {"skipped: $T/o1/tree/a.txt (exists, not overwritten)",
+        "extracted 0 of 2 entries (2 skipped, 0 errors)"},
+       ""},
+      {"test $Dtruncated-last-entry.zip", 1, {"tested 2 entries, 0 errors"}, truncated},
+      {"extract $Dtruncated-last-entry.zip $T/o2",
+       1,
+       {"extracted 2 of 2 entries (0 skipped, 0 errors)"},
+       truncated},
+      {"list $Dtruncated-last-entry.zip",
+       1,
+       {"(directory rebuilt from the local headers)"},
+       truncated},
+      {"test $Deocd-count-low.zip",
+       1,
+       {"tested 3 entries, 0 errors"},
+       "archive damaged: end record counts 2 entries, central directory holds 3\n"},
+      {"extract $Dsize-mismatch.zip $T/o3",
+       1,
+       {"failed: short.txt (size differs: declared 108 bytes, decoded 88)",
+        "failed: long.txt (size differs: declared 88 bytes, decoded more)",
+        "extracted 1 of 3 entries (0 skipped, 2 errors)"},
+       ""},
+      {"test $Daes-entry.zip --password letmein",
+       1,
+       {"secret.txt: unsupported encryption: AES-256", "tested 2 entries, 1 errors"},
+       ""},
+      {"extract $Daes-entry.zip $T/o4 --password letmein",
+       1,
+       {"failed: secret.txt (unsupported encryption: AES-256)",
+        "extracted 1 of 2 entries (0 skipped, 1 error)"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string args = Expand(Expand(c.args, data, "$D"), t.Path().string());
+    auto r = RunCliSplit(args);
+    EXPECT_EQ(r.status, c.status) << args << "\n" << r.out << r.err;
+    for (const std::string& line : c.out)
+      EXPECT_NE(r.out.find(Expand(line, t.Path().string()) + "\n"), std::string::npos)
+          << args << ": no line " << line << "\n"
+          << r.out;
+    EXPECT_EQ(r.err, c.err) << args;
+    EXPECT_EQ(r.out.find("wrong password"), std::string::npos) << args;
+  }
+  EXPECT_EQ(ReadFile(t / "o2/a.txt").size(), 88u);
+}
+
+// Deflate64 from a peer's archive is named, by test and by extract, with the other entries
+// extracted.
+TEST(CliRead, AnUnsupportedMethodIsNamed) {
+  REQUIRE_FIXTURES(dir);
+  TempDir t;
+  const std::string archive = ShellQuote(dir + "/commons-compress/COMPRESS-380-dd.zip");
+  auto test = RunCliSplit("test " + archive);
+  EXPECT_EQ(test.status, 1);
+  EXPECT_NE(test.out.find("META-INF/MANIFEST.MF: unsupported method: 9 (Deflate64)\n"),
+            std::string::npos)
+      << test.out;
+  auto extract = RunCliSplit("extract " + archive + " " + ShellQuote(t / "out"));
+  EXPECT_EQ(extract.status, 1);
+  EXPECT_NE(extract.out.find("failed: META-INF/MANIFEST.MF (unsupported method: 9 (Deflate64))\n"
+                             "extracted 4 of 5 entries (0 skipped, 1 error)\n"),
+            std::string::npos)
+      << extract.out;
+  EXPECT_EQ(extract.err, "");
+}
+
+// A set made by "zip -s" is listed, tested and extracted through name.zip. One volume given
+// alone, or a set with a volume missing, ends with one error line naming the missing file and
+// no partial success.
+TEST(CliRead, SplitSetsAndMissingVolumes) {
+  REQUIRE_TOOL("zip");
+  TempDir t;
+  std::string noise(150000, '\0');
+  std::uint32_t x = 7;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  WriteFile(t / "src/noise.bin", noise);
+  WriteFile(t / "src/note.txt", "a note\n");
+  auto made = RunCommand("cd " + ShellQuote(t / "src") +
+                         " && zip -q -s 64k ../split.zip noise.bin note.txt");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string set = ShellQuote(t / "split.zip");
+  EXPECT_EQ(RunCliSplit("list " + set).status, 0);
+  auto test = RunCliSplit("test " + set);
+  EXPECT_EQ(test.status, 0) << test.out << test.err;
+  EXPECT_EQ(test.out, "tested 2 entries, 0 errors\n");
+  auto extract = RunCliSplit("extract " + set + " " + ShellQuote(t / "out"));
+  EXPECT_EQ(extract.status, 0) << extract.out << extract.err;
+  EXPECT_TRUE(ReadFile(t / "out/noise.bin") == noise);
+  EXPECT_EQ(ReadFile(t / "out/note.txt"), "a note\n");
+
+  // A lone first volume of a split set, a lone first block of a numbered one (the start of an
+  // archive), and the set without its middle volume.
+  WriteFile(t / "lone/split.z01", ReadFile(t / "split.z01"));
+  WriteFile(t / "lone/half.001", ReadFile(t / "split.z01").substr(0, 30000));
+  std::filesystem::rename(t / "split.z02", t / "elsewhere");
+  const struct {
+    std::string archive, missing;
+  } cases[] = {
+      {t / "lone/split.z01", t / "lone/split.zip"},
+      {t / "lone/half.001", t / "lone/half.002"},
+      {t / "split.zip", t / "split.z02"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"test", "extract"}) {
+      std::string line = std::string(command) + " " + ShellQuote(c.archive);
+      if (std::string(command) == "extract") line += " " + ShellQuote(t / "partial");
+      auto r = RunCliSplit(line);
+      EXPECT_EQ(r.status, 1) << line;
+      EXPECT_NE(r.err.find("missing volume: " + c.missing), std::string::npos) << line << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << r.err;
+      EXPECT_EQ(r.err.find("Not a valid zip file!"), std::string::npos) << line;
+      EXPECT_EQ(r.out.find(" 0 errors"), std::string::npos) << line << r.out;
+    }
+  }
+}
+
+// With --symlinks every link, listed or found, is stored as a link (a listed link to a folder
+// too) and never followed, a broken one included; without it a link to a file is stored as the
+// file, a broken link is named as left out, and a link to a folder stands for the folder.
+TEST(CliCreate, SymlinksAreStoredAsLinksWhenAsked) {
+  REQUIRE_TOOL("unzip");
+  TempDir t;
+  ASSERT_NO_FATAL_FAILURE(MakeSources(t));
+  WriteFile(t / "links/file.txt", "file\n");
+  std::filesystem::create_symlink("file.txt", t / "links/rel.lnk");
+  std::filesystem::create_directory_symlink("../tree", t / "links/dir.lnk");
+  std::filesystem::create_symlink("missing", t / "links/broken.lnk");
+  std::filesystem::create_directories(t / "onlybroken");
+  std::filesystem::create_symlink("missing", t / "onlybroken/broken.lnk");
+  std::filesystem::create_symlink("links/file.txt", t / "listed.lnk");
+  EXPECT_NE(RunCli("--help").output.find("--symlinks"), std::string::npos);
+
+  // Entry name -> first letter of its Unix mode as zipinfo shows it ('-' file, 'l' link).
+  auto types = [](const std::string& archive) {
+    std::map<std::string, char> result;
+    std::istringstream in(RunCommand("unzip -Z " + ShellQuote(archive)).output);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && (line[0] == '-' || line[0] == 'l' || line[0] == 'd'))
+        result[line.substr(line.rfind(' ') + 1)] = line[0];
+    return result;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::map<std::string, char> entries;
+    std::string err;  // the start of stderr
+  };
+  const Case cases[] = {
+      {{"$T/links/*"}, 4, {{"file.txt", '-'}, {"rel.lnk", '-'}}, "skipped: $T/links/broken.lnk ("},
+      {{"--symlinks", "$T/links/*"},
+       0,
+       {{"file.txt", '-'}, {"rel.lnk", 'l'}, {"dir.lnk", 'l'}, {"broken.lnk", 'l'}},
+       ""},
+      {{"--symlinks", "$T/listed.lnk"}, 0, {{"listed.lnk", 'l'}}, ""},
+      {{"--symlinks", "$T/links/dir.lnk"}, 0, {{"dir.lnk", 'l'}}, ""},
+      {{"$T/links/dir.lnk"}, 0, {{"a.txt", '-'}}, ""},
+      {{"--symlinks", "$T/onlybroken"}, 0, {{"broken.lnk", 'l'}}, ""},
+      {{"$T/onlybroken"}, 1, {}, "ovaruz-cli: nothing to do: no file matched"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string archive = t / ("links" + std::to_string(n++) + ".zip");
+    const std::string line = "create " + ShellQuote(archive) + Args(c.args, t.Path().string());
+    SCOPED_TRACE(line);
+    auto r = RunCliSplit(line);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind(Expand(c.err, t.Path().string()), 0), 0u) << r.err;
+    if (c.status == 1) {
+      EXPECT_FALSE(std::filesystem::exists(archive));
+      continue;
+    }
+    EXPECT_EQ(types(archive), c.entries);
+    EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive)).status, 0);
   }
 }

@@ -708,4 +708,66 @@ TEST_F(OurArchives, RawAndCaseDifferingNamesSurviveThePeers) {
             (std::map<std::string, std::vector<std::string>>{}));
 }
 
+// Links stored as links, folder entries and UTC times (create --symlinks --dirs): every peer
+// checks the archive and Python lists the links' modes; unzip and bsdtar, in time zones east and
+// west of the one that wrote it, make the links again with their targets, the empty folder with
+// its mode, and give files and folders their times to the second (an odd second too, which the
+// DOS time cannot hold).
+TEST_F(OurArchives, LinksFoldersAndTimesSurviveThePeers) {
+  for (const char* tool : {"unzip", "zipinfo", "python3", "bsdtar"}) REQUIRE_TOOL(tool);
+  REQUIRE_TOOL(SevenZip());
+  const fs::path src = tmp_.Path() / "linked";
+  WriteFile(src / "file.txt", "a file\n");
+  WriteFile(src / "sub/inner.txt", "inside\n");
+  fs::create_directories(src / "empty");
+  fs::permissions(src / "empty", fs::perms(0700));
+  const std::map<std::string, std::string> links = {
+      {"rel", "file.txt"}, {"sub/up", "../file.txt"}, {"dir", "sub"}, {"broken", "missing"}};
+  for (const auto& [link, target] : links) fs::create_symlink(target, src / link);
+  const std::map<std::string, time_t> times = {
+      {"file.txt", kSourceTime + 1}, {"sub/inner.txt", kSourceTime}, {"empty", kSourceTime + 7}};
+  for (const auto& [name, t] : times) SetTime(src / name, t);
+  const std::string arc = tmp_ / "links.zip";
+  auto made = RunCommand("TZ=UTC " + ShellQuote(OVARUZ_CLI) + " create " + ShellQuote(arc) +
+                         " --symlinks --dirs --recurse --relative " + ShellQuote(src.string()) +
+                         " " + ShellQuote((src / "*").string()));
+  ASSERT_EQ(made.status, 0) << made.output;
+
+  EXPECT_EQ(PeersTest(arc), "");
+  PyInfo info = ReadInfo(tmp_ / "info.py", arc);
+  EXPECT_EQ(info.rows, 8);
+  for (const auto& [link, target] : links) {
+    EXPECT_EQ(info.entries[link].mode, 0120777u) << link;
+    EXPECT_EQ(info.entries[link].size, static_cast<long long>(target.size())) << link;
+  }
+  EXPECT_EQ(info.entries["empty/"].mode, 040700u);
+  auto verbose = RunCommand("zipinfo -v " + ShellQuote(arc));
+  EXPECT_NE(verbose.output.find("(UT extra field modtime)"), std::string::npos) << verbose.output;
+
+  const std::map<std::string, std::string> extract = {
+      {"unzip New York", "cd DIR && TZ=America/New_York unzip -q ARC"},
+      {"unzip Tokyo", "cd DIR && TZ=Asia/Tokyo unzip -q ARC"},
+      {"bsdtar New York", "TZ=America/New_York bsdtar -xf ARC -C DIR"}};
+  int n = 0;
+  for (const auto& [tool, command] : extract) {
+    SCOPED_TRACE(tool);
+    const fs::path out = tmp_.Path() / ("links-out" + std::to_string(n++));
+    fs::create_directories(out);
+    auto r = RunCommand(
+        Replace(Replace(command, "DIR", ShellQuote(out.string())), "ARC", ShellQuote(arc)));
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const auto& [link, target] : links) {
+      std::error_code ec;
+      EXPECT_EQ(fs::read_symlink(out / link, ec).string(), target) << link << " " << ec.message();
+    }
+    EXPECT_EQ(fs::status(out / "empty").permissions(), fs::perms(0700));
+    for (const auto& [name, t] : times) {
+      struct stat st {};
+      ASSERT_EQ(::stat((out / name).c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mtime, t) << name;
+    }
+    EXPECT_EQ(ReadFile(out / "sub/up"), "a file\n") << "a link that resolves";
+  }
+}
+
 }  // namespace

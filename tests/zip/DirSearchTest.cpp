@@ -41,8 +41,9 @@ struct Entry {
 using Reports = std::map<std::string, std::string>;
 
 std::vector<Entry> Walk(const std::string& start, bool recurse, const std::string& mask,
-                        Reports* reports = nullptr) {
+                        Reports* reports = nullptr, bool returnLinks = false) {
   TDirSearch search(start, recurse, mask);
+  search.ReturnLinks = returnLinks;
   if (reports)
     search.OnSkipped = [reports](const std::string& path, const std::string& reason) {
       EXPECT_TRUE(reports->emplace(path, reason).second) << "reported twice: " << path;
@@ -174,11 +175,19 @@ TEST(DirSearchTest, LinksToFilesAreFilesAndWhatIsLeftOutIsReported) {
   const std::string folderLink = "symbolic link to a folder, not followed";
   const std::string broken = "broken symbolic link";
   const std::string fifo = "not a regular file (named pipe)";
+  // With links returned, each link is an item of its own, sized by its target text.
+  auto linkSize = [](const fs::path& target) {
+    return static_cast<std::int64_t>(target.string().size());
+  };
+  const std::int64_t toFile = linkSize(r / "target.bin"), toFolder = linkSize(r / "real"),
+                     toRoot = linkSize(r), toMissing = linkSize(r / "missing"),
+                     toSelf = linkSize(r / "self.lnk");
   struct Case {
     bool recurse;
     std::string mask;
     std::map<std::string, std::int64_t> found;
     Reports reports;  // relative paths
+    bool returnLinks = false;
   };
   const Case cases[] = {
       {true,
@@ -199,12 +208,32 @@ TEST(DirSearchTest, LinksToFilesAreFilesAndWhatIsLeftOutIsReported) {
        "*.bin",
        {{"target.bin", 9}, {"real/", -1}},
        {{"dirlink", folderLink}, {"real/loop", folderLink}}},
+      // Links returned as links: none is followed (the loop is not walked) or reported.
+      {true,
+       "*.*",
+       {{"target.bin", 9},
+        {"file.lnk", toFile},
+        {"dirlink", toFolder},
+        {"real/", -1},
+        {"real/inside.txt", 1},
+        {"real/loop", toRoot},
+        {"broken.lnk", toMissing},
+        {"self.lnk", toSelf}},
+       {{"pipe", fifo}},
+       true},
+      // A link is selected by the mask like a file, whatever it points to.
+      {true,
+       "*.lnk",
+       {{"file.lnk", toFile}, {"broken.lnk", toMissing}, {"self.lnk", toSelf}, {"real/", -1}},
+       {},
+       true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("mask " + c.mask + (c.recurse ? " recursive" : ""));
+    SCOPED_TRACE("mask " + c.mask + (c.recurse ? " recursive" : "") +
+                 (c.returnLinks ? " links returned" : ""));
     Reports reports;
     std::map<std::string, std::int64_t> found;
-    for (const Entry& e : Walk(root, c.recurse, c.mask, &reports))
+    for (const Entry& e : Walk(root, c.recurse, c.mask, &reports, c.returnLinks))
       found[e.name.substr(root.size() + 1)] = e.size;
     EXPECT_EQ(found, c.found);
     Reports relative;

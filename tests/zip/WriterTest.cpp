@@ -1,7 +1,8 @@
 // The archive writer: expanding the files list (patterns, recursion, exclusions), stored paths,
 // compression levels, encryption, comments, events, updating an existing archive, failures that
-// must leave no trace, and the names and attributes Unix peers rely on. Archives are checked
-// through an independent parse of their records and extracted with the library's reader.
+// must leave no trace, the names and attributes Unix peers rely on, links and folder entries, and
+// the UTC time field. Archives are checked through an independent parse of their records and
+// extracted with the library's reader.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -69,11 +71,12 @@ std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
 
 struct RawEntry {
   std::string name;
-  std::uint16_t madeBy = 0, flag = 0, method = 0, internal = 0;
+  std::uint16_t madeBy = 0, needed = 0, flag = 0, method = 0, internal = 0;
   std::uint32_t crc = 0, external = 0;
   std::uint64_t packed = 0, size = 0, offset = 0;
   std::string comment;
   std::string data;  // the packed bytes after the local header
+  std::string localExtra, centralExtra;
 };
 
 struct RawArchive {
@@ -118,6 +121,7 @@ RawArchive ParseArchive(const std::string& path) {
     if (Le(b, p, 4) != kCentralHeaderSignature) throw std::runtime_error("bad central header");
     RawEntry e;
     e.madeBy = static_cast<std::uint16_t>(Le(b, p + 4, 2));
+    e.needed = static_cast<std::uint16_t>(Le(b, p + 6, 2));
     e.flag = static_cast<std::uint16_t>(Le(b, p + 8, 2));
     e.method = static_cast<std::uint16_t>(Le(b, p + 10, 2));
     e.crc = Le(b, p + 16, 4);
@@ -130,6 +134,7 @@ RawArchive ParseArchive(const std::string& path) {
     e.offset = Le(b, p + 42, 4);
     e.name = b.substr(p + 46, nameLen);
     e.comment = b.substr(p + 46 + nameLen + extraLen, commentLen);
+    e.centralExtra = b.substr(p + 46 + nameLen, extraLen);
     p += 46 + nameLen + extraLen + commentLen;
 
     const std::size_t l = e.offset;
@@ -142,6 +147,7 @@ RawArchive ParseArchive(const std::string& path) {
     EXPECT_EQ(Le(b, l + 22, 4), e.size) << e.name;
     std::size_t localName = Le(b, l + 26, 2), localExtra = Le(b, l + 28, 2);
     EXPECT_EQ(b.substr(l + 30, localName), e.name);
+    e.localExtra = b.substr(l + 30 + localName, localExtra);
     std::size_t data = l + 30 + localName + localExtra;
     e.data = b.substr(data, e.packed);
     expectedLocal = data + e.packed + ((e.flag & kFlagDataDescriptor) ? 16 : 0);
@@ -1295,4 +1301,355 @@ TEST(WriterThreads, CancellingMidFileLeavesNothingAndEventsMatch) {
     EXPECT_TRUE(Unpack(arc)["big.txt"] == big);
   }
   EXPECT_EQ(logs[0], logs[1]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Symbolic links and folder entries
+
+namespace {
+
+// One entry as a Unix peer sees it: its type and permissions from the mode, and its data.
+struct EntryShape {
+  char type;  // 'f' file, 'd' folder, 'l' link
+  unsigned perms;
+  std::string data;
+  bool operator==(const EntryShape&) const = default;
+};
+
+void PrintTo(const EntryShape& e, std::ostream* os) {
+  *os << e.type << ' ' << std::oct << e.perms << std::dec << " \"" << e.data << '"';
+}
+
+EntryShape ShapeOf(const RawEntry& e) {
+  const std::uint32_t mode = e.external >> 16;
+  const char type = S_ISLNK(mode) ? 'l' : S_ISDIR(mode) ? 'd' : S_ISREG(mode) ? 'f' : '?';
+  return {type, mode & 07777, (e.flag & kFlagEncrypted) ? "<encrypted>" : e.data};
+}
+
+void SetLinkTime(const std::string& path, time_t t) {
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+}  // namespace
+
+// With StoreSymlinks a link is an entry of its own (its mode, its target text stored as it is,
+// never encrypted) and nothing is followed, listed or found by the walk; without it a link to a
+// file is stored as that file and the other links are named. Folders met by the search, the
+// searched one and empty ones included, get one entry each with their modes, unless excluded.
+TEST(WriterLinks, LinksAreStoredAsLinksOnlyWhenAsked) {
+  TempDir tmp;
+  const std::string src = tmp / "src/", other = tmp / "other/";
+  WriteFile(src + "file.txt", "content");
+  WriteFile(src + "full/inside.txt", "inside");
+  fs::create_directories(src + "empty");
+  fs::create_directories(other);
+  for (const auto& [path, mode] : std::map<std::string, mode_t>{{src + "file.txt", 0640},
+                                                                {src + "full/inside.txt", 0644},
+                                                                {src + "empty", 0700},
+                                                                {src + "full", 0755},
+                                                                {src, 0750}})
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+  fs::create_symlink("file.txt", src + "rel.lnk");
+  fs::create_symlink(src + "file.txt", src + "abs.lnk");
+  fs::create_directory_symlink("full", src + "dir.lnk");
+  fs::create_symlink("missing", src + "broken.lnk");
+  fs::create_symlink("../src/file.txt", other + "listed.lnk");
+  fs::create_symlink("nowhere", other + "gone.lnk");
+
+  using Shapes = std::map<std::string, EntryShape>;
+  const EntryShape file{'f', 0640, "content"}, encrypted{'f', 0640, "<encrypted>"};
+  const Shapes folders = {{"src/", {'d', 0750, ""}},
+                          {"src/empty/", {'d', 0700, ""}},
+                          {"src/full/", {'d', 0755, ""}},
+                          {"src/full/inside.txt", {'f', 0644, "inside"}}};
+  const Shapes links = {{"src/rel.lnk", {'l', 0777, "file.txt"}},
+                        {"src/abs.lnk", {'l', 0777, src + "file.txt"}},
+                        {"src/dir.lnk", {'l', 0777, "full"}},
+                        {"src/broken.lnk", {'l', 0777, "missing"}},
+                        {"other/listed.lnk", {'l', 0777, "../src/file.txt"}},
+                        {"other/gone.lnk", {'l', 0777, "nowhere"}}};
+  auto join = [](Shapes a, const Shapes& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* id;
+    bool storeLinks;
+    std::string password;
+    std::vector<std::string> exclude;
+    Shapes expected;
+    std::map<std::string, std::string> skipped;
+    std::vector<std::string> missing;
+  };
+  const Case cases[] = {
+      {"followed",
+       false,
+       "",
+       {},
+       join(folders, {{"src/file.txt", file},
+                      {"src/rel.lnk", file},
+                      {"src/abs.lnk", file},
+                      {"other/listed.lnk", file}}),
+       {{src + "dir.lnk", "symbolic link to a folder, not followed"},
+        {src + "broken.lnk", "broken symbolic link"}},
+       {other + "gone.lnk"}},
+      {"stored", true, "", {}, join(join(folders, links), {{"src/file.txt", file}}), {}, {}},
+      {"stored, encrypted, a folder excluded",
+       true,
+       "pw",
+       {"*/full/*"},
+       join(links, {{"src/", {'d', 0750, ""}},
+                    {"src/empty/", {'d', 0700, ""}},
+                    {"src/file.txt", encrypted}}),
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string arc =
+        tmp / (std::string("out-") + (c.storeLinks ? "1" : "0") + c.password + ".zip");
+    TZipWriter w;
+    w.SetZipName(arc);
+    w.SetRootDir(tmp / "");
+    w.SetRelativePaths(true);
+    w.AddDirEntriesOnRecurse = true;
+    w.StoreSymlinks = c.storeLinks;
+    w.Password = c.password;
+    w.ExcludeList = c.exclude;
+    std::vector<std::string> missing;
+    w.OnNoSuchFile = [&](TZipWriter&, const std::string& name) { missing.push_back(name); };
+    // The searched folder is also listed: it still gets one entry.
+    w.FilesList = {src, other + "listed.lnk", other + "gone.lnk", src + "*"};
+    const int count = w.Zip();
+
+    const RawArchive a = ParseArchive(arc);
+    Shapes got;
+    for (const RawEntry& e : a.entries) {
+      SCOPED_TRACE(e.name);
+      EXPECT_TRUE(got.emplace(e.name, ShapeOf(e)).second) << "stored twice";
+      EXPECT_EQ(e.madeBy >> 8, kHostUnix);
+      EXPECT_EQ(e.external & 0xFF, 0x20u);
+      if (ShapeOf(e).type != 'l') continue;
+      EXPECT_EQ(e.method, kMethodStored);
+      EXPECT_EQ(e.flag & (kFlagEncrypted | kFlagDataDescriptor), 0);
+      EXPECT_EQ(e.crc, Crc32Of(e.data.data(), e.data.size()));
+    }
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(count, static_cast<int>(c.expected.size()));
+    std::map<std::string, std::string> skipped;
+    for (const auto& f : w.Skipped()) skipped[f.name] = f.reason;
+    EXPECT_EQ(skipped, c.skipped);
+    EXPECT_EQ(missing, c.missing);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Times: the extended timestamp field (0x5455) beside the DOS time
+
+namespace {
+
+std::string LeBytes(std::uint64_t v, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+std::string Field(std::uint16_t id, const std::string& body) {
+  return LeBytes(id, 2) + LeBytes(body.size(), 2) + body;
+}
+
+// An extended timestamp field: its flags, then the times they name.
+std::string TimeField(int flags, const std::vector<std::int64_t>& times) {
+  std::string body(1, static_cast<char>(flags));
+  for (std::int64_t t : times) body += LeBytes(static_cast<std::uint32_t>(t), 4);
+  return Field(0x5455, body);
+}
+
+// The field the writer puts into both headers.
+std::string TimestampField(std::int64_t t) {
+  return TimeField(1, {t});
+}
+
+// An NTFS times field as 7-Zip writes it: modification time only.
+std::string NtfsField(std::int64_t t) {
+  const std::uint64_t ticks = static_cast<std::uint64_t>(t + 11644473600LL) * 10000000;
+  return Field(0x000A, LeBytes(0, 4) + Field(0x0001, LeBytes(ticks, 8) + std::string(16, '\0')));
+}
+
+// Info-ZIP's owner field, carried along by other tools.
+const std::string kOwnerField =
+    Field(0x7875, "\x01\x04" + LeBytes(1000, 4) + "\x04" + LeBytes(1000, 4));
+
+// A one-entry archive laid out by hand: stored data, the given extra blocks.
+std::string OneEntryArchive(const std::string& name, const std::string& data,
+                            const std::string& localExtra, const std::string& centralExtra) {
+  const std::string common =
+      LeBytes(20, 2) + LeBytes(0, 2) + LeBytes(kMethodStored, 2) + LeBytes(0x5A8B6C2A, 4) +
+      LeBytes(Crc32Of(data.data(), data.size()), 4) + LeBytes(data.size(), 4) +
+      LeBytes(data.size(), 4) + LeBytes(name.size(), 2);
+  const std::string local = LeBytes(kLocalHeaderSignature, 4) + common +
+                            LeBytes(localExtra.size(), 2) + name + localExtra + data;
+  const std::string central = LeBytes(kCentralHeaderSignature, 4) + LeBytes(0x0314, 2) + common +
+                              LeBytes(centralExtra.size(), 2) + LeBytes(0, 6) +
+                              LeBytes(0100644u << 16, 4) + LeBytes(0, 4) + name + centralExtra;
+  return local + central + LeBytes(kEndCentralSignature, 4) + LeBytes(0, 4) + LeBytes(1, 2) +
+         LeBytes(1, 2) + LeBytes(central.size(), 4) + LeBytes(local.size(), 4) + LeBytes(0, 2);
+}
+
+// The time the reader takes from the local header at offset.
+std::optional<std::int64_t> LocalTime(const std::string& bytes, std::size_t offset,
+                                      std::size_t nameLength) {
+  TMemoryStream s(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  s.Seek(static_cast<std::int64_t>(offset), soBeginning);
+  TZipHeaderInfo local;
+  EXPECT_TRUE(local.ReadLocalFromStream(s));
+  EXPECT_EQ(s.Position(), static_cast<std::int64_t>(offset + 30 + nameLength))
+      << "the stream stays after the name";
+  return local.UtcModTime;
+}
+
+}  // namespace
+
+// Files, folders and links carry their UTC modification time, to the second, in one field of
+// each header (a time the field cannot hold is left to the DOS time); the field changes neither
+// the version fields nor where the data lies, also when the local header is written again after
+// the data (encrypted entries) or placed on volumes; the reader takes the time from both headers.
+TEST(WriterTimes, EveryEntryCarriesItsUtcTimeInBothHeaders) {
+  TempDir tmp;
+  const std::string src = tmp / "src/";
+  WriteFile(src + "odd.txt", "odd second");
+  WriteFile(src + "dir/early.bin", Noise(50000, 3));
+  WriteFile(src + "far.txt", "beyond 2038");
+  fs::create_symlink("odd.txt", src + "odd.lnk");
+  const std::int64_t odd = kOld + 1, early = 31536000 /* 1971 */, dirTime = kOld - 7,
+                     linkTime = kOld + 3;
+  SetTime(src + "odd.txt", odd);
+  SetTime(src + "dir/early.bin", early);
+  SetTime(src + "far.txt", 4102444800 /* 2100 */);
+  SetTime(src + "dir", dirTime);
+  SetLinkTime(src + "odd.lnk", linkTime);
+  using Times = std::map<std::string, std::optional<std::int64_t>>;
+  const Times want = {{"dir/", dirTime},
+                      {"dir/early.bin", early},
+                      {"odd.txt", odd},
+                      {"odd.lnk", linkTime},
+                      {"far.txt", std::nullopt}};
+
+  struct Setup {
+    const char* id;
+    std::string password;
+    bool blocks;
+  };
+  for (const Setup& c :
+       {Setup{"plain", "", false}, Setup{"encrypted", "pw", false}, Setup{"blocks", "", true}}) {
+    SCOPED_TRACE(c.id);
+    const std::string arc = tmp / (std::string(c.id) + "/t.zip");
+    fs::create_directories(fs::path(arc).parent_path());
+    TZipWriter w;
+    if (c.blocks) {
+      w.SetMultiMode(mmBlocks);
+      w.MultiZipInfo.FirstBlockSize = w.MultiZipInfo.BlockSize = 20000;
+    }
+    w.SetZipName(arc);
+    w.SetRootDir(src);
+    w.SetRelativePaths(true);
+    w.AddDirEntriesOnRecurse = true;
+    w.StoreSymlinks = true;
+    w.Password = c.password;
+    w.FilesList = {src + "*"};
+    ASSERT_EQ(w.Zip(), 5);
+
+    TZipReader r;
+    r.SetZipName(w.ZipName());
+    r.Password = c.password;
+    r.LoadZipDirectory();
+    Times central;
+    for (int i = 0; i < r.EntryCount(); ++i) central[r.Entry(i).FullName()] = r.Entry(i).UtcModTime;
+    EXPECT_EQ(central, want);
+    std::vector<TEntryProblem> problems;
+    r.TestEntries(problems);
+    EXPECT_TRUE(problems.empty()) << problems.front().name << ": " << problems.front().reason;
+    if (c.blocks) continue;
+
+    const RawArchive a = ParseArchive(arc);
+    for (const RawEntry& e : a.entries) {
+      SCOPED_TRACE(e.name);
+      EXPECT_EQ(e.madeBy & 0xFF, 20);
+      EXPECT_EQ(e.needed, 20);
+      const auto& t = want.at(e.name);
+      const std::string field = t ? TimestampField(*t) : "";
+      EXPECT_EQ(e.localExtra, field);
+      EXPECT_EQ(e.centralExtra, field);
+      EXPECT_EQ(LocalTime(a.bytes, e.offset, e.name.size()), t);
+    }
+  }
+}
+
+// The time is read as other tools write it: Info-ZIP's field (with more times in the local
+// header), 7-Zip's NTFS field, the timestamp field first when both are there; a field without the
+// modification time, or cut short, gives none, and the entry still reads.
+TEST(WriterTimes, TheTimeIsReadFromThePeersFields) {
+  const std::int64_t t = kOld + 1;
+  struct Case {
+    const char* id;
+    std::string local, central;
+    std::optional<std::int64_t> want;
+  };
+  const Case cases[] = {
+      {"Info-ZIP", TimeField(3, {t, t + 5}) + kOwnerField, TimeField(3, {t}) + kOwnerField, t},
+      {"access time only", TimeField(2, {t}), TimeField(2, {t}), std::nullopt},
+      {"cut short", Field(0x5455, "\x01\x02"), Field(0x5455, "\x01"), std::nullopt},
+      {"NTFS", "", NtfsField(t), t},
+      {"both", NtfsField(t + 100) + TimestampField(t), NtfsField(t + 100) + TimestampField(t), t},
+      {"before 1970", TimestampField(-86400), TimestampField(-86400), -86400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempDir tmp;
+    const std::string bytes = OneEntryArchive("f.txt", "data", c.local, c.central);
+    WriteFile(tmp / "a.zip", bytes);
+    TZipReader r;
+    r.SetZipName(tmp / "a.zip");
+    r.LoadZipDirectory();
+    ASSERT_EQ(r.EntryCount(), 1);
+    EXPECT_EQ(r.Entry(0).UtcModTime, c.want);
+    EXPECT_EQ(LocalTime(bytes, 0, 5), c.local.empty() ? std::nullopt : c.want);
+    std::vector<TEntryProblem> problems;
+    r.TestEntries(problems);
+    EXPECT_TRUE(problems.empty());
+  }
+}
+
+// An update copies a kept entry's local extra bytes as they were (no second time field), writes
+// its time into the new central header, and gives the new entries their own; an entry this
+// writer made keeps its single field through further updates.
+TEST(WriterTimes, AnUpdateKeepsTheTimeOfKeptEntries) {
+  TempDir tmp;
+  const std::int64_t t = kOld + 1;
+  const std::string oldLocal = TimeField(3, {t, t + 5}) + kOwnerField;
+  const std::string arc = tmp / "a.zip";
+  WriteFile(arc, OneEntryArchive("old.txt", "old data", oldLocal, TimeField(3, {t}) + kOwnerField));
+  WriteFile(tmp / "src/new.txt", "new");
+  WriteFile(tmp / "src/later.txt", "later");
+  SetTime(tmp / "src/new.txt", kOld);
+  SetTime(tmp / "src/later.txt", kNewer);
+
+  TZipWriter w;
+  w.SetZipName(arc);
+  w.FilesList = {tmp / "src/new.txt"};
+  ASSERT_EQ(w.Zip(), 1);
+  w.FilesList = {tmp / "src/later.txt"};
+  ASSERT_EQ(w.Zip(), 1);
+
+  const RawArchive a = ParseArchive(arc);
+  ASSERT_EQ(a.Names(), (std::vector<std::string>{"old.txt", "new.txt", "later.txt"}));
+  EXPECT_EQ(a.Get("old.txt").localExtra, oldLocal);
+  EXPECT_EQ(a.Get("old.txt").centralExtra, TimestampField(t));
+  EXPECT_EQ(a.Get("old.txt").data, "old data");
+  for (const auto& [name, time] :
+       std::map<std::string, std::int64_t>{{"new.txt", kOld}, {"later.txt", kNewer}}) {
+    EXPECT_EQ(a.Get(name).localExtra, TimestampField(time)) << name;
+    EXPECT_EQ(a.Get(name).centralExtra, TimestampField(time)) << name;
+  }
 }
