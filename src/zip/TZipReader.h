@@ -278,6 +278,14 @@ class TZipReader : public TZipCipher {
   TUnZipCounts unzipCounts_;
   // Resolved destination and output folders, kept while they stay the same.
   std::string realDestFor_, realDest_, realOutFor_, realOut_;
+  // Folders made or met for folder entries in this run: their modes and times are applied after
+  // the files (writing a file into a folder changes its time; a read-only folder takes no file).
+  struct PendingFolder {
+    std::string path;
+    const TZipHeaderInfo* entry;
+  };
+  std::vector<PendingFolder> pendingFolders_;
+  void ApplyFolderAttributes();
 
  private:
   TSortedZip& View() const;

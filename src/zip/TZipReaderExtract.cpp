@@ -87,27 +87,93 @@ class TempOutput {
   std::string path_;
 };
 
-// Sets a file's last-write time to a date-time (local time).
-void SetFileTime(const std::string& path, const DateTime& dt) {
+// Sets the last-write time of a file, folder or link (the link itself) to the entry's time: the
+// UTC time of its extended-timestamp field when it has one, else its DOS time as local time.
+void SetEntryTime(const std::string& path, const TZipHeaderInfo& e) {
+  std::int64_t seconds;
+  if (e.UtcModTime) {
+    seconds = *e.UtcModTime;
+  } else if (auto dt = DosToDateTime(NormalizeDosDateTime(e.DateTime))) {
+    seconds = dt->ToTimeT();
+  } else {
+    return;
+  }
   struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = dt.ToTimeT();
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-// Applies an entry's stored attributes: the Unix mode when the entry carries one, else the DOS
-// read-only bit as cleared write permissions.
-void ApplyAttributes(const std::string& path, const TZipHeaderInfo& e) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return;
-  mode_t mode = st.st_mode & 07777;
-  std::uint32_t unixMode = e.ExternalAttributes >> 16;
-  if (e.Host() == kHostUnix && unixMode != 0 && S_ISREG(unixMode)) {
-    mode = unixMode & 0777;  // permission bits only, never set-id bits
-  } else if (e.ExternalAttributes & 0x01) {
-    mode &= ~static_cast<mode_t>(0222);
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The Unix mode an entry made on a Unix system stores, when it is of the given file type (a mode
+// without a type counts as any); 0 otherwise.
+std::uint32_t StoredUnixMode(const TZipHeaderInfo& e, mode_t type) {
+  const std::uint32_t mode = e.ExternalAttributes >> 16;
+  if (e.Host() != kHostUnix || mode == 0) return 0;
+  return ((mode & S_IFMT) == 0 || (mode & S_IFMT) == type) ? mode : 0;
+}
+
+// The permissions a restored file or folder gets: those stored by a Unix system (never set-uid,
+// set-gid or sticky); else 0666 (folders 0777) less the umask, without write permission when
+// the DOS read-only attribute is set.
+mode_t EntryPermissions(const TZipHeaderInfo& e, bool folder) {
+  if (const std::uint32_t mode = StoredUnixMode(e, folder ? S_IFDIR : S_IFREG))
+    return static_cast<mode_t>(mode & 0777);
+  mode_t mode = (folder ? 0777 : 0666) & ~CurrentUmask();
+  if (e.ExternalAttributes & 0x01) mode &= ~static_cast<mode_t>(0222);
+  return mode;
+}
+
+// True for an entry that stands for a symbolic link (made on a Unix system, S_IFLNK).
+bool IsLinkEntry(const TZipHeaderInfo& e) {
+  return e.Host() == kHostUnix && S_ISLNK(static_cast<mode_t>(e.ExternalAttributes >> 16));
+}
+
+// True for an entry that stands for a folder: a name ending with a separator, or an empty entry
+// marked only by the DOS folder attribute.
+bool IsFolderEntry(const TZipHeaderInfo& e) {
+  return e.FileName().empty() ||
+         ((e.ExternalAttributes & 0x10) && e.UncompressedSize == 0 && !IsLinkEntry(e));
+}
+
+// The text of a link entry's target, as decoded into path; empty when it is too long to be one.
+std::string ReadLinkTarget(const std::string& path) {
+  std::string target(PATH_MAX + 1, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t n = ::read(fd, target.data(), target.size());
+  ::close(fd);
+  if (n <= 0 || n > PATH_MAX) return {};
+  target.resize(static_cast<std::size_t>(n));
+  return target;
+}
+
+// The folder a link's target names, resolved by its text alone from the link's own folder:
+// "." and ".." components are applied, nothing is looked up. Empty for an empty target.
+std::string LexicalTarget(const std::string& linkFolder, const std::string& target) {
+  if (target.empty()) return {};
+  std::string joined = !target.empty() && target[0] == '/' ? target : linkFolder + "/" + target;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    std::size_t end = joined.find('/', start);
+    if (end == std::string::npos) end = joined.size();
+    const std::string part = joined.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
   }
-  ::chmod(path.c_str(), mode);
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  return result.empty() ? std::string("/") : result;
 }
 }  // namespace
 
@@ -284,6 +350,19 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
   return true;
 }
 
+void TZipReader::ApplyFolderAttributes() {
+  // Deepest first, so a folder made read-only does not stop the times of those inside it.
+  std::sort(pendingFolders_.begin(), pendingFolders_.end(),
+            [](const PendingFolder& a, const PendingFolder& b) { return a.path > b.path; });
+  for (const PendingFolder& f : pendingFolders_) {
+    struct stat st {};
+    if (::lstat(f.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (RetainAttributes) ::chmod(f.path.c_str(), EntryPermissions(*f.entry, true));
+    SetEntryTime(f.path, *f.entry);
+  }
+  pendingFolders_.clear();
+}
+
 int TZipReader::UnZip() {
   busy_ = true;
   struct BusyGuard {
@@ -302,7 +381,9 @@ int TZipReader::UnZip() {
   KeepZipOpen = true;
   bool resorted = false;
   // Runs at the end of the run, also when an error ends it.
+  pendingFolders_.clear();
   auto finish = [&]() {
+    ApplyFolderAttributes();
     unzipCounts_.extracted = runCount_;
     FilesList.clear();
     if (resorted) BuildSortedView(SortMode);
@@ -341,7 +422,11 @@ int TZipReader::UnZip() {
     bool stop = false;
     if (OnStartUnZipInfo) OnStartUnZipInfo(*this, selectedCount_, runTotal_, stop);
     runCount_ = 0;
-    if (selectedCount_ > 0 && !stop) {
+    // An archive of folders alone still has folders to make.
+    bool folders = false;
+    if (RecreateDirs)
+      for (const TZipHeaderInfo* e : view) folders = folders || ((DoAll || e->ExtractMark) && IsFolderEntry(*e));
+    if ((selectedCount_ > 0 || folders) && !stop) {
       for (int i = 0; i < view.Count(); ++i) {
         const TZipHeaderInfo& e = *view.Items(i);
         if (!DoAll && !e.ExtractMark) continue;
@@ -388,14 +473,18 @@ void TZipReader::ExtractEntry(int i) {
     const std::string real = RealFolder(NearestExistingFolder(target));
     return realDest_.empty() || real.empty() || !StartsWith(real, realDest_);
   };
-  if (e.FileName().empty()) {
-    if (RecreateDirs && !DirectoryExists(folder)) {
-      if (leavesDestination(folder)) {
+  if (IsFolderEntry(e)) {
+    if (!RecreateDirs) return;
+    const std::string path =
+        e.FileName().empty() ? folder : IncludeTrailingPathDelimiter(folder + e.FileName());
+    if (!DirectoryExists(path)) {
+      if (leavesDestination(path)) {
         SkipEntry(srCreateFailed, storedName, i);
         return;
       }
-      ForceDirectories(folder);
+      ForceDirectories(path);
     }
+    pendingFolders_.push_back({ExcludeTrailingPathDelimiter(path), View().Items(i)});
     ++runCount_;
     return;
   }
@@ -547,13 +636,28 @@ void TZipReader::ExtractEntry(int i) {
 
   std::uint32_t crc = ~Crc;
   if (decoded && crc == e.CRC32) {
-    if (auto dt = DosToDateTime(NormalizeDosDateTime(e.DateTime))) SetFileTime(temp, *dt);
-    if (RetainAttributes) {
-      ApplyAttributes(temp, e);
+    if (IsLinkEntry(e)) {
+      // A link comes back as a link, and only when what it names lies inside the destination;
+      // it replaces what had its name and is never written through.
+      const std::string target = ReadLinkTarget(temp);
+      const std::string resolved = LexicalTarget(ExcludeTrailingPathDelimiter(realOut), target);
+      const std::string dest = ExcludeTrailingPathDelimiter(realDest);
+      if (target.empty() || target.find('\0') != std::string::npos ||
+          (resolved != dest && !StartsWith(resolved, dest + "/"))) {
+        out.Discard();
+        SkipEntry(srCreateFailed, fname, i, "link leads outside the destination: " + target);
+        return;
+      }
+      DeleteFile(temp);
+      if (::symlink(target.c_str(), temp.c_str()) != 0) {
+        SkipEntry(srCreateFailed, fname, i);
+        return;
+      }
+      SetEntryTime(temp, e);
     } else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      ::chmod(temp.c_str(), 0666 & ~mask);
+      SetEntryTime(temp, e);
+      ::chmod(temp.c_str(), RetainAttributes ? EntryPermissions(e, false)
+                                             : (0666 & ~CurrentUmask()));
     }
     if (!RenameFile(temp, fname)) {
       SkipEntry(srCreateFailed, fname, i);

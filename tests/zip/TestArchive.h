@@ -34,6 +34,8 @@ struct EntryPlan {
   std::string comment;
   std::uint32_t dos;
   std::uint16_t method = 0xFFFF;  // forces a method number when set
+  std::uint16_t madeBy = 0xFFFF;  // forces "version made by" (host in the high byte) when set
+  std::uint32_t attributes = 0;   // external attributes
 };
 
 class TestArchive {
@@ -50,6 +52,8 @@ class TestArchive {
                            : plan.deflate        ? zip::kMethodDeflated
                                                  : zip::kMethodStored;
     e->DateTime = plan.dos;
+    if (plan.madeBy != 0xFFFF) e->VersionMadeBy = plan.madeBy;
+    e->ExternalAttributes = plan.attributes;
     e->CRC32 = zip::Crc32Of(plan.data.data(), plan.data.size());
     e->UncompressedSize = static_cast<std::int64_t>(plan.data.size());
     std::string header;
