@@ -91,24 +91,18 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::optional<std::string> UnicodePathName(std::string_view extra, std::string_view raw) {
-  ByteReader r(extra.data(), extra.size());
-  while (r.Remaining() >= 4) {
-    std::uint16_t id = r.U16(), size = r.U16();
-    std::string_view body = r.Bytes(size);
-    if (!r.Ok()) break;
-    if (id != kUnicodePathExtraId) continue;
-    ByteReader f(body.data(), body.size());
-    std::uint8_t version = f.U8();
-    std::uint32_t crc = f.U32();
-    // A field of another version, or one left behind when a tool renamed the entry, says
-    // nothing about the name.
-    if (!f.Ok() || version != 1 || crc != Crc32Of(raw.data(), raw.size())) return std::nullopt;
-    std::string_view name = body.substr(5);
-    if (name.empty() || name.find('\0') != std::string_view::npos || !IsValidUtf8(name))
-      return std::nullopt;
-    return std::string(name);
-  }
-  return std::nullopt;
+  const std::optional<std::string_view> body = FindExtraField(extra, kUnicodePathExtraId);
+  if (!body) return std::nullopt;
+  ByteReader f(body->data(), body->size());
+  std::uint8_t version = f.U8();
+  std::uint32_t crc = f.U32();
+  // A field of another version, or one left behind when a tool renamed the entry, says nothing
+  // about the name.
+  if (!f.Ok() || version != 1 || crc != Crc32Of(raw.data(), raw.size())) return std::nullopt;
+  std::string_view name = body->substr(5);
+  if (name.empty() || name.find('\0') != std::string_view::npos || !IsValidUtf8(name))
+    return std::nullopt;
+  return std::string(name);
 }
 
 std::string DecodeEntryName(std::string_view raw, std::uint16_t flag, int host,

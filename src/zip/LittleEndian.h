@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,19 @@ class ByteWriter {
 inline std::uint32_t ReadU32LE(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The body of the first field with the given id in an extra block (id, size, body; repeated);
+// nothing when there is none before the block ends or turns out malformed.
+inline std::optional<std::string_view> FindExtraField(std::string_view extra, std::uint16_t id) {
+  ByteReader r(extra.data(), extra.size());
+  while (r.Remaining() >= 4) {
+    const std::uint16_t fieldId = r.U16(), size = r.U16();
+    const std::string_view body = r.Bytes(size);
+    if (!r.Ok()) break;
+    if (fieldId == id) return body;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zip

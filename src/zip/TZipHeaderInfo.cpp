@@ -26,24 +26,18 @@ struct Zip64Values {
 // Parses the ZIP64 extra field (id 1) out of an extra block; only the fields whose 32-bit (or
 // 16-bit) form holds the marker are present, in this order.
 void ApplyZip64Extra(std::string_view extra, const Zip64Values& wanted, TZipHeaderInfo& e) {
-  ByteReader r(extra.data(), extra.size());
-  while (r.Remaining() >= 4) {
-    std::uint16_t id = r.U16(), size = r.U16();
-    std::string_view body = r.Bytes(size);
-    if (!r.Ok()) return;
-    if (id != kZip64ExtraId) continue;
-    ByteReader z(body.data(), body.size());
-    // Values beyond 2^62 cannot be real sizes or offsets; they are left as the 32-bit marker.
-    auto value = [&z](std::int64_t& field) {
-      std::uint64_t v = z.U64();
-      if (v < (1ULL << 62)) field = static_cast<std::int64_t>(v);
-    };
-    if (wanted.uncompressed && z.Remaining() >= 8) value(e.UncompressedSize);
-    if (wanted.compressed && z.Remaining() >= 8) value(e.CompressedSize);
-    if (wanted.offset && z.Remaining() >= 8) value(e.LocalHeaderOffset);
-    if (wanted.disk && z.Remaining() >= 4) e.DiskNumberStart = z.U32();
-    return;
-  }
+  const std::optional<std::string_view> body = FindExtraField(extra, kZip64ExtraId);
+  if (!body) return;
+  ByteReader z(body->data(), body->size());
+  // Values beyond 2^62 cannot be real sizes or offsets; they are left as the 32-bit marker.
+  auto value = [&z](std::int64_t& field) {
+    std::uint64_t v = z.U64();
+    if (v < (1ULL << 62)) field = static_cast<std::int64_t>(v);
+  };
+  if (wanted.uncompressed && z.Remaining() >= 8) value(e.UncompressedSize);
+  if (wanted.compressed && z.Remaining() >= 8) value(e.CompressedSize);
+  if (wanted.offset && z.Remaining() >= 8) value(e.LocalHeaderOffset);
+  if (wanted.disk && z.Remaining() >= 4) e.DiskNumberStart = z.U32();
 }
 
 constexpr std::uint16_t kExtendedTimestampId = 0x5455;
@@ -53,31 +47,20 @@ constexpr std::uint16_t kTimestampFieldSize = 9;  // id, size, flags, modificati
 // The modification time of an extra block: from an extended timestamp field whose flags name it
 // (its first time), else from the modification time of an NTFS times field; nullopt if neither.
 std::optional<std::int64_t> UtcModTimeOf(std::string_view extra) {
-  std::optional<std::int64_t> ntfs;
-  ByteReader r(extra.data(), extra.size());
-  while (r.Remaining() >= 4) {
-    std::uint16_t id = r.U16(), size = r.U16();
-    std::string_view body = r.Bytes(size);
-    if (!r.Ok()) break;
-    ByteReader f(body.data(), body.size());
-    if (id == kExtendedTimestampId) {
-      if (size >= 5 && (f.U8() & 0x01)) return static_cast<std::int32_t>(f.U32());
-    } else if (id == kNtfsTimesId && !ntfs) {
-      f.Skip(4);  // reserved
-      while (f.Remaining() >= 4) {
-        std::uint16_t tag = f.U16(), tagSize = f.U16();
-        std::string_view times = f.Bytes(tagSize);
-        if (!f.Ok()) break;
-        if (tag != 0x0001 || tagSize < 24) continue;
-        ByteReader t(times.data(), times.size());
-        // Modification, access, creation: 100 ns steps since 1601-01-01 UTC; 0 means unknown.
-        const std::uint64_t ticks = t.U64();
-        if (ticks != 0) ntfs = static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
-        break;
-      }
-    }
+  if (const auto stamp = FindExtraField(extra, kExtendedTimestampId)) {
+    ByteReader f(stamp->data(), stamp->size());
+    if (stamp->size() >= 5 && (f.U8() & 0x01)) return static_cast<std::int32_t>(f.U32());
   }
-  return ntfs;
+  const auto ntfs = FindExtraField(extra, kNtfsTimesId);
+  if (!ntfs || ntfs->size() < 4) return std::nullopt;
+  // After 4 reserved bytes, tagged attributes laid out as extra fields; tag 1 holds the times.
+  const auto times = FindExtraField(ntfs->substr(4), 0x0001);
+  if (!times || times->size() < 24) return std::nullopt;
+  ByteReader t(times->data(), times->size());
+  // Modification, access, creation: 100 ns steps since 1601-01-01 UTC; 0 means unknown.
+  const std::uint64_t ticks = t.U64();
+  if (ticks == 0) return std::nullopt;
+  return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
 }
 
 // True when the entry's time goes into an extended timestamp field: it is known and fits the

@@ -97,16 +97,11 @@ std::string AesName(TStream& s, std::int64_t offset) {
       std::string extra(extraLen, '\0');
       s.Seek(nameLen, soCurrent);
       if (s.Read(extra.data(), extraLen) == extraLen) {
-        ByteReader r(extra.data(), extra.size());
-        while (r.Remaining() >= 4) {
-          const std::uint16_t id = r.U16(), size = r.U16();
-          const std::string_view body = r.Bytes(size);
-          if (!r.Ok()) break;
-          // Vendor version (2), vendor "AE" (2), key strength (1), the real method (2).
-          if (id != 0x9901 || body.size() < 7) continue;
-          const int strength = static_cast<std::uint8_t>(body[4]);
+        // Vendor version (2), vendor "AE" (2), key strength (1), the real method (2).
+        const auto body = FindExtraField(extra, 0x9901);
+        if (body && body->size() >= 7) {
+          const int strength = static_cast<std::uint8_t>((*body)[4]);
           if (strength >= 1 && strength <= 3) name = "AES-" + std::to_string(64 + 64 * strength);
-          break;
         }
       }
     }
