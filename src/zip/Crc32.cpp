@@ -1,7 +1,7 @@
 // The CRC-32 of ZIP archives (IEEE 802.3 polynomial, reflected), table driven.
 #include "zip/Crc32.h"
 
-#include "zip/Zlib.h"
+#include <libdeflate.h>
 
 namespace zip {
 
@@ -41,8 +41,9 @@ const std::uint32_t kCrcTable[256] = {
 };
 
 std::uint32_t UpdateCrc32(std::uint32_t crc, const void* buffer, std::size_t count) {
-  // Same values as stepping through kCrcTable byte by byte, several bytes at a time.
-  return ~ZlibCrc32(~crc, buffer, count);
+  // Same values as stepping through kCrcTable byte by byte; libdeflate's folds many bytes at a
+  // time with carry-less multiplication where the processor has it.
+  return ~libdeflate_crc32(~crc, buffer, count);
 }
 
 std::uint32_t Crc32Of(const void* buffer, std::size_t count) {

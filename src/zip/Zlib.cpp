@@ -1,4 +1,4 @@
-// zlib behind RAII: raw inflate and deflate, CRC-32.
+// zlib behind RAII: raw inflate and deflate.
 #include "zip/Zlib.h"
 
 #include <zlib.h>
@@ -14,18 +14,6 @@ namespace {
 // zlib counts in uInt; feed it at most this much at a time.
 constexpr std::size_t kMaxChunk = UINT_MAX / 2;
 }  // namespace
-
-std::uint32_t ZlibCrc32(std::uint32_t crc, const void* buffer, std::size_t count) {
-  const auto* p = static_cast<const Bytef*>(buffer);
-  uLong c = crc;
-  while (count > 0) {
-    std::size_t n = std::min(count, kMaxChunk);
-    c = crc32(c, p, static_cast<uInt>(n));
-    p += n;
-    count -= n;
-  }
-  return static_cast<std::uint32_t>(c);
-}
 
 struct RawInflater::State {
   z_stream z{};

@@ -1,5 +1,5 @@
 // The one place the library meets zlib: raw deflate and raw inflate (RFC 1951, 32 KiB window,
-// no zlib header or trailer) behind small RAII classes, and zlib's fast CRC-32.
+// no zlib header or trailer) behind small RAII classes.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,6 @@
 #include <vector>
 
 namespace zip {
-
-// Advances a finished CRC-32 (0 for no bytes) over count bytes with zlib's implementation.
-std::uint32_t ZlibCrc32(std::uint32_t crc, const void* buffer, std::size_t count);
 
 class RawInflater {
  public:
