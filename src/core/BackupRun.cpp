@@ -229,15 +229,13 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   run.dateTimePickerToday = CombineDateAndTime(run.dateTimePickerToday, run.dateTimePickerTime);
   const zip::DateTime threshold = run.dateTimePickerToday;
   const std::string archiveFolder = zip::FolderOrCurrent(result.archivePath);
-  writer.OnStartZip = [&](zip::TZipWriter&, const std::string& name, zip::TZipHeaderInfo&,
-                          bool& skip) {
+  // Asked before a file is read, possibly on a worker thread: it only reads the run's settings.
+  writer.AcceptFile = [&](const std::string& name) {
     // The project's own archives are never packed, also when the destination lies in a source.
     if (IsArchiveOfNaming(zip::ExtractFileName(name), run.editPrefix, suffix) &&
-        zip::SameFile(zip::FolderOrCurrent(name), archiveFolder)) {
-      skip = true;
-      return;
-    }
-    if (run.checkBoxAddNewer) skip = FileOlderThan(name, threshold);
+        zip::SameFile(zip::FolderOrCurrent(name), archiveFolder))
+      return false;
+    return !(run.checkBoxAddNewer && FileOlderThan(name, threshold));
   };
   writer.OnZipComplete = [&](zip::TZipWriter&, int count) {
     completed = true;

@@ -3,6 +3,7 @@
 #include "zip/TZipWriter.h"
 
 #include "zip/TZipWriterRun.h"
+#include "zip/TZipWriterWhole.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -32,7 +33,10 @@ namespace zip {
 
 namespace {
 constexpr std::size_t kChunk = 32768;
+// Pieces of a large file deflated to judge whether it compresses at all.
+constexpr std::size_t kSample = 65536;
 constexpr std::size_t kIoBuffer = 1 << 18;  // input reads and output buffering
+constexpr int kMostThreads = 64;
 // Files this close to 4 GiB get a ZIP64 local header up front: their compressed size may pass
 // the 32-bit field although the file itself does not.
 constexpr std::int64_t kZip64Threshold = 0xFFFFFFFFLL - (1LL << 24);
@@ -88,7 +92,6 @@ bool ReadLinkTarget(const std::string& name, std::string& target) {
   }
 }
 
-// Text when the binary bytes (0-6, 128-255) are at most a quarter of the text bytes (7-127).
 // "." and ".." components would make entries that other tools refuse or that climb out of the
 // destination when extracted: they are not stored (as other ZIP writers do); nor is a leading
 // separator.
@@ -142,16 +145,6 @@ void WriteDataDescriptor(TStream& out, const TZipHeaderInfo& e) {
   if (out.Write(d.Data().data(), n) != n) WriteFailed(out);
 }
 
-bool LooksLikeText(const std::uint8_t* data, std::size_t n) {
-  std::size_t text = 0, binary = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (data[i] <= 6 || data[i] >= 128)
-      ++binary;
-    else
-      ++text;
-  }
-  return binary <= text / 4;
-}
 }  // namespace
 
 TZipWriter::TZipWriter() : Threads(AvailableProcessors()) {}
@@ -180,6 +173,7 @@ void TZipWriter::Assign(const TZipWriter& s) {
   OnZipComplete = s.OnZipComplete;
   OnStartZipInfo = s.OnStartZipInfo;
   OnStartZip = s.OnStartZip;
+  AcceptFile = s.AcceptFile;
   OnDisposeFile = s.OnDisposeFile;
   OnEndZip = s.OnEndZip;
   OnDeleteEntry = s.OnDeleteEntry;
@@ -355,20 +349,71 @@ std::size_t TZipWriter::ProgressRead(Run& run, int fd, std::uint8_t* buf, std::s
   const auto done = static_cast<std::size_t>(input.Read(buf, static_cast<std::int64_t>(n)));
   if (input.LastError() != 0) throw ESourceRead(input.LastError());
   if (done == 0) return 0;
-  run.fileBytes += static_cast<std::int64_t>(done);
-  run.doneBytes += static_cast<std::int64_t>(done);
-  if (OnFilePercentDone) OnFilePercentDone(*this, Percent(run.fileBytes, run.fileSize));
-  if (OnTotalPercentDone) OnTotalPercentDone(*this, Percent(run.doneBytes, run.totalBytes));
+  ReportProgress(run, static_cast<std::int64_t>(done));
   UpdateCrc(buf, done);
   return done;
 }
 
+void TZipWriter::ReportProgress(Run& run, std::int64_t bytes) {
+  run.fileBytes += bytes;
+  run.doneBytes += bytes;
+  if (OnFilePercentDone) OnFilePercentDone(*this, Percent(run.fileBytes, run.fileSize));
+  if (OnTotalPercentDone) OnTotalPercentDone(*this, Percent(run.doneBytes, run.totalBytes));
+}
+
+BufferDeflater& TZipWriter::WholeDeflater(Run& run) {
+  if (!run.wholeDeflater) run.wholeDeflater = std::make_unique<BufferDeflater>(PackLevel);
+  return *run.wholeDeflater;
+}
+
+bool TZipWriter::LooksIncompressible(Run& run, int fd, std::int64_t size) {
+  // Pieces from the start, the middle and the end; compressed data (archives, media, random
+  // bytes) does not get smaller in any of them, and is then stored without deflating it all.
+  std::vector<std::uint8_t>& piece = run.inBuf;
+  std::vector<std::uint8_t>& packed = run.outBuf;
+  const std::int64_t last = std::max<std::int64_t>(size - static_cast<std::int64_t>(kSample), 0);
+  for (std::int64_t at : {std::int64_t{0}, last / 2, last}) {
+    const ssize_t n = ::pread(fd, piece.data(), kSample, at);
+    if (n <= 0) return false;
+    const auto got = static_cast<std::size_t>(n);
+    // Less than 1/128 saved counts as nothing saved.
+    const std::size_t room = got - got / 128;
+    if (WholeDeflater(run).Compress(piece.data(), got, packed.data(), room) != 0) return false;
+  }
+  return true;
+}
+
+void TZipWriter::WriteWhole(Run& run, TZipHeaderInfo& e, WholeFile& f, bool encrypted) {
+  const bool deflated = f.compressTried && f.deflated;
+  e.CompressionMethod = deflated ? kMethodDeflated : kMethodStored;
+  // The level's flag bits go with every entry deflating was tried on, as other writers do.
+  if (f.compressTried && PackLevel <= 2) e.Flag |= kFlagFast;
+  if (f.compressTried && PackLevel >= 8) e.Flag |= kFlagMaximum;
+  e.InternalAttributes = f.compressTried && f.text ? 1 : 0;
+  e.CRC32 = f.crc;
+  std::vector<std::uint8_t>& bytes = deflated ? f.packed : f.data;
+  e.UncompressedSize = static_cast<std::int64_t>(f.data.size());
+  e.CompressedSize =
+      static_cast<std::int64_t>(bytes.size()) + (encrypted ? kEncryptionHeaderSize : 0);
+  // Sizes and CRC are known before the data: the local header is written once, final.
+  if (!run.multi) e.SaveLocalToStream(*run.out);
+  if (encrypted) {
+    std::uint8_t header[kEncryptionHeaderSize];
+    MakeTimeCheckedHeader(Password, static_cast<std::uint16_t>(e.DateTime & 0xFFFF), header);
+    if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
+      WriteFailed(*run.sink);
+  }
+  WriteOut(run, bytes.data(), bytes.size());
+  ReportProgress(run, e.UncompressedSize);
+  if (encrypted) WriteDataDescriptor(*run.sink, e);
+}
+
 void TZipWriter::CompressFile(Run& run, int fd, TZipHeaderInfo& e) {
+  // A file too large to be read whole: stored as it streams by, or deflated in blocks.
   std::vector<std::uint8_t>& in = run.inBuf;
-  std::vector<std::uint8_t>& out = run.outBuf;
   std::int64_t packed = 0, read = 0;
   Crc = 0xFFFFFFFFu;
-  if (PackLevel == 0 || NoCompress(e.FileName())) {
+  if (PackLevel == 0 || NoCompress(e.FileName()) || LooksIncompressible(run, fd, run.fileSize)) {
     for (;;) {
       std::size_t n = ProgressRead(run, fd, in.data(), in.size());
       if (n == 0) break;
@@ -382,55 +427,10 @@ void TZipWriter::CompressFile(Run& run, int fd, TZipHeaderInfo& e) {
     if (PackLevel <= 2) e.Flag |= kFlagFast;
     if (PackLevel >= 8) e.Flag |= kFlagMaximum;
     e.CompressionMethod = kMethodDeflated;
-    if (!run.deflater)
-      run.deflater = std::make_unique<RawDeflater>(PackLevel);
-    else
-      run.deflater->Reset();
-    // The first chunk decides text or binary; an input that fits in one block is stored when
-    // deflating does not make it smaller.
-    std::size_t first = ProgressRead(run, fd, in.data(), kChunk);
-    read = static_cast<std::int64_t>(first);
+    // The first chunk decides text or binary.
+    const std::size_t first = ProgressRead(run, fd, in.data(), kChunk);
     e.InternalAttributes = LooksLikeText(in.data(), first) ? 1 : 0;
-    bool single = first < kChunk;
-    if (single) {
-      std::size_t used = 0, made = 0;
-      while (!run.deflater->Deflate(in.data() + used, first - used, used, true, out.data() + made,
-                                    out.size() - made, made)) {
-      }
-      if (first <= made) {
-        e.CompressionMethod = kMethodStored;
-        WriteOut(run, in.data(), first);
-        packed = static_cast<std::int64_t>(first);
-      } else {
-        WriteOut(run, out.data(), made);
-        packed = static_cast<std::int64_t>(made);
-      }
-    } else if (Threads > 1 &&
-               run.fileSize > static_cast<std::int64_t>(BlockDeflatePool::kBlockSize) &&
-               StartBlockPool(run)) {
-      packed = DeflateBlocks(run, fd, first, read);
-    } else {
-      std::size_t avail = first;
-      bool eof = false;
-      for (;;) {
-        std::size_t used = 0;
-        bool finished = false;
-        while (!finished && (used < avail || eof)) {
-          std::size_t made = 0;
-          finished = run.deflater->Deflate(in.data() + used, avail - used, used, eof, out.data(),
-                                           out.size(), made);
-          if (made) {
-            WriteOut(run, out.data(), made);
-            packed += static_cast<std::int64_t>(made);
-          }
-          if (!eof && used == avail) break;
-        }
-        if (finished) break;
-        avail = ProgressRead(run, fd, in.data(), in.size());
-        read += static_cast<std::int64_t>(avail);
-        eof = avail == 0;
-      }
-    }
+    packed = DeflateBlocks(run, fd, first, read);
   }
   e.CompressedSize = packed;
   e.UncompressedSize = read;
@@ -453,22 +453,21 @@ void TZipWriter::StoreLinkTarget(Run& run, const std::string& target, TZipHeader
   e.CompressedSize = e.UncompressedSize = n;
 }
 
-bool TZipWriter::StartBlockPool(Run& run) {
-  constexpr int kMostThreads = 64;
-  if (!run.blockPool && !run.blockPoolFailed) {
-    try {
-      run.blockPool =
-          std::make_unique<BlockDeflatePool>(std::min(Threads, kMostThreads), PackLevel);
-    } catch (const std::system_error&) {
-      run.blockPoolFailed = true;  // no thread to be had: the run goes on with one
-    }
+void TZipWriter::StartBlockPool(Run& run) {
+  // One thread deflates the same blocks on the calling thread, so the bytes do not change.
+  if (run.blockPool) return;
+  const int threads = Threads > 1 ? std::min(Threads, kMostThreads) : 0;
+  try {
+    run.blockPool = std::make_unique<BlockDeflatePool>(threads, PackLevel);
+  } catch (const std::system_error&) {
+    run.blockPool = std::make_unique<BlockDeflatePool>(0, PackLevel);  // no thread to be had
   }
-  return run.blockPool != nullptr;
 }
 
 std::int64_t TZipWriter::DeflateBlocks(Run& run, int fd, std::size_t first, std::int64_t& read) {
   using Block = BlockDeflatePool::Block;
   constexpr std::size_t kBlock = BlockDeflatePool::kBlockSize, kWindow = BlockDeflatePool::kWindow;
+  StartBlockPool(run);
   BlockDeflatePool& pool = *run.blockPool;
   // However the entry ends, no worker still holds one of its blocks afterwards.
   struct Finish {
@@ -516,16 +515,27 @@ std::int64_t TZipWriter::DeflateBlocks(Run& run, int fd, std::size_t first, std:
   return packed;
 }
 
-bool TZipWriter::AddFile(Run& run, const std::string& name) {
+bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
+  const bool folderEntry = !name.empty() && IsPathDelimiter(name.back());
+  if (!folderEntry) {
+    // The read-ahead pool asked the filter already when it looked at the file.
+    const bool declined = ahead ? ahead->outcome == WholeFile::Outcome::Rejected
+                                : AcceptFile && !AcceptFile(name);
+    if (declined) {
+      run.totalBytes -= ahead ? ahead->st.st_size : FileSizeOf(name);
+      return false;
+    }
+    if (ahead && ahead->outcome != WholeFile::Outcome::Packed) ahead = nullptr;
+  }
   auto entry = std::make_unique<TZipHeaderInfo>();
   TZipHeaderInfo& e = *entry;
   e.VersionMadeBy = (kHostUnix << 8) | 20;
-  const bool folderEntry = !name.empty() && IsPathDelimiter(name.back());
   std::unique_ptr<InputFile> input;
   struct stat st {};
   // With links stored, a link is an entry of its own whose data is its target text.
   const bool linkEntry =
-      !folderEntry && StoreSymlinks && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+      !folderEntry && !ahead && StoreSymlinks && ::lstat(name.c_str(), &st) == 0 &&
+      S_ISLNK(st.st_mode);
   std::string linkTarget;
   if (folderEntry) {
     std::string folder = ExcludeTrailingPathDelimiter(name);
@@ -539,6 +549,8 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
     e.CompressionMethod = kMethodStored;
     e.CRC32 = 0;
     e.InternalAttributes = 0;
+  } else if (ahead) {
+    st = ahead->st;
   } else if (linkEntry) {
     if (!ReadLinkTarget(name, linkTarget)) {
       SkipFile(name, std::strerror(errno));
@@ -569,6 +581,8 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
       SkipFile(name, "not a regular file");
       return false;
     }
+  }
+  if (!folderEntry && !linkEntry) {
     e.ExternalAttributes = ExternalAttributesOf(name, st);
     e.DateTime = DosTimeOf(st);
     e.UtcModTime = st.st_mtim.tv_sec;
@@ -630,8 +644,8 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
       run.sink = entryTemp.get();
     }
   } else {
-    run.out->Seek(e.LocalHeaderOffset, soBeginning);
-    e.SaveLocalToStream(*run.out);
+    // A file's local header is written once its data is ready to follow.
+    if (folderEntry) e.SaveLocalToStream(*run.out);
     run.sink = run.out.get();
   }
 
@@ -639,19 +653,49 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
     run.fileBytes = 0;
     run.fileSize = st.st_size;
     const std::int64_t doneBefore = run.doneBytes;
+    // A file small enough is read whole here when the pool has not read it already.
+    std::unique_ptr<WholeFile> readHere;
+    WholeFile* whole = ahead;
     try {
-      if (encrypted) {
-        // The file is read once: its CRC is not known before the data is written, so the
-        // header's check byte comes from the time and the CRC follows in a data descriptor.
-        std::uint8_t header[kEncryptionHeaderSize];
-        MakeTimeCheckedHeader(Password, static_cast<std::uint16_t>(e.DateTime & 0xFFFF), header);
-        if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
-          WriteFailed(*run.sink);
+      if (!whole && !linkEntry && st.st_size <= kWholeFileLimit) {
+        readHere = std::make_unique<WholeFile>();
+        bool tooLarge = false;
+        if (const int err = ReadWhole(input->Fd(), st.st_size, readHere->data, tooLarge))
+          throw ESourceRead(err);
+        if (tooLarge) {
+          // It grew while it was read: streamed from its start instead.
+          readHere.reset();
+          if (::lseek(input->Fd(), 0, SEEK_SET) != 0) throw ESourceRead(errno);
+        }
+        whole = readHere.get();
       }
-      if (linkEntry)
-        StoreLinkTarget(run, linkTarget, e);
-      else
-        CompressFile(run, input->Fd(), e);
+      if (whole) {
+        // A handler of OnStartZip may have renamed the entry, which can change the choice.
+        const bool compress = PackLevel > 0 && !NoCompress(e.FileName());
+        if (readHere || compress != whole->compressTried)
+          PackWhole(compress ? &WholeDeflater(run) : nullptr, *whole);
+        WriteWhole(run, e, *whole, encrypted);
+      } else {
+        if (!run.multi) e.SaveLocalToStream(*run.out);
+        if (encrypted) {
+          // The file is read once: its CRC is not known before the data is written, so the
+          // header's check byte comes from the time and the CRC follows in a data descriptor.
+          std::uint8_t header[kEncryptionHeaderSize];
+          MakeTimeCheckedHeader(Password, static_cast<std::uint16_t>(e.DateTime & 0xFFFF),
+                                header);
+          if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
+            WriteFailed(*run.sink);
+        }
+        if (linkEntry)
+          StoreLinkTarget(run, linkTarget, e);
+        else
+          CompressFile(run, input->Fd(), e);
+        e.CRC32 = ~Crc;
+        if (encrypted) {
+          e.CompressedSize += kEncryptionHeaderSize;
+          WriteDataDescriptor(*run.sink, e);
+        }
+      }
     } catch (const ESourceRead& error) {
       // Nothing of the entry stays: the output goes back to where its header began.
       if (!run.multi) {
@@ -663,18 +707,12 @@ bool TZipWriter::AddFile(Run& run, const std::string& name) {
       SkipFile(name, std::strerror(error.Errno()));
       return false;
     }
-    e.CRC32 = ~Crc;
-    if (encrypted) {
-      e.Flag |= kFlagEncrypted;
-      e.CompressedSize += kEncryptionHeaderSize;
-      WriteDataDescriptor(*run.sink, e);
-    }
     if (!e.LocalZip64 && (e.CompressedSize >= 0xFFFFFFFFLL || e.UncompressedSize >= 0xFFFFFFFFLL))
       throw Exception("File grew past 4 GiB while it was archived: " + name);
     input.reset();
     if (run.multi) {
       PlaceEntry(run, e, entryTemp.get());
-    } else {
+    } else if (!whole) {
       std::int64_t end = run.out->Position();
       run.out->Seek(e.LocalHeaderOffset, soBeginning);
       e.SaveLocalToStream(*run.out);
@@ -809,7 +847,7 @@ int TZipWriter::ZipCore(bool raiseComplete) {
       WriteVolumes(run);
     else
       WriteSingle(run);
-    run.deflater.reset();
+    run.wholeDeflater.reset();
     run.blockPool.reset();
     for (const std::string& name : run.disposeList) {
       bool skip = false;
@@ -868,8 +906,26 @@ void TZipWriter::AddListedFiles(Run& run) {
     OnStartZipInfo(*this, static_cast<int>(FilesList.size()), run.totalBytes, run.end, stop);
     if (stop) throw EUserCanceled("User canceled Zip operation");
   }
-  for (const std::string& line : std::vector<std::string>(FilesList)) {
-    if (AddFile(run, line)) {
+  const std::vector<std::string> lines(FilesList);
+  // With more than one thread, workers read and deflate the next files while this thread
+  // writes the ones before them.
+  std::unique_ptr<WholeFilePool> ahead;
+  if (Threads > 1 && lines.size() > 1) {
+    WholeFilePool::Options options;
+    options.threads = std::min(Threads, kMostThreads);
+    options.level = PackLevel;
+    options.noFollow = StoreSymlinks;
+    options.accept = AcceptFile;
+    options.noCompress = [this](const std::string& fileName) { return NoCompress(fileName); };
+    try {
+      ahead = std::make_unique<WholeFilePool>(lines, std::move(options));
+    } catch (const std::system_error&) {
+      // No thread to be had: every file is read here, into the same bytes.
+    }
+  }
+  for (const std::string& line : lines) {
+    std::unique_ptr<WholeFile> read = ahead ? ahead->Next() : nullptr;
+    if (AddFile(run, line, read.get())) {
       ++run.count;
       if (Dispose) run.disposeList.push_back(line);
     }

@@ -14,6 +14,9 @@
 
 namespace zip {
 
+class BufferDeflater;
+struct WholeFile;
+
 enum TZipAction : int { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
 enum TUpdateAction : int { uaReplacing = 0, uaKeeping = 1 };
 
@@ -66,9 +69,11 @@ class TZipWriter : public TZipReader {
 
   // --- Published properties; the setters keep the coupled options consistent ---
   int PackLevel = 6;  // 0: store every file; 1 to 9: deflate at that level
-  // Threads that deflate a file of more than one block (a block is 128 KiB), besides the
-  // calling thread, which reads, writes and raises every event. The default is the number of
-  // processors this process may run on; 1 or less deflates on the calling thread alone.
+  // Threads that read and deflate files, besides the calling thread, which writes and raises
+  // every event in file order: small files are read and deflated whole several at a time, large
+  // ones are deflated in blocks several at a time. The default is the number of processors this
+  // process may run on; 1 or less does everything on the calling thread. The archive's bytes
+  // are the same whatever the number.
   int Threads;
   bool Recurse() const { return recurse_; }
   void SetRecurse(bool on) { recurse_ = on; }
@@ -96,6 +101,11 @@ class TZipWriter : public TZipReader {
   // as that file; links to folders and broken links are skipped.
   bool StoreSymlinks = false;
   TExistingArchive ExistingArchive = TExistingArchive::Update;
+  // Decides, before a listed or found file is opened, whether it is stored; a file it declines is
+  // left out silently, as a skip in OnStartZip would leave it. Not asked for folder entries. It
+  // may be called on a worker thread ahead of the file's turn, so it must only read what stays
+  // the same during the run. Empty: every file is stored.
+  std::function<bool(const std::string& FName)> AcceptFile;
 
   // --- Events ---
   TStartZipEvent OnStartZip;
@@ -138,14 +148,19 @@ class TZipWriter : public TZipReader {
   bool Excluded(const std::string& fullName) const;
   bool NoCompress(const std::string& fileName) const;
   std::string StoredPath(const std::string& fullName) const;
-  bool AddFile(Run& run, const std::string& name);
+  // Adds one listed line; ahead is what the read-ahead pool made of it, if anything.
+  bool AddFile(Run& run, const std::string& name, WholeFile* ahead = nullptr);
+  void WriteWhole(Run& run, TZipHeaderInfo& entry, WholeFile& file, bool encrypted);
+  void ReportProgress(Run& run, std::int64_t bytes);
+  bool LooksIncompressible(Run& run, int fd, std::int64_t size);
+  BufferDeflater& WholeDeflater(Run& run);
   void KeepEntry(Run& run, const TZipHeaderInfo& old);
   void ProcessExistingEntries(Run& run);
   void WriteOut(Run& run, std::uint8_t* data, std::size_t n);
   std::size_t ProgressRead(Run& run, int fd, std::uint8_t* buf, std::size_t n);
   void CompressFile(Run& run, int fd, TZipHeaderInfo& entry);
   void StoreLinkTarget(Run& run, const std::string& target, TZipHeaderInfo& entry);
-  bool StartBlockPool(Run& run);
+  void StartBlockPool(Run& run);
   std::int64_t DeflateBlocks(Run& run, int fd, std::size_t first, std::int64_t& read);
   void SkipFile(const std::string& name, const std::string& reason);
   void Register(Run& run, std::unique_ptr<TZipHeaderInfo> entry);

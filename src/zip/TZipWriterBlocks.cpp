@@ -1,15 +1,16 @@
 // The worker pool that deflates the blocks of one entry.
 #include "zip/TZipWriterBlocks.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "zip/Zlib.h"
 
 namespace zip {
 
-BlockDeflatePool::BlockDeflatePool(int threads, int level) {
+BlockDeflatePool::BlockDeflatePool(int threads, int level) : level_(level) {
   // Enough blocks to keep every worker busy while the writer reads ahead and writes behind.
-  const int count = 2 * threads + 2;
+  const int count = 2 * std::max(threads, 0) + 2;
   for (int i = 0; i < count; ++i) {
     blocks_.push_back(std::make_unique<Block>());
     free_.push_back(blocks_.back().get());
@@ -42,6 +43,15 @@ void BlockDeflatePool::Submit(Block* block) {
   block->done = false;
   block->error = nullptr;
   order_.push_back(block);
+  if (workers_.empty()) {
+    try {
+      Compress(inline_, level_, *block);
+    } catch (...) {
+      block->error = std::current_exception();  // rethrown by Front, as a worker's would be
+    }
+    block->done = true;
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(block);
@@ -79,6 +89,11 @@ void BlockDeflatePool::Abandon() noexcept {
   }
 }
 
+void BlockDeflatePool::Compress(std::unique_ptr<RawDeflater>& deflater, int level, Block& b) {
+  if (!deflater) deflater = std::make_unique<RawDeflater>(level);
+  b.packed = deflater->DeflateBlock(b.in.data(), b.window, b.Data(), b.size, b.last, b.out);
+}
+
 void BlockDeflatePool::Work(int level) {
   std::unique_ptr<RawDeflater> deflater;
   for (;;) {
@@ -92,9 +107,7 @@ void BlockDeflatePool::Work(int level) {
       ++busy_;
     }
     try {
-      if (!deflater) deflater = std::make_unique<RawDeflater>(level);
-      b->packed = deflater->DeflateBlock(b->in.data(), b->window, b->Data(), b->size, b->last,
-                                         b->out);
+      Compress(deflater, level, *b);
     } catch (...) {
       b->error = std::current_exception();
     }

@@ -3,7 +3,8 @@
 // ended with a sync flush (the last one with the end of the stream), so that their outputs,
 // written in order, form one valid raw deflate stream. The writer thread reads, writes and
 // raises every event; the workers only compress. A fixed number of blocks exists, so memory does
-// not grow with the file.
+// not grow with the file. Without workers the writer thread compresses each block as it is
+// submitted, into the same bytes.
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace zip {
+
+class RawDeflater;
 
 class BlockDeflatePool {
  public:
@@ -38,8 +41,8 @@ class BlockDeflatePool {
     std::exception_ptr error;
   };
 
-  // Starts the workers; threads beyond the first that cannot be started are done without. Throws
-  // std::system_error when none can be started.
+  // Starts the workers (none for threads < 1); threads beyond the first that cannot be started
+  // are done without. Throws std::system_error when none of several can be started.
   BlockDeflatePool(int threads, int level);
   // Abandons any work and joins the workers.
   ~BlockDeflatePool();
@@ -67,6 +70,7 @@ class BlockDeflatePool {
 
  private:
   void Work(int level);
+  static void Compress(std::unique_ptr<RawDeflater>& deflater, int level, Block& b);
 
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<Block*> free_;   // writer thread only
@@ -77,6 +81,8 @@ class BlockDeflatePool {
   int busy_ = 0;               // blocks a worker is compressing
   bool stop_ = false;
   std::vector<std::thread> workers_;
+  int level_;
+  std::unique_ptr<RawDeflater> inline_;  // compresses on the writer thread when there are no workers
 };
 
 }  // namespace zip

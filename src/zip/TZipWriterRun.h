@@ -10,6 +10,7 @@
 #include "zip/TSortedZip.h"
 #include "zip/TZipWriterBlocks.h"
 #include "zip/TZipWriter.h"
+#include "zip/BufferDeflate.h"
 #include "zip/Zlib.h"
 
 namespace zip {
@@ -26,9 +27,8 @@ struct TZipWriter::Run {
   std::int64_t totalBytes = 0, doneBytes = 0, fileBytes = 0, fileSize = 0;
   std::vector<std::string> disposeList;
   int count = 0;
-  std::unique_ptr<RawDeflater> deflater;
-  std::unique_ptr<BlockDeflatePool> blockPool;  // deflate on several threads, made when needed
-  bool blockPoolFailed = false;                 // no worker could be started: one thread
+  std::unique_ptr<BufferDeflater> wholeDeflater;  // deflates whole files on the calling thread
+  std::unique_ptr<BlockDeflatePool> blockPool;  // deflates large files, made when needed
   std::vector<std::uint8_t> inBuf, outBuf;
   std::unique_ptr<TSortedZip> freshenView;
   // Multi-volume output.

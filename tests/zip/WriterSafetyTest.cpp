@@ -36,15 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Noise(std::size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  unsigned x = seed;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
+using testsupport::Noise;
 
 // Every file name of the folder, sorted.
 std::vector<std::string> Names(const fs::path& folder) {
@@ -236,7 +228,8 @@ TEST(WriterSafety, AReadErrorNeverStoresAShortEntry) {
 TEST(WriterSafety, AnEncryptedFileThatGrowsWhileReadStaysDecryptable) {
   TempDir src, dst;
   const std::string file = src / "growing.log";
-  WriteFile(file, Noise(800000, 4));
+  // Larger than what is read whole, so that it is read as it grows.
+  WriteFile(file, Noise(9 << 20, 4));
   TZipWriter w;
   w.SetZipName(dst / "b.zip");
   w.Password = "secret";

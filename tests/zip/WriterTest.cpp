@@ -29,8 +29,10 @@
 #include "zip/ZipFormat.h"
 
 using namespace zip;
+using testsupport::Noise;
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using testsupport::TextOf;
 using testsupport::ReadTree;
 using testsupport::Unpack;
 using testsupport::WriterTempsIn;
@@ -45,20 +47,6 @@ constexpr time_t kNewer = kOld + 3600;
 void SetTime(const std::string& path, time_t t) {
   const timespec times[2] = {{t, 0}, {t, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-std::string Noise(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
-std::string TextOf(std::size_t n) {
-  std::string s;
-  for (int i = 0; s.size() < n; ++i) s += "line " + std::to_string(i) + " of some text\n";
-  s.resize(n);
-  return s;
 }
 
 // --- An independent reading of the records the writer produced ---
@@ -476,7 +464,7 @@ TEST(WriterCompression, LevelsChooseMethodFlagsAndTextMark) {
   TempDir tmp;
   const std::map<std::string, std::string> files = {
       {"text.txt", TextOf(100000)},
-      // Does not shrink and fits in one chunk: stored, with the level's flag bits kept.
+      // Do not shrink: stored, with the level's flag bits kept.
       {"small.bin", Noise(1000, 1)},
       {"noise.bin", Noise(100000, 2)},
       {"zeros.bin", std::string(50000, '\0')},
@@ -499,7 +487,7 @@ TEST(WriterCompression, LevelsChooseMethodFlagsAndTextMark) {
       SCOPED_TRACE(e.name);
       EXPECT_EQ(e.flag & (kFlagFast | kFlagMaximum), levelBits);
       EXPECT_EQ(e.size, files.at(e.name).size());
-      if (level == 0 || e.name == "small.bin" || e.name == "empty.txt") {
+      if (level == 0 || e.name == "small.bin" || e.name == "noise.bin" || e.name == "empty.txt") {
         EXPECT_EQ(e.method, kMethodStored);
         EXPECT_EQ(e.packed, e.size);
         EXPECT_TRUE(e.data == files.at(e.name));
@@ -1234,7 +1222,7 @@ TEST(WriterThreads, EntriesOfEverySizeRoundTripAndMatchOneThread) {
 // and the events of a run are the same whatever the thread count.
 TEST(WriterThreads, CancellingMidFileLeavesNothingAndEventsMatch) {
   TempDir tmp;
-  const std::string big = TextOf(40 * kBlock);
+  const std::string big = TextOf(80 * kBlock);  // streamed in blocks, not read whole
   WriteFile(tmp / "src/a.txt", "first");
   WriteFile(tmp / "src/big.txt", big);
   const std::string arc = tmp / "arc.zip";

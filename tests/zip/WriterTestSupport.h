@@ -1,10 +1,12 @@
 // How the writer's tests look at what it left: a whole archive extracted with the library's
 // reader into a temporary folder, a folder read back as a map of relative paths to contents, and
-// the writer's temporary files in a folder.
+// the writer's temporary files in a folder; and the data the tests write: incompressible noise
+// and plain text of a given size.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,22 @@
 #include "zip/TZipReader.h"
 
 namespace testsupport {
+
+// n bytes that do not compress, the same for the same seed.
+inline std::string Noise(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+// n bytes of numbered text lines.
+inline std::string TextOf(std::size_t n) {
+  std::string s;
+  for (int i = 0; s.size() < n; ++i) s += "line " + std::to_string(i) + " of some text\n";
+  s.resize(n);
+  return s;
+}
 
 // Every file and folder below root by "/"-separated relative path; folders end with "/".
 inline std::map<std::string, std::string> ReadTree(const std::filesystem::path& root) {

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "WriterTestSupport.h"
 #include "zip/FileUtils.h"
 #include "zip/LittleEndian.h"
 #include "zip/TZipWriter.h"
@@ -17,12 +17,7 @@ using namespace zip;
 namespace fs = std::filesystem;
 
 namespace {
-std::string Noise(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
+using testsupport::Noise;
 
 struct VolumeCase {
   std::int64_t first, block;
