@@ -1,109 +1,100 @@
 #!/usr/bin/env bash
-# Times ovaruz-cli against Info-ZIP unzip on one archive: extracting everything and listing it.
-# The corpus (bench/corpus.sh) is thousands of small text files plus a large compressible and a
-# large incompressible file, zipped once with `zip -r -6`. Prints the median seconds of each tool
-# and ours/unzip.
+# Times ovaruz-cli against Info-ZIP unzip on one archive, the benchmark corpus (bench/corpus.sh)
+# zipped once with `zip -r -6`: extracting everything (ours on all the processors it may use and
+# pinned to one with taskset, unzip, and for reference 7-Zip and bsdtar) and listing it (ours
+# and `unzip -l`). Prints median seconds, ratios to unzip and the peak resident memory of ours,
+# then the goals and whether they are met. Checks once, byte for byte, that both of our runs
+# give the corpus back.
 #
-# Usage: bench/extract_list.sh            (full size: 3000 small files, 200 MB text, 100 MB random)
-#        BENCH_SCALE=small bench/extract_list.sh   (300 small files, 20 MB text, 10 MB random)
-# Overrides: BENCH_RUNS (default 5), OVARUZ_CLI (default build/default/bin/ovaruz-cli), and
-#            those of bench/corpus.sh: BENCH_FILES, BENCH_TEXT_MB, BENCH_RANDOM_MB, BENCH_DIR.
+# Usage: bench/extract_list.sh   (BENCH_SCALE=small for a quick run)
+# Settings: BENCH_RUNS (default 5), BENCH_REFERENCE (reference tools, default "7zz bsdtar";
+#           empty for none), OVARUZ_CLI (default build/default/bin/ovaruz-cli), and those of
+#           bench/corpus.sh.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-
-scale="${BENCH_SCALE:-full}"
+# shellcheck source=bench/lib.sh
+source "$repo/bench/lib.sh"
 runs="${BENCH_RUNS:-5}"
-cli="${OVARUZ_CLI:-$repo/build/default/bin/ovaruz-cli}"
+reference="${BENCH_REFERENCE-7zz bsdtar}"
 
-need=()
-command -v zip >/dev/null || need+=(zip)
-command -v unzip >/dev/null || need+=(unzip)
-command -v python3 >/dev/null || need+=(python3)
-command -v hyperfine >/dev/null || need+=(hyperfine)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  echo "Installing: ${need[*]}"
-  { "${sudo[@]}" apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-      "${need[@]}"; } || echo "install failed; timing falls back to a shell loop" >&2
-fi
-for tool in zip unzip python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is required" >&2 && exit 1; }
-done
+bench_install zip:zip unzip:unzip python3:python3 hyperfine:hyperfine /usr/bin/time:time \
+  taskset:util-linux 7zz:7zip bsdtar:libarchive-tools
+bench_require zip unzip python3 taskset /usr/bin/time
+bench_cli
+threads=$(nproc)
+cpu=$(bench_first_cpu)
+bound_all=$((64 + 8 * threads)) bound_one=$((64 + 8))
 
-if [ ! -x "$cli" ]; then
-  (cd "$repo" && cmake --preset default >/dev/null && cmake --build --preset default)
-fi
-
-# --- Corpus (bench/corpus.sh, kept between runs of the same size) and its archive ---
+# --- The corpus (kept between runs of the same settings) and its archive ---
 corpus="$(bash "$repo/bench/corpus.sh" | tail -n 1)"
 work="$(dirname "$corpus")"
 archive="$work/bench.zip"
 if [ ! "$archive" -nt "$work/corpus-ready" ]; then
-  echo "Zipping with zip -r -6"
+  echo "Zipping the corpus with zip -r -6"
   rm -f "$archive"
   (cd "$corpus" && zip -q -r -6 "$archive" .)
 fi
 echo "Archive: $archive ($(du -h "$archive" | cut -f1), $(unzip -Z1 "$archive" | wc -l) entries)"
+echo "Processors: $threads (one-core runs: taskset -c $cpu); $runs runs each"
 
-# --- One checked run: our extraction must give back the corpus ---
+# --- Checked runs, untimed: peak memory, and both must give the corpus back ---
 dest="$work/dest"
-rm -rf "$dest"
-"$cli" extract "$archive" "$dest" --overwrite always >/dev/null
-if ! diff -r -q "$corpus" "$dest" >/dev/null; then
-  echo "ovaruz-cli extract did not reproduce the corpus; timings would mean nothing" >&2
-  exit 1
-fi
-
-# --- Timing ---
-extract_ours="'$cli' extract '$archive' '$dest' --overwrite always >/dev/null"
-extract_unzip="unzip -o -q '$archive' -d '$dest' >/dev/null"
-list_ours="'$cli' list '$archive' >/dev/null"
-list_unzip="unzip -l '$archive' >/dev/null"
-# Both extractions start from an absent destination with nothing left to write back.
-prepare="rm -rf '$dest' && sync"
-
-median_loop() {  # median of $runs timed runs of a command, with the prepare step before each
-  local cmd="$1" prep="$2" times=() start end
-  for ((i = 0; i < runs; i++)); do
-    [ -n "$prep" ] && bash -c "$prep"
-    start=$(date +%s.%N)
-    bash -c "$cmd"
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'
-}
-
-json_median() {  # median of the n-th command in a hyperfine JSON export
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"
-}
-
-declare -A result
-if command -v hyperfine >/dev/null; then
-  hyperfine --style basic --runs "$runs" --warmup 1 --prepare "$prepare" \
-    --export-json "$work/extract.json" -n ours-extract "$extract_ours" -n unzip-extract "$extract_unzip"
-  hyperfine --style basic --runs "$((runs * 4))" --warmup 2 --export-json "$work/list.json" \
-    -n ours-list "$list_ours" -n unzip-list "$list_unzip"
-  result[extract_ours]=$(json_median "$work/extract.json" 0)
-  result[extract_unzip]=$(json_median "$work/extract.json" 1)
-  result[list_ours]=$(json_median "$work/list.json" 0)
-  result[list_unzip]=$(json_median "$work/list.json" 1)
-else
-  command -v bc >/dev/null || { echo "bc is required without hyperfine" >&2 && exit 1; }
-  bash -c "$extract_ours; $extract_unzip; $list_ours; $list_unzip"  # warm the page cache
-  result[extract_ours]=$(median_loop "$extract_ours" "$prepare")
-  result[extract_unzip]=$(median_loop "$extract_unzip" "$prepare")
-  result[list_ours]=$(median_loop "$list_ours" "")
-  result[list_unzip]=$(median_loop "$list_unzip" "")
-fi
-rm -rf "$dest"
-
-echo
-echo "Median seconds, $scale corpus ($(basename "$work")):"
-printf '%-8s %12s %14s %18s\n' operation ours_seconds unzip_seconds ratio=ours/unzip
-for op in extract list; do
-  ours=${result[${op}_ours]} theirs=${result[${op}_unzip]}
-  printf '%-8s %12.4f %14.4f %18.2f\n' "$op" "$ours" "$theirs" \
-    "$(python3 -c "print($ours / $theirs)")"
+for run in ours one; do
+  rm -rf "$dest"
+  pin=()
+  [ "$run" = one ] && pin=(taskset -c "$cpu")
+  bench_rss_run "$work/rss-$run" "${pin[@]}" "$cli" extract "$archive" "$dest" --overwrite always ||
+    { echo "ovaruz-cli extract ($run) failed" >&2 && exit 1; }
+  if ! diff -r -q "$corpus" "$dest"; then
+    echo "ovaruz-cli extract ($run) did not reproduce the corpus; timings would mean nothing" >&2
+    exit 1
+  fi
 done
+rss_ours=$(bench_rss_mib "$work/rss-ours") rss_one=$(bench_rss_mib "$work/rss-one")
+
+# --- Timing: every extraction starts from an absent destination, after a sync ---
+q_cli=$(printf '%q' "$cli") q_archive=$(printf '%q' "$archive") q_dest=$(printf '%q' "$dest")
+prepare="rm -rf $q_dest && sync"
+args=(ours "$q_cli extract $q_archive $q_dest --overwrite always" "$prepare"
+  ours-1core "taskset -c $cpu $q_cli extract $q_archive $q_dest --overwrite always" "$prepare"
+  unzip "unzip -o -q $q_archive -d $q_dest" "$prepare")
+labels=("ours ($threads cores)" "ours (1 core)" "unzip")
+for tool in $reference; do
+  command -v "$tool" >/dev/null || { echo "$tool not found: no reference row" >&2 && continue; }
+  case "$tool" in
+    7zz) args+=("7zz x" "7zz x -y -o$q_dest $q_archive" "$prepare") labels+=("7zz x") ;;
+    bsdtar) args+=("bsdtar -x" "mkdir $q_dest && bsdtar -xf $q_archive -C $q_dest" "$prepare")
+      labels+=("bsdtar -x") ;;
+    *) echo "unknown reference tool $tool" >&2 && exit 2 ;;
+  esac
+done
+bench_time "$work/extract.json" "$runs" "${args[@]}"
+extract_seconds=("${BENCH_SECONDS[@]}")
+rm -rf "$dest"
+bench_time "$work/list.json" "$((runs * 4))" ours-list "$q_cli list $q_archive" "" \
+  unzip-list "unzip -l $q_archive" ""
+list_seconds=("${BENCH_SECONDS[@]}")
+
+# --- Tables ---
+t_unzip=${extract_seconds[2]}
+echo
+echo "Median wall seconds; x_unzip: divided by unzip's; peak_MiB: maximum resident set"
+echo "Corpus: $corpus ($(du -s --apparent-size -BM "$corpus" | cut -f1), $(find "$corpus" -type f | wc -l) files)"
+echo
+printf '%-18s %9s %8s %9s\n' extract seconds x_unzip peak_MiB
+for i in "${!labels[@]}"; do
+  case $i in 0) peak=$rss_ours ;; 1) peak=$rss_one ;; *) peak=- ;; esac
+  printf '%-18s %9.3f %8s %9s\n' "${labels[i]}" "${extract_seconds[i]}" \
+    "$(bench_ratio "${extract_seconds[i]}" "$t_unzip")" "$peak"
+done
+echo "both of our extractions give the corpus back byte for byte (diff -r): yes"
+echo
+printf '%-18s %9s %8s\n' list seconds x_unzip
+printf '%-18s %9.4f %8s\n' ours "${list_seconds[0]}" "$(bench_ratio "${list_seconds[0]}" "${list_seconds[1]}")"
+printf '%-18s %9.4f %8s\n' "unzip -l" "${list_seconds[1]}" 1.00
+echo
+printf '%-44s %10s %8s %5s\n' goal measured limit met
+bench_goal "extract, all cores: time x unzip" "$(bench_ratio "${extract_seconds[0]}" "$t_unzip")" 0.45
+bench_goal "extract, one core: time x unzip" "$(bench_ratio "${extract_seconds[1]}" "$t_unzip")" 0.65
+bench_goal "extract, all cores: peak MiB (64 + 8 x $threads)" "$rss_ours" "$bound_all"
+bench_goal "extract, one core: peak MiB (64 + 8)" "$rss_one" "$bound_one"

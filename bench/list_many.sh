@@ -10,15 +10,12 @@
 #            build/bench), OVARUZ_CLI (default build/default/bin/ovaruz-cli).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/lib.sh
+source "$repo/bench/lib.sh"
 entries="${BENCH_ENTRIES:-1000000}"
 runs="${BENCH_RUNS:-3}"
-cli="${OVARUZ_CLI:-$repo/build/default/bin/ovaruz-cli}"
-for tool in unzip python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is required" >&2 && exit 1; }
-done
-if [ ! -x "$cli" ]; then
-  (cd "$repo" && cmake --preset default >/dev/null && cmake --build --preset default)
-fi
+bench_require unzip python3
+bench_cli
 
 # --- The archive, made once per size with Python's zipfile and kept between runs ---
 work="${BENCH_DIR:-$repo/build/bench}/many-$entries"
