@@ -23,27 +23,6 @@
 namespace zip {
 
 namespace {
-// An open file descriptor, closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports whether the close succeeded (write errors can surface here).
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 constexpr std::size_t kCopyBufferSize = 64 * 1024;
 
@@ -64,11 +43,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // written. A target left incomplete by a failure is removed.
 bool CopyBytes(const std::string& source, const std::string& target, std::int64_t& copied) {
   copied = 0;
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid()) return false;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!out.valid()) return false;
   std::vector<char> buffer(kCopyBufferSize);
   bool ok = true;
@@ -191,7 +170,7 @@ int CreateTempFile(const std::string& directory, std::string& path) {
 
 std::string TempFileName(const std::string& directory) {
   std::string path;
-  Fd fd(CreateTempFile(directory, path));
+  FileDescriptor fd(CreateTempFile(directory, path));
   return path;
 }
 
@@ -235,7 +214,7 @@ int RemoveStaleWriterTemps(const std::string& folder) {
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (!IsWriterTempName(entry->d_name)) continue;
-    Fd fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    FileDescriptor fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // A writer at work holds its lock; a killed one's lock went with its process.
@@ -256,7 +235,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool SyncFolder(const std::string& folder) {
-  Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return false;
   // Some file systems cannot sync a folder; that is no failure of the data.
   return ::fsync(fd.get()) == 0 || errno == EINVAL || errno == EROFS;

@@ -1,6 +1,9 @@
 // File-system helpers of the archive library: percentages, file times and sizes, folders,
-// temporary files, moving or copying a finished archive into place, free disk space.
+// temporary files, moving or copying a finished archive into place, free disk space; an owned
+// file descriptor.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -8,6 +11,28 @@
 #include "zip/DateTime.h"
 
 namespace zip {
+
+// An open file descriptor, closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and reports whether the close succeeded (write errors can surface here).
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
 
 // part * 100 / whole rounded to the nearest integer (halves to even), at most 100; 0 when whole
 // is 0 or less. Exact for any 64-bit counts; a negative part gives the negative percentage.

@@ -41,20 +41,6 @@ constexpr int kMostThreads = 64;
 // the 32-bit field although the file itself does not.
 constexpr std::int64_t kZip64Threshold = 0xFFFFFFFFLL - (1LL << 24);
 
-// An open input file, closed on scope exit.
-class InputFile {
- public:
-  explicit InputFile(int fd) : fd_(fd) {}
-  ~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The DOS attribute bits of a file on this platform, with its mode in the upper 16 bits.
 std::uint32_t ExternalAttributesOf(const std::string& name, const struct stat& st) {
@@ -530,7 +516,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
   auto entry = std::make_unique<TZipHeaderInfo>();
   TZipHeaderInfo& e = *entry;
   e.VersionMadeBy = (kHostUnix << 8) | 20;
-  std::unique_ptr<InputFile> input;
+  std::unique_ptr<FileDescriptor> input;
   struct stat st {};
   // With links stored, a link is an entry of its own whose data is its target text.
   const bool linkEntry =
@@ -566,7 +552,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
     for (;;) {
       int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
       if (fd >= 0) {
-        input = std::make_unique<InputFile>(fd);
+        input = std::make_unique<FileDescriptor>(fd);
         break;
       }
       const int err = errno;
@@ -577,7 +563,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
         return false;
       }
     }
-    if (::fstat(input->Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(input->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
       SkipFile(name, "not a regular file");
       return false;
     }
@@ -660,12 +646,12 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
       if (!whole && !linkEntry && st.st_size <= kWholeFileLimit) {
         readHere = std::make_unique<WholeFile>();
         bool tooLarge = false;
-        if (const int err = ReadWhole(input->Fd(), st.st_size, readHere->data, tooLarge))
+        if (const int err = ReadWhole(input->get(), st.st_size, readHere->data, tooLarge))
           throw ESourceRead(err);
         if (tooLarge) {
           // It grew while it was read: streamed from its start instead.
           readHere.reset();
-          if (::lseek(input->Fd(), 0, SEEK_SET) != 0) throw ESourceRead(errno);
+          if (::lseek(input->get(), 0, SEEK_SET) != 0) throw ESourceRead(errno);
         }
         whole = readHere.get();
       }
@@ -689,7 +675,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
         if (linkEntry)
           StoreLinkTarget(run, linkTarget, e);
         else
-          CompressFile(run, input->Fd(), e);
+          CompressFile(run, input->get(), e);
         e.CRC32 = ~Crc;
         if (encrypted) {
           e.CompressedSize += kEncryptionHeaderSize;

@@ -11,6 +11,7 @@
 
 #include "zip/BufferDeflate.h"
 #include "zip/Crc32.h"
+#include "zip/FileUtils.h"
 #include "zip/Paths.h"
 #include "zip/TStream.h"
 
@@ -22,21 +23,7 @@ constexpr std::size_t kTextSample = 32768;  // the text check looks at the start
 // holds: enough to keep every worker busy while the writer is held up by a large file.
 constexpr std::size_t kMostAhead = 512;
 constexpr std::size_t kBaseBudget = 16u << 20;
-constexpr std::size_t kBudgetPerWorker = 8u << 20;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Fd() const { return fd_; }
-
- private:
-  int fd_;
-};
+constexpr std::size_t kBudgetPerWorker = 6u << 20;
 }  // namespace
 
 bool LooksLikeText(const std::uint8_t* data, std::size_t n) {
@@ -163,9 +150,9 @@ std::unique_ptr<WholeFile> WholeFilePool::Read(std::size_t index, Slot& slot,
     if (::stat(line.c_str(), &f->st) != 0) f->st.st_size = 0;
     return f;
   }
-  Descriptor input(::open(line.c_str(),
+  FileDescriptor input(::open(line.c_str(),
                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options_.noFollow ? O_NOFOLLOW : 0)));
-  if (input.Fd() < 0 || ::fstat(input.Fd(), &f->st) != 0 || !S_ISREG(f->st.st_mode) ||
+  if (input.get() < 0 || ::fstat(input.get(), &f->st) != 0 || !S_ISREG(f->st.st_mode) ||
       f->st.st_size > kWholeFileLimit)
     return f;
   // Memory for the data and its deflated form, waiting while the files read ahead hold too
@@ -178,7 +165,7 @@ std::unique_ptr<WholeFile> WholeFilePool::Read(std::size_t index, Slot& slot,
   slot.charge = charge;
   lock.unlock();
   bool tooLarge = false;
-  if (ReadWhole(input.Fd(), f->st.st_size, f->data, tooLarge) != 0 || tooLarge) {
+  if (ReadWhole(input.get(), f->st.st_size, f->data, tooLarge) != 0 || tooLarge) {
     f->data = {};
     return f;
   }
