@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -108,9 +109,18 @@ TEST(WriterPipeline, TheArchiveAndItsEventsAreTheSameOnOneTwoAndFourThreads) {
     EXPECT_TRUE(testsupport::ReadTree(out.Path()) == tree) << "the tree did not come back";
     EXPECT_TRUE(fs::is_symlink(out / "small/link"));
   }
-  if (testsupport::HaveTool("unzip")) {
-    auto r = testsupport::RunCommand("unzip -tq " + testsupport::ShellQuote(tmp / "one.zip"));
-    EXPECT_EQ(r.status, 0) << r.output;
+  // Every peer at hand reads it through.
+  const std::string arc = testsupport::ShellQuote(tmp / "one.zip");
+  const std::pair<const char*, std::string> peers[] = {
+      {"unzip", "unzip -tq " + arc},
+      {"7zz", "7zz t " + arc},
+      {"python3", "python3 -m zipfile -t " + arc},
+      {"bsdtar", "bsdtar -xOf " + arc + " >/dev/null"},
+  };
+  for (const auto& [tool, command] : peers) {
+    if (!testsupport::HaveTool(tool)) continue;
+    auto r = testsupport::RunCommand(command);
+    EXPECT_EQ(r.status, 0) << tool << ": " << r.output;
   }
 }
 
