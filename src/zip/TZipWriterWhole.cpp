@@ -27,14 +27,11 @@ constexpr std::size_t kBudgetPerWorker = 6u << 20;
 }  // namespace
 
 bool LooksLikeText(const std::uint8_t* data, std::size_t n) {
-  std::size_t text = 0, binary = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (data[i] <= 6 || data[i] >= 128)
-      ++binary;
-    else
-      ++text;
-  }
-  return binary <= text / 4;
+  std::size_t binary = 0;
+  // Without branches, so that the compiler can count many bytes at a time.
+  for (std::size_t i = 0; i < n; ++i)
+    binary += static_cast<std::size_t>((data[i] <= 6) | (data[i] >= 128));
+  return binary <= (n - binary) / 4;
 }
 
 int ReadWhole(int fd, std::int64_t sizeHint, std::vector<std::uint8_t>& data, bool& tooLarge) {
