@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a release build with warnings
 # as errors, and a debug build with AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes
-# the reader for a bounded time (OVARUZ_FUZZ_SECONDS, default 60).
+# the reader for a bounded time (OVARUZ_FUZZ_SECONDS, default 60), and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -17,4 +17,8 @@ done
 # A short bounded run of the reader's fuzzer (clang, libFuzzer) over the shared fixtures.
 echo "=== fuzz: ${OVARUZ_FUZZ_SECONDS:-60} s"
 bash scripts/fuzz.sh "${OVARUZ_FUZZ_SECONDS:-60}"
-echo "All tests passed (ci and asan builds, fuzzing)."
+# The Debian package from the ci build: install rules, launcher, AppStream data, man pages,
+# completion, lintian, and as root dpkg -i, a run of the installed programs, dpkg -r.
+echo "=== packaging"
+bash packaging/check-package.sh build/ci
+echo "All tests passed (ci and asan builds, fuzzing, packaging)."

@@ -221,10 +221,10 @@ void TFormMain::ShowAbout() {
   icon->setPixmap(QIcon(":/icons/ovaruz.svg").pixmap(48, 48));
   auto* row = new QHBoxLayout;
   row->addWidget(icon);
-  auto* text = new QLabel(
-      "Tessaly VIR Ovaruz V1.12\n\nBackup projects into standard ZIP archives,\n"
-      "by hand, from the tray or on a schedule.",
-      &box);
+  auto* text = new QLabel("Tessaly VIR Ovaruz V" OVARUZ_VERSION
+                          "\n\nBackup projects into standard ZIP archives,\n"
+                          "by hand, from the tray or on a schedule.",
+                          &box);
   row->addWidget(text);
   v->addLayout(row);
   auto* buttons = new QDialogButtonBox(&box);

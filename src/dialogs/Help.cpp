@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace gui {
@@ -13,6 +14,19 @@ std::function<void(int)>& Handler() {
   static std::function<void(int)> handler;
   return handler;
 }
+
+// The guide beside the program (help/, as the build tree and a portable copy have it), else where
+// the install rules put it: <prefix>/share/doc/ovaruz/ for a program in <prefix>/bin/. When
+// neither is there, the first, so that the browser names the missing file.
+QString GuideFile() {
+  const QDir programFolder(QCoreApplication::applicationDirPath());
+  const QString candidates[] = {
+      programFolder.filePath(QStringLiteral("help/guide.html")),
+      QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/doc/ovaruz/guide.html")))};
+  for (const QString& file : candidates)
+    if (QFileInfo::exists(file)) return file;
+  return candidates[0];
+}
 }  // namespace
 
 void ShowHelp(int contextNumber) {
@@ -20,8 +34,7 @@ void ShowHelp(int contextNumber) {
     Handler()(contextNumber);
     return;
   }
-  QUrl url = QUrl::fromLocalFile(
-      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/guide.html")));
+  QUrl url = QUrl::fromLocalFile(GuideFile());
   url.setFragment(QStringLiteral("context-%1").arg(contextNumber));
   QDesktopServices::openUrl(url);
 }
