@@ -272,8 +272,12 @@ QWidget* TBackupTab::BuildOptions() {
   keep->addWidget(new QLabel("backups", GroupOption));
   keep->addStretch();
   grid->addLayout(keep, 6, 0, 1, 3);
+  CheckBoxVerify = new QCheckBox("Verify the archive after each backup", GroupOption);
+  CheckBoxVerify->setObjectName("CheckBoxVerify");
+  CheckBoxVerify->setToolTip("Reads the new archive back before old backups are deleted");
+  grid->addWidget(CheckBoxVerify, 7, 0, 1, 3);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(7, 1);
+  grid->setRowStretch(8, 1);
 
   connect(CheckBoxPassword, &QCheckBox::toggled, this, [this] { ApplyEnabling(); });
   connect(CheckBoxcomment, &QCheckBox::toggled, this, [this] { ApplyEnabling(); });
@@ -407,6 +411,7 @@ void TBackupTab::Show(const core::BackupTabModel& m) {
   spStore->setValue(m.spStore.value);
   CheckBoxAddNewer->setChecked(m.checkBoxAddNewer);
   CheckBoxToday->setChecked(m.checkBoxToday);
+  CheckBoxVerify->setChecked(m.checkBoxVerify);
   DateTimePickerToday->setDate(ToQDate(m.dateTimePickerToday));
   DateTimePickerTime->setTime(ToQTime(m.dateTimePickerTime));
   showing_ = false;
@@ -437,6 +442,7 @@ void TBackupTab::ReadInto(core::BackupTabModel& m) const {
   m.spStore.Set(spStore->value());
   m.checkBoxAddNewer = CheckBoxAddNewer->isChecked();
   m.checkBoxToday = CheckBoxToday->isChecked();
+  m.checkBoxVerify = CheckBoxVerify->isChecked();
   m.dateTimePickerToday = FromQt(DateTimePickerToday->date(), QTime(0, 0, 0));
   m.dateTimePickerTime = FromQt(DateTimePickerToday->date(), DateTimePickerTime->time());
 }

@@ -65,6 +65,7 @@ class TBackupTab : public QWidget {
   QLabel* LabelNextIncrease;
   QToolButton* SpSelectDirectory;
   QCheckBox *CheckBoxPassword, *CheckBoxpath, *CheckBoxcomment;
+  QCheckBox* CheckBoxVerify;  // read the archive back after each backup
   QLineEdit *EditPassword, *EditConfirmPassword, *Editcomment;
   QSlider* Trackbar1;
   QSpinBox* spStore;

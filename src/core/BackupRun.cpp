@@ -1,6 +1,6 @@
 // The backup run: checks, the archive path and the existing-archive rule, the writer set-up with
-// the newer-files filter, then the completion (message, log, ring) and the advances of the running
-// number and the last-backup time.
+// the newer-files filter, the optional read-back of the new archive, then the completion
+// (message, log, ring) and the advances of the running number and the last-backup time.
 #include "core/BackupRun.h"
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "core/ActivityLog.h"
+#include "core/ArchiveVerify.h"
 #include "core/ArchiveName.h"
 #include "core/ProjectRunLock.h"
 #include "core/SourceList.h"
@@ -36,6 +37,11 @@ constexpr int kMessageSeconds = 4;
 std::string SkippedNote(int skippedFiles) {
   if (skippedFiles <= 0) return {};
   return " (" + std::to_string(skippedFiles) + " files skipped)";
+}
+
+// What follows the size when the archive was read back.
+std::string VerifiedNote(bool verified) {
+  return verified ? " (verified)" : std::string();
 }
 
 // What the log's Information adds after the size: the skipped files, the sources not found.
@@ -103,10 +109,11 @@ std::int64_t FileSizeInKb(const std::string& path) {
 
 std::string BackupSucceededText(const std::string& project, const std::string& archivePath,
                                 std::int64_t sizeKb, int skippedFiles,
-                                const std::vector<std::string>& missingSources) {
+                                const std::vector<std::string>& missingSources, bool verified) {
   std::string text = "Backup Files Succeeds!\rProject Name: '" + project + "'\rFile Name:    '" +
                      zip::ExtractFileName(archivePath) + "'\rFile Size:    '" +
-                     std::to_string(sizeKb) + "Kb'" + SkippedNote(skippedFiles);
+                     std::to_string(sizeKb) + "Kb'" + SkippedNote(skippedFiles) +
+                     VerifiedNote(verified);
   for (const std::string& source : missingSources) text += "\rsource not found: " + source;
   return text;
 }
@@ -271,12 +278,40 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
     return result;
   }
 
-  // The archive is on the disk under its name: each step of the completion is done, whatever
-  // the one before it met; an error is reported and kept in the result's message.
-  result.outcome = BackupOutcome::Succeeded;
   result.skippedFiles = writer.SkippedFiles();
   result.skipped = writer.Skipped();
   const std::string zipName = writer.ZipName();
+  // Read back before the ring may delete an older archive: one that does not restore must not
+  // cost a good one.
+  if (run.checkBoxVerify) {
+    ArchiveCheck check;
+    try {
+      const std::function<void()> pump = hooks.Pump();
+      pump();
+      const std::string password = zip::Trim(run.editPassword);
+      check = CheckArchive(zipName, run.checkBoxPassword ? password : std::string(), pump);
+    } catch (const zip::EUserCanceled& e) {
+      result.cancelled = true;
+      fail(e.what(), true);
+      return result;
+    }
+    if (!check.Ok()) {
+      std::string text = "Verification failed: " + check.Summary();
+      try {
+        result.setAside = SetArchiveAside(zipName);
+        text += "; the archive was set aside as '" + result.setAside + "'";
+      } catch (const zip::Exception& e) {
+        text += "; " + std::string(e.what());
+      }
+      fail(text, true);
+      return result;
+    }
+    result.verified = true;
+  }
+
+  // The archive is on the disk under its name: each step of the completion is done, whatever
+  // the one before it met; an error is reported and kept in the result's message.
+  result.outcome = BackupOutcome::Succeeded;
   auto step = [&](const std::function<void()>& action) {
     try {
       action();
@@ -287,10 +322,12 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   };
   step([&] { result.sizeKb = FileSizeInKb(zipName); });
   prompts.ShowTimedMessage(BackupSucceededText(project, zipName, result.sizeKb,
-                                               result.skippedFiles, result.missingSources),
+                                               result.skippedFiles, result.missingSources,
+                                               result.verified),
                            MessageKind::Information, kMessageSeconds);
   log(kStatusSucceeds, ArchiveLogInfo(zipName, result.sizeKb * 1024) +
-                           RunNotes(result.skippedFiles, result.missingSources));
+                           RunNotes(result.skippedFiles, result.missingSources) +
+                           VerifiedNote(result.verified));
   step([&] { RecordArchiveInRing(folder, project, suffix, run.spStore.value, zipName); });
 
   const bool storeValue = suffix == ArchiveSuffix::Number;

@@ -38,6 +38,8 @@ struct BackupResult {
   std::vector<std::string> missingSources;  // listed sources whose file or folder was not found
   bool cancelled = false;                   // Failed because cancellation was asked for
   std::int64_t sizeKb = 0;    // the archive's size, bytes div 1024
+  bool verified = false;      // the archive was read back and every entry checked
+  std::string setAside;       // where an archive that failed verification was moved
 };
 
 // True when the file's last-write time, as local time, is strictly earlier than threshold; false
@@ -47,11 +49,13 @@ bool FileOlderThan(const std::string& path, const zip::DateTime& threshold);
 // The file's size in bytes div 1024. Throws zip::EFOpenError when it cannot be opened.
 std::int64_t FileSizeInKb(const std::string& path);
 
-// The completion message of a successful backup ("\r" between lines).
-// A line "source not found: PATH" follows for each listed source that was not found.
+// The completion message of a successful backup ("\r" between lines). The size line ends with
+// " (verified)" when the archive was read back. A line "source not found: PATH" follows for each
+// listed source that was not found.
 std::string BackupSucceededText(const std::string& project, const std::string& archivePath,
                                 std::int64_t sizeKb, int skippedFiles,
-                                const std::vector<std::string>& missingSources = {});
+                                const std::vector<std::string>& missingSources = {},
+                                bool verified = false);
 
 // Runs a backup of project, shown in tab, with the settings' PromptBeforeBackup, IsOverWrite,
 // padding and log limit. The run works on a copy of the tab taken at its start; on success the
@@ -59,6 +63,12 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
 // Questions and messages go through prompts, the busy
 // state and progress through hooks. Errors never leave the function: they are reported through
 // prompts.ReportError and returned as Failed.
+// With the tab's checkBoxVerify on, the new archive is read back (CheckArchive, with the run's
+// password) before anything else of the completion: when an entry or the archive fails, the run
+// fails with the first problem in the log's Information, the archive is set aside as
+// NAME.zip.bad and the ring, the running number and the last-backup time stay as they were.
+// Cancelling while it is read back fails the run and leaves the archive, unverified, in place
+// and out of the ring.
 BackupResult RunBackup(const DataFolder& folder, const std::string& project,
                        const GlobalSettings& settings, BackupTabModel& tab, RunPrompts& prompts,
                        const RunHooks& hooks);

@@ -52,6 +52,7 @@ GlobalSettings LoadGlobalSettings(const DataFolder& folder, const GlobalSettings
   s.isOverWrite = doc.ReadBool(kSection, "IsOverWrite", false);
   s.logCount = std::clamp(doc.ReadInteger(kSection, "Log Count", 50), kMinLogCount, kMaxLogCount);
   s.enableSchedule = doc.ReadBool(kSection, "Enable schedule", true);
+  s.verifyNewProjects = doc.ReadBool(kSection, kKeyVerifyNewProjects, true);
   return s;
 }
 
@@ -80,6 +81,7 @@ void SavePreferences(const DataFolder& folder, const GlobalSettings& s) {
     doc.WriteBool(kSection, "IsOverWrite", s.isOverWrite);
     doc.WriteBool(kSection, "PromptBeforeBackup", s.promptBeforeBackup);
     doc.WriteInteger(kSection, "Log Count", s.logCount);
+    doc.WriteBool(kSection, kKeyVerifyNewProjects, s.verifyNewProjects);
   });
 }
 

@@ -14,6 +14,8 @@ inline constexpr const char* kCommonSection = "Common";
 // file) are brought into it when read.
 inline constexpr int kMinLogCount = 10;
 inline constexpr int kMaxLogCount = 200;
+// Whether the projects the wizard makes verify their archives (on when missing).
+inline constexpr const char* kKeyVerifyNewProjects = "Verify new projects";
 
 struct GlobalSettings {
   std::vector<std::string> projects;  // sorted without regard to case
@@ -28,6 +30,7 @@ struct GlobalSettings {
   bool promptBeforeBackup = false;
   int logCount = 50;
   bool enableSchedule = true;
+  bool verifyNewProjects = true;  // projects the wizard makes read each archive back
 
   // True when the window starts minimised (started with the system and asked to be minimised).
   bool StartMinimized() const { return autoRun && isMinimized; }
@@ -52,12 +55,13 @@ GlobalSettings LoadGlobalSettings(const DataFolder& folder,
 // Writes the settings held while the program runs, as at exit, in one replacement of project.ini:
 // Is Append 0, Width, IsOverWrite, PromptBeforeBackup, Last Project (currentProject),
 // Project Count and Count0.. (sorted), By Field, Sort, Log Count, Enable schedule. With no projects
-// nothing is written. Auto Run and Is Minimized are not written (SavePreferences does). Throws
-// EIniFileException when project.ini cannot be written.
+// nothing is written. Auto Run, Is Minimized and Verify new projects are not written
+// (SavePreferences does). Throws EIniFileException when project.ini cannot be written.
 void SaveGlobalSettings(const DataFolder& folder, const GlobalSettings& settings);
 
 // Writes what Preferences' Apply stores, all at once: Auto Run, Is Minimized, Is Append 0, Width,
-// IsOverWrite, PromptBeforeBackup, Log Count. Throws EIniFileException on a failed write.
+// IsOverWrite, PromptBeforeBackup, Log Count, Verify new projects. Throws EIniFileException on a
+// failed write.
 void SavePreferences(const DataFolder& folder, const GlobalSettings& settings);
 
 // Writes Project Count and Count0.. with the names sorted, leaving keys of a longer earlier list

@@ -122,6 +122,7 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
   r.isUseNew = doc.ReadBool(s, kKeyIsUseNew, r.isUseNew);
   r.isUseToday = doc.ReadBool(s, kKeyIsUseToday, r.isUseToday);
   r.newDateTime = TryParseDateTime(doc.ReadString(s, kKeyNewDateTime)).value_or(now);
+  r.verifyAfterBackup = doc.ReadBool(s, kKeyVerify, r.verifyAfterBackup);
   return r;
 }
 
@@ -148,6 +149,11 @@ void WriteProjectRecord(IniDocument& doc, std::string_view projectName, const Pr
   doc.WriteBool(s, kKeyIsUseNew, r.isUseNew);
   doc.WriteBool(s, kKeyIsUseToday, r.isUseToday);
   doc.WriteString(s, kKeyNewDateTime, FormatDateAndTime(r.newDateTime));
+  // Values are read trimmed of control characters, so a lone one as the default tells a missing
+  // key from a present one.
+  const std::string missing = "\x01";
+  if (r.verifyAfterBackup || doc.ReadString(s, kKeyVerify, missing) != missing)
+    doc.WriteBool(s, kKeyVerify, r.verifyAfterBackup);
 }
 
 void NumberBox::Set(std::int64_t newValue) {
@@ -217,6 +223,7 @@ void ShowProjectRecord(const ProjectRecord& r, std::string_view projectName,
   tab.checkBoxToday = r.isUseToday;
   tab.dateTimePickerToday = CombineDateAndTime(r.newDateTime, tab.dateTimePickerToday);
   tab.dateTimePickerTime = CombineDateAndTime(tab.dateTimePickerTime, r.newDateTime);
+  tab.checkBoxVerify = r.verifyAfterBackup;
 }
 
 bool LoadProject(const DataFolder& folder, std::string_view projectName,
@@ -260,6 +267,7 @@ ProjectRecord RecordFromTab(const BackupTabModel& tab, std::string_view projectN
   r.isUseNew = tab.checkBoxAddNewer;
   r.isUseToday = tab.checkBoxToday;
   r.newDateTime = CombineDateAndTime(tab.dateTimePickerToday, tab.dateTimePickerTime);
+  r.verifyAfterBackup = tab.checkBoxVerify;
   return r;
 }
 

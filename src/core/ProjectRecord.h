@@ -40,6 +40,9 @@ inline constexpr const char* kKeyStoreNumber = "Store Number";
 inline constexpr const char* kKeyIsUseNew = "isUseNew";
 inline constexpr const char* kKeyIsUseToday = "isUseToday";
 inline constexpr const char* kKeyNewDateTime = "NewDateTime";
+// Read the archive back after each backup, before the retention ring deletes anything. Written
+// only when on or already present, so records of projects that never had it stay as they were.
+inline constexpr const char* kKeyVerify = "Verify after backup";
 
 // The schedule mode that means "not scheduled".
 inline constexpr int kScheduleNone = 3;
@@ -66,6 +69,7 @@ struct ProjectRecord {
   bool isUseNew = false;
   bool isUseToday = false;
   zip::DateTime newDateTime;  // default: the current date and time
+  bool verifyAfterBackup = false;  // missing: off, so stored projects run as they always did
 };
 
 // The section name of a project: the name with blanks and control characters at either end
@@ -91,8 +95,9 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
 
 // Writes the record into the project's section in key order. Password is written only when
 // usePassword is on and password is not empty; Comment only when storeComment is on and the
-// trimmed comment is not blank; StartTime_or_Increase only when backupMode is not 3. Keys not
-// written keep their earlier values, and list keys beyond the new counts stay.
+// trimmed comment is not blank; StartTime_or_Increase only when backupMode is not 3; Verify after
+// backup only when it is on or the section already holds it. Keys not written keep their earlier
+// values, and list keys beyond the new counts stay.
 void WriteProjectRecord(IniDocument& doc, std::string_view projectName,
                         const ProjectRecord& record);
 
@@ -137,6 +142,7 @@ struct BackupTabModel {
   bool checkBoxToday = false;
   zip::DateTime dateTimePickerToday;  // its date part is the threshold's date
   zip::DateTime dateTimePickerTime;   // its time part is the threshold's time
+  bool checkBoxVerify = false;        // read the archive back before the ring runs
 };
 
 // The suffix whose radio button is checked (Number when none is).

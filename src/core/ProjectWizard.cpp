@@ -124,11 +124,13 @@ std::string FinishWizard(const DataFolder& folder, const WizardModel& m,
                          const std::vector<std::string>& projects) {
   const std::string name = WizardProjectName(m);
   if (name.empty()) throw std::invalid_argument("FinishWizard: empty project name");
-  const ProjectRecord record = WizardRecord(m);
+  ProjectRecord record = WizardRecord(m);
   std::vector<std::string> list = projects;
   list.push_back(name);
   SortProjectNames(list);
   IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
+    // New projects read each archive back unless Preferences says otherwise.
+    record.verifyAfterBackup = doc.ReadBool(kCommonSection, kKeyVerifyNewProjects, true);
     doc.EraseSection(ProjectSection(name));
     WriteProjectRecord(doc, name, record);
     doc.WriteString(kCommonSection, "Last Project", name);

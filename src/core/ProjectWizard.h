@@ -66,8 +66,9 @@ std::string WizardProjectName(const WizardModel& model);
 ProjectRecord WizardRecord(const WizardModel& model);
 
 // Finish: in one replacement of project.ini, replaces any section of the new name by the
-// wizard's record, then writes Last Project and the project list (projects plus the new name,
-// sorted) to Common. Returns the name. Throws EIniFileException when project.ini cannot be
+// wizard's record, with Verify after backup as Common's Verify new projects says (on when
+// missing), then writes Last Project and the project list (projects plus the new name, sorted)
+// to Common. Returns the name. Throws EIniFileException when project.ini cannot be
 // written (nothing is changed then) and std::invalid_argument when the name is empty.
 std::string FinishWizard(const DataFolder& folder, const WizardModel& model,
                          const std::vector<std::string>& projects);

@@ -1,10 +1,11 @@
-// The restore run: confirmation, reader set-up, extraction with the bad-password stop, and the
-// outcome's message and log entry.
+// The restore run: the check of the patterns, confirmation, reader set-up, extraction with the
+// bad-password stop, and the outcome's message and log entry.
 #include "core/RestoreRun.h"
 
 #include <array>
 
 #include "core/ActivityLog.h"
+#include "core/ArchiveFind.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
@@ -28,6 +29,7 @@ struct ReaderHandlersGuard {
   zip::TZipReader& reader;
   ~ReaderHandlersGuard() {
     reader.OnBadPassword = nullptr;
+    reader.OnStartUnZip = nullptr;
     reader.OnTotalPercentDone = nullptr;
     reader.ProcessMessages = nullptr;
   }
@@ -69,18 +71,48 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
     prompts.ShowInformation("Please select the folder to extract to!");
     return result;
   }
+  if (!options.patterns.empty()) {
+    // A pattern that selects nothing is a mistake to name before anything is written.
+    try {
+      reader.IncompleteZipMode = zip::izAssumeBad;
+      reader.SetZipName(archivePath);
+      reader.LoadZipDirectory();
+      result.unmatched = UnmatchedPatterns(reader, options.patterns, options.useOriginalFolder);
+    } catch (const zip::Exception&) {
+      // The directory cannot be read: the extraction below meets the same error, reports it and
+      // logs the restore as failed.
+    }
+    if (!result.unmatched.empty()) {
+      std::string text = "No entry of '" + fileName + "' matches";
+      for (std::size_t i = 0; i < result.unmatched.size(); ++i)
+        text += (i == 0 ? " '" : ", '") + result.unmatched[i] + "'";
+      prompts.ShowError(text);
+      result.error = text;
+      return result;
+    }
+  }
   if (confirm &&
       !prompts.AskYesNo(RestoreConfirmationText(fileName, options), QuestionKind::Warning))
     return result;
 
-  bool badPassword = false;
+  result = ExtractForRestore(archivePath, options, reader, prompts, hooks);
+  if (result.outcome == RestoreOutcome::NotStarted) return result;
+  ReportRestore(folder, logCount, project, archivePath, result, prompts, hooks);
+  return result;
+}
+
+RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOptions& options,
+                                zip::TZipReader& reader, RunPrompts& prompts,
+                                const RunHooks& hooks) {
+  RestoreResult result;
   {
     ReaderHandlersGuard guard{reader};
     try {
       reader.SetZipName(archivePath);
       reader.SetDestDir(options.extractTo);
       reader.RecreateDirs = options.useOriginalFolder;
-      reader.DoAll = true;
+      reader.DoAll = options.patterns.empty();
+      reader.FilesList = EntryPatterns(options.patterns);
       reader.OverwriteMode = options.overwriteMode;
       // A truncated archive has lost its end record: what its local headers hold is restored,
       // and the run fails as damaged.
@@ -90,9 +122,13 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
       reader.OnTotalPercentDone = [&](zip::TZipReader&, int percent) { hooks.Progress(percent); };
       reader.OnBadPassword = [&](zip::TZipReader&, int, std::string&) {
         prompts.ShowError("The password is incorrect");
-        badPassword = true;
+        result.badPassword = true;
         throw zip::EAbort();
       };
+      if (options.acceptEntry)
+        reader.OnStartUnZip = [&](zip::TZipReader& r, int index, std::string&, bool& skip) {
+          skip = !options.acceptEntry(StoredPath(r.Entry(index)));
+        };
     } catch (const std::exception& e) {
       // The reader could not be set up (a cancelled folder choice, for one): nothing ran.
       prompts.ReportError(e.what());
@@ -116,11 +152,19 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
   result.problems = reader.EntryProblems();
   result.damage = reader.Damage().findings;
   result.failedEntries = static_cast<int>(result.problems.size());
-  if (badPassword) ++result.failedEntries;
+  if (result.badPassword) ++result.failedEntries;
 
-  const bool failed =
-      badPassword || result.failedEntries > 0 || !result.damage.empty() || !result.error.empty();
+  const bool failed = result.badPassword || result.failedEntries > 0 || !result.damage.empty() ||
+                      !result.error.empty();
   result.outcome = failed ? RestoreOutcome::Failed : RestoreOutcome::Succeeded;
+  return result;
+}
+
+void ReportRestore(const DataFolder& folder, int logCount, const std::string& project,
+                   const std::string& archivePath, RestoreResult& result, RunPrompts& prompts,
+                   const RunHooks& hooks) {
+  const std::string fileName = zip::Trim(zip::ExtractFileName(archivePath));
+  const bool failed = result.outcome != RestoreOutcome::Succeeded;
   const std::string info = ArchiveLogInfo(archivePath, SizeForLog(archivePath));
   try {
     if (failed) {
@@ -136,7 +180,6 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
     if (result.error.empty()) result.error = e.what();
   }
   if (!result.error.empty()) prompts.ReportError(result.error);
-  return result;
 }
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,18 @@
 
 namespace core {
 
-// What the Restore tab's Options box holds.
+// What the Restore tab's Options box holds, and which entries to restore.
 struct RestoreOptions {
   std::string extractTo;  // the destination folder, untrimmed
   std::string password;   // used when not blank; else the previous restore's password stays
   bool useOriginalFolder = true;
   zip::TUZOverwriteMode overwriteMode = zip::Never;
+  // Only the entries whose stored path matches one of these patterns (the program's wildcard
+  // language, a leading "/" optional: see EntryPatterns); empty: every entry.
+  std::vector<std::string> patterns;
+  // When set, asked with the stored path of each selected file entry before it is written; false
+  // leaves the entry alone (it counts as skipped, not as failed).
+  std::function<bool(const std::string& storedPath)> acceptEntry;
 };
 
 // The caption of the overwrite radio button of a mode ("Prompt Before  Overwrite", "Always",
@@ -49,6 +56,9 @@ struct RestoreResult {
   std::vector<std::string> damage;
   // The entries that could not be extracted, each with the reason.
   std::vector<zip::TEntryProblem> problems;
+  bool badPassword = false;  // the extraction stopped at a wrong password
+  // Patterns of the options that select no entry of the archive: nothing was restored.
+  std::vector<std::string> unmatched;
 };
 
 // Restores the archive archivePath into options.extractTo for project (the project box's text,
@@ -58,10 +68,26 @@ struct RestoreResult {
 // ends the extraction. An archive without an end record is read from its local headers; a
 // damaged archive restores what can be recovered and fails. Ends with the timed message and the
 // log entry; an error that ended the extraction is reported through prompts.ReportError after
-// them. Nothing throws out of it.
+// them. With patterns, a pattern that selects no entry is named in an error message and nothing
+// is restored or logged (NotStarted, the patterns in unmatched). Nothing throws out of it.
 RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::string& project,
                          const std::string& archivePath, const RestoreOptions& options,
                          bool confirm, zip::TZipReader& reader, RunPrompts& prompts,
                          const RunHooks& hooks);
+
+// The extraction of RunRestore alone, without its checks, question, message and log: sets reader
+// up from options and extracts. A reader that cannot be set up is reported through
+// prompts.ReportError and gives NotStarted; otherwise the outcome is Succeeded or Failed as
+// RunRestore decides it.
+RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOptions& options,
+                                zip::TZipReader& reader, RunPrompts& prompts,
+                                const RunHooks& hooks);
+
+// The end of a restore of archivePath: the timed message and the log entry of the outcome, then
+// the error that ended the extraction through prompts.ReportError (a failed log write becomes
+// that error when there was none).
+void ReportRestore(const DataFolder& folder, int logCount, const std::string& project,
+                   const std::string& archivePath, RestoreResult& result, RunPrompts& prompts,
+                   const RunHooks& hooks);
 
 }  // namespace core

@@ -89,6 +89,9 @@ TFormPreferences::TFormPreferences(const core::GlobalSettings& held, const core:
   widthRow->addStretch();
   cbprompt_ = Named(new QCheckBox(QStringLiteral("Prompt before start backup a project"), backup),
                     "cbprompt");
+  cbVerify_ = Named(
+      new QCheckBox(QStringLiteral("New projects verify the archive after each backup"), backup),
+      "cbVerify");
   auto* existsGroup = new QGroupBox(QStringLiteral("When  backup, if  filename exists:"), backup);
   rbOverwrite_ = Named(new QRadioButton(QStringLiteral("Overwrite"), existsGroup), "rbOverwrite");
   rbSkip_ = Named(new QRadioButton(QStringLiteral("Skip"), existsGroup), "rbSkip");
@@ -102,6 +105,7 @@ TFormPreferences::TFormPreferences(const core::GlobalSettings& held, const core:
   backupLayout->addLayout(widthRow);
   backupLayout->addSpacing(8);
   backupLayout->addWidget(cbprompt_);
+  backupLayout->addWidget(cbVerify_);
   backupLayout->addSpacing(8);
   backupLayout->addWidget(existsGroup);
   backupLayout->addStretch();
@@ -137,6 +141,7 @@ TFormPreferences::TFormPreferences(const core::GlobalSettings& held, const core:
       core::IniFile(folder_.ProjectIni()).ReadBool(core::kCommonSection, "Is Minimized", false));
   cbRunClick();
   cbprompt_->setChecked(held.promptBeforeBackup);
+  cbVerify_->setChecked(held.verifyNewProjects);
   cbWidth_->setChecked(held.isAppend0);
   spinEdit1_->setValue(held.width);
   rbOverwrite_->setChecked(held.isOverWrite);
@@ -157,6 +162,7 @@ void TFormPreferences::btnApplyClick() {
   s.autoRun = cbRun_->isChecked();
   s.isMinimized = cbMini_->isChecked();
   s.promptBeforeBackup = cbprompt_->isChecked();
+  s.verifyNewProjects = cbVerify_->isChecked();
   s.isAppend0 = cbWidth_->isChecked();
   s.width = spinEdit1_->value();
   s.isOverWrite = rbOverwrite_->isChecked();

@@ -1,6 +1,6 @@
 // TFormPreferences: the program-wide settings (start at login, start minimised, log limit,
-// number padding, the question before a backup, what to do when the archive exists). Apply
-// stores them all at once; Close changes nothing.
+// number padding, the question before a backup, whether new projects verify their archives, what
+// to do when the archive exists). Apply stores them all at once; Close changes nothing.
 #pragma once
 
 #include <QDialog>
@@ -21,13 +21,13 @@ class TFormPreferences : public QDialog {
   Q_OBJECT
  public:
   // Fills the dialog: start at login from the autostart entry of executable, Is Minimized from
-  // the folder's project.ini, the other five from the settings the main window holds.
+  // the folder's project.ini, the other six from the settings the main window holds.
   TFormPreferences(const core::GlobalSettings& held, const core::DataFolder& folder,
                    std::string executable, QWidget* parent = nullptr);
 
   // Enables "Run Minimized" exactly while "Run ... when windows starts" is checked.
   void cbRunClick();
-  // Writes (or removes) the autostart entry and stores all seven settings, then closes with OK.
+  // Writes (or removes) the autostart entry and stores all eight settings, then closes with OK.
   // When the entry cannot be written, says so and keeps the stored Auto Run and Is Minimized;
   // the others are still stored and taken.
   void btnApplyClick();
@@ -46,6 +46,7 @@ class TFormPreferences : public QDialog {
   QCheckBox* cbWidth_;
   QSpinBox* spinEdit1_;
   QCheckBox* cbprompt_;
+  QCheckBox* cbVerify_;  // the verify option of projects the wizard makes
   QRadioButton* rbOverwrite_;
   QRadioButton* rbSkip_;
 };

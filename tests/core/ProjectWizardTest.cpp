@@ -196,7 +196,8 @@ TEST(WizardTest, FinishWithDefaultsWritesExactlyTheDocumentedKeys) {
                 "Store Number=50\n"
                 "isUseNew=0\n"
                 "isUseToday=0\n"
-                "NewDateTime=1980-01-01 00:00:00\n");
+                "NewDateTime=1980-01-01 00:00:00\n"
+                "Verify after backup=1\n");
 }
 
 TEST(WizardTest, PasswordAndCommentStoredOnlyWhenCheckedAndNotBlank) {

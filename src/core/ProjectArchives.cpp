@@ -1,0 +1,109 @@
+// Gathering a project's archives from its retention ring and its destination folder.
+#include "core/ProjectArchives.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <utility>
+
+#include "core/ArchiveName.h"
+#include "core/IniFile.h"
+#include "core/ProjectRecord.h"
+#include "core/RetentionRing.h"
+#include "zip/Paths.h"
+#include "zip/Text.h"
+
+namespace core {
+
+namespace {
+
+// "NoFile" and digits: what an older ring stored for a slot never filled (a relative name that
+// stands for no archive).
+bool IsRingPlaceholder(const std::string& value) {
+  const std::string word = "NoFile";
+  return value.size() > word.size() && zip::StartsWith(value, word) &&
+         std::all_of(value.begin() + static_cast<std::ptrdiff_t>(word.size()), value.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The ring's archive paths, newest slot first.
+std::vector<std::string> RingPaths(const IniDocument& ring, std::string_view project) {
+  const int max = std::clamp(ring.ReadInteger(project, "Max", 2), 1, kMaxKeepCount);
+  const int head = ring.ReadInteger(project, "Head", 0);
+  std::vector<std::string> paths;
+  for (int k = 0; k < max; ++k) {
+    // Head is the newest slot; the ones before it, wrapping round, are older.
+    const int slot = (((head - 1 - k) % max) + max) % max + 1;
+    std::string value = ring.ReadString(project, "N" + std::to_string(slot));
+    if (!value.empty() && !IsRingPlaceholder(value)) paths.push_back(std::move(value));
+  }
+  return paths;
+}
+
+ArchiveSuffix SuffixOf(int stored) {
+  return stored == 0   ? ArchiveSuffix::None
+         : stored == 1 ? ArchiveSuffix::Date
+                       : ArchiveSuffix::Number;
+}
+
+struct Candidate {
+  ProjectArchive archive;
+  int ringRank;  // place in the ring, newest first; past the ring for folder finds
+};
+
+}  // namespace
+
+ProjectArchives ListProjectArchives(const DataFolder& folder, std::string_view project) {
+  ProjectArchives result;
+  const IniDocument ini = IniFile(folder.ProjectIni()).Load();
+  const ProjectRecord record = ReadProjectRecord(ini, project, zip::DateTime::Now());
+  if (record.usePassword && !record.password.empty())
+    result.password = zip::Trim(ScramblePassword(record.password, PasswordKey(project), false));
+
+  std::vector<std::string> paths = RingPaths(IniFile(folder.StoreNumberFile()).Load(), project);
+  const int ringSize = static_cast<int>(paths.size());
+  const std::string saveFolder = zip::Trim(record.savePath);
+  if (!saveFolder.empty()) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(saveFolder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (IsArchiveOfNaming(name, record.prefix, SuffixOf(record.suffix)))
+        paths.push_back(zip::JoinPath(saveFolder, name));
+    }
+    // A folder that is not there holds no archives yet; any other failure is named.
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      result.problems.push_back({saveFolder, "cannot read the folder: " + ec.message()});
+  }
+
+  std::vector<Candidate> present, missing;
+  std::set<std::pair<dev_t, ino_t>> files;
+  std::set<std::string> spellings;
+  for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+    const std::string& path = paths[static_cast<std::size_t>(i)];
+    if (!spellings.insert(std::filesystem::path(path).lexically_normal().string()).second) continue;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      missing.push_back({{path, {}, true}, i});
+      continue;
+    }
+    if (!S_ISREG(st.st_mode) || !files.emplace(st.st_dev, st.st_ino).second) continue;
+    present.push_back({{path, zip::DateTime::FromTimeT(st.st_mtime), false}, i});
+  }
+  std::stable_sort(present.begin(), present.end(), [&](const Candidate& a, const Candidate& b) {
+    if (a.archive.date != b.archive.date) return a.archive.date > b.archive.date;
+    const bool aRing = a.ringRank < ringSize, bRing = b.ringRank < ringSize;
+    if (aRing && bRing) return a.ringRank < b.ringRank;
+    if (aRing != bRing) return aRing;
+    return a.archive.path > b.archive.path;
+  });
+  for (Candidate& c : present) result.archives.push_back(std::move(c.archive));
+  for (Candidate& c : missing) result.archives.push_back(std::move(c.archive));
+  return result;
+}
+
+}  // namespace core

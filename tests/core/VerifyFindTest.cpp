@@ -1,0 +1,441 @@
+// Reading archives back and looking into a project's kept archives: the backup run's verification
+// before the retention ring, the verify option's keys, the project's archive list, finding stored
+// paths by pattern, exact-name patterns, and restores of chosen entries and as of a moment.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/ActivityLog.h"
+#include "core/ArchiveFind.h"
+#include "core/ArchiveVerify.h"
+#include "core/BackupRun.h"
+#include "core/DateText.h"
+#include "core/IniFile.h"
+#include "core/ProjectArchives.h"
+#include "core/ProjectWizard.h"
+#include "core/RestoreRun.h"
+#include "core/SelectiveRestore.h"
+#include "zip/FileUtils.h"
+#include "zip/MatchWildcard.h"
+#include "zip/TZipReader.h"
+
+using testsupport::At;
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingPrompts : core::RunPrompts {
+  std::vector<std::string> seen;
+  bool AskYesNo(const std::string& text, core::QuestionKind) override {
+    seen.push_back("ask:" + text);
+    return true;
+  }
+  void ShowInformation(const std::string& text) override { seen.push_back("info:" + text); }
+  void ShowError(const std::string& text) override { seen.push_back("error:" + text); }
+  void ShowTimedMessage(const std::string& text, core::MessageKind, int) override {
+    seen.push_back("timed:" + text);
+  }
+};
+
+void SetModified(const std::string& path, const zip::DateTime& when) {
+  struct utimbuf times {};
+  times.actime = times.modtime = when.ToTimeT();
+  ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
+
+// Flips the lowest bit of the first data byte of the entry whose file name is name.
+void FlipDataByte(const std::string& archive, const std::string& name) {
+  zip::TZipReader reader;
+  reader.SetZipName(archive);
+  reader.LoadZipDirectory();
+  std::int64_t offset = -1;
+  for (int i = 0; i < reader.EntryCount(); ++i)
+    if (reader.Entry(i).FileName() == name) offset = reader.Entry(i).LocalHeaderOffset;
+  reader.ForgetArchive();
+  ASSERT_GE(offset, 0) << name;
+  std::fstream file(archive, std::ios::in | std::ios::out | std::ios::binary);
+  unsigned char header[30];
+  file.seekg(offset);
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  const int lengths = (header[26] | header[27] << 8) + (header[28] | header[29] << 8);
+  const std::streamoff data = offset + 30 + lengths;
+  char byte = 0;
+  file.seekg(data);
+  file.get(byte);
+  file.seekp(data);
+  file.put(static_cast<char>(byte ^ 1));
+}
+
+// A Python string literal of text, which holds no quote or backslash.
+std::string PyText(const std::string& text) {
+  EXPECT_EQ(text.find_first_of("'\\"), std::string::npos) << text;
+  return "'" + text + "'";
+}
+
+// Writes an archive with Python's zipfile: each entry a name and its text; a name ending with
+// "/" is a folder entry (mode 0755). Every entry is dated 2020-01-01 00:00:00.
+void MakeArchive(const std::string& path,
+                 const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n";
+  for (const auto& [name, text] : entries) {
+    script += "  i = zipfile.ZipInfo(" + PyText(name) + ", (2020, 1, 1, 0, 0, 0))\n";
+    script += name.back() == '/' ? "  i.external_attr = (0o40755 << 16) | 0x10\n"
+                                 : "  i.external_attr = 0o100644 << 16\n";
+    script += "  z.writestr(i, " + PyText(text) + ")\n";
+  }
+  const auto r = RunCommand("python3 -c " + ShellQuote(script) + " " + ShellQuote(path));
+  ASSERT_EQ(r.status, 0) << r.output;
+}
+
+std::vector<std::string> Paths(const std::vector<core::ProjectArchive>& archives) {
+  std::vector<std::string> paths;
+  for (const auto& a : archives) paths.push_back(a.path + (a.missing ? " (missing)" : ""));
+  return paths;
+}
+
+// A project "Proj" backing up one small file into out/, stored (level 0) so that a flipped byte
+// is a CRC error, keeping two archives, reading each one back.
+struct VerifyFixture {
+  TempDir dir;
+  core::DataFolder folder{dir / "home"};
+  core::GlobalSettings settings;
+  core::BackupTabModel tab;
+  RecordingPrompts prompts;
+  core::RunHooks hooks;
+
+  VerifyFixture() {
+    WriteFile(dir / "src/a.txt", "the text to keep, byte for byte\n");
+    tab.editPrefix = "p";
+    tab.currentSavePath = dir / "out/";
+    tab.listboxBackup = {dir / "src/*.*"};
+    tab.checkBoxPassword = false;
+    tab.trackbar1.Set(0);
+    tab.spStore.Set(2);
+    tab.checkBoxVerify = true;
+    core::ComposeTabFileName(tab, settings, zip::DateTime::Now());
+    EXPECT_FALSE(core::SaveProject(folder, "Proj", tab));
+  }
+  core::BackupResult Backup() {
+    return core::RunBackup(folder, "Proj", settings, tab, prompts, hooks);
+  }
+};
+
+}  // namespace
+
+// A good archive passes and says so; one whose entry is damaged between writing and reading back
+// fails the run naming that entry, is set aside as .bad (replacing an older one), and costs no
+// older archive: the ring, the running number and the file-name field stay as they were. The
+// next run makes the archive again and the ring moves on.
+TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
+  VerifyFixture f;
+  const core::BackupResult first = f.Backup();
+  const core::BackupResult second = f.Backup();
+  ASSERT_EQ(first.outcome, core::BackupOutcome::Succeeded) << first.message;
+  ASSERT_EQ(second.outcome, core::BackupOutcome::Succeeded) << second.message;
+  EXPECT_TRUE(second.verified);
+  EXPECT_TRUE(f.prompts.seen.back().ends_with("Kb' (verified)")) << f.prompts.seen.back();
+  EXPECT_TRUE(core::LoadLog(f.folder, 50).rows.at(0).information.ends_with("Kb (verified)"));
+  const std::string value = core::IniFile(f.folder.ProjectIni()).ReadString("Proj", "Value");
+
+  const std::string next = f.tab.editFilename;
+  WriteFile(next + ".bad", "an archive set aside before");
+  bool flipped = false;
+  f.hooks.processMessages = [&] {
+    if (flipped || !zip::FileExists(next)) return;
+    flipped = true;
+    FlipDataByte(next, "a.txt");
+  };
+  const core::BackupResult bad = f.Backup();
+  ASSERT_TRUE(flipped);
+  EXPECT_EQ(bad.outcome, core::BackupOutcome::Failed);
+  EXPECT_FALSE(bad.verified);
+  EXPECT_NE(
+      bad.message.find("Verification failed: " + (f.dir / "src/a.txt").substr(1) + ": CRC error"),
+      std::string::npos)
+      << bad.message;
+  EXPECT_EQ(bad.setAside, next + ".bad");
+  EXPECT_FALSE(fs::exists(next));
+  EXPECT_EQ(ReadFile(next + ".bad").substr(0, 2), "PK") << "the older .bad is replaced";
+  EXPECT_TRUE(fs::exists(first.archivePath)) << "the ring did not run";
+  EXPECT_TRUE(fs::exists(second.archivePath));
+  const core::LogEntry failed = core::LoadLog(f.folder, 50).rows.at(0);
+  EXPECT_EQ(failed.status, "Fails");
+  EXPECT_NE(failed.information.find("a.txt: CRC error"), std::string::npos) << failed.information;
+  EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).ReadString("Proj", "Value"), value);
+  EXPECT_EQ(f.tab.editFilename, next);
+  EXPECT_EQ(Paths(core::ListProjectArchives(f.folder, "Proj").archives),
+            (std::vector<std::string>{second.archivePath, first.archivePath}));
+
+  f.hooks.processMessages = nullptr;
+  const core::BackupResult again = f.Backup();
+  ASSERT_EQ(again.outcome, core::BackupOutcome::Succeeded) << again.message;
+  EXPECT_EQ(again.archivePath, next);
+  EXPECT_FALSE(fs::exists(first.archivePath));
+  EXPECT_EQ(Paths(core::ListProjectArchives(f.folder, "Proj").archives),
+            (std::vector<std::string>{next, second.archivePath}))
+      << "a set-aside archive is never listed";
+}
+
+// Cancelling while the archive is read back fails the run and leaves the archive in place, out
+// of the ring; CheckArchive on its own names the first bad entry and an unreadable file.
+TEST(BackupVerify, CancelDuringReadBackAndCheckArchive) {
+  VerifyFixture f;
+  bool cancel = false;
+  f.hooks.cancelRequested = [&] { return cancel; };
+  f.hooks.processMessages = [&] { cancel = zip::FileExists(f.tab.editFilename); };
+  const std::string path = f.tab.editFilename;
+  const core::BackupResult r = f.Backup();
+  EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_TRUE(zip::FileExists(path));
+  EXPECT_FALSE(fs::exists(f.folder.StoreNumberFile()));
+
+  EXPECT_EQ(core::CheckArchive(path, "").Summary(), "ok");
+  FlipDataByte(path, "a.txt");
+  const core::ArchiveCheck bad = core::CheckArchive(path, "");
+  EXPECT_FALSE(bad.Ok());
+  EXPECT_EQ(bad.Summary(), (f.dir / "src/a.txt").substr(1) + ": CRC error");
+  WriteFile(f.dir / "junk.zip", "not an archive at all");
+  const core::ArchiveCheck junk = core::CheckArchive(f.dir / "junk.zip", "");
+  EXPECT_FALSE(junk.Ok());
+  EXPECT_NE(junk.Summary(), "ok");
+}
+
+// The project key: missing reads off (stored projects run as before) and is written only once it
+// was on; the wizard's projects take Preferences' default, on when missing.
+TEST(VerifyOption, StoredProjectsOffNewProjectsOnPreferencesDecide) {
+  TempDir dir;
+  core::DataFolder folder(dir.Path().string());
+  core::BackupTabModel tab;
+  tab.editPrefix = "p";
+  tab.editFilename = dir / "p1.zip";
+  tab.listboxBackup = {"/data/*.*"};
+  tab.checkBoxPassword = false;
+  ASSERT_FALSE(core::SaveProject(folder, "Old", tab));
+  EXPECT_EQ(ReadFile(folder.ProjectIni()).find(core::kKeyVerify), std::string::npos);
+  core::BackupTabModel shown;
+  shown.checkBoxVerify = true;
+  ASSERT_TRUE(core::LoadProject(folder, "Old", core::GlobalSettings(), At(2024, 1, 1), shown));
+  EXPECT_FALSE(shown.checkBoxVerify);
+  tab.checkBoxVerify = true;
+  ASSERT_FALSE(core::SaveProject(folder, "Old", tab));
+  EXPECT_NE(ReadFile(folder.ProjectIni()).find("Verify after backup=1\n"), std::string::npos);
+  tab.checkBoxVerify = false;
+  ASSERT_FALSE(core::SaveProject(folder, "Old", tab));
+  EXPECT_NE(ReadFile(folder.ProjectIni()).find("Verify after backup=0\n"), std::string::npos);
+
+  auto wizardProject = [&](const std::string& name) {
+    core::WizardModel m = core::NewWizardModel();
+    m.comboproject = name;
+    m.tab.editPrefix = name;
+    m.tab.listboxBackup = {"/data/a.txt"};
+    core::FinishWizard(folder, m, core::LoadGlobalSettings(folder).projects);
+    return core::ReadProjectRecord(core::IniFile(folder.ProjectIni()).Load(), name, At(2024, 1, 1));
+  };
+  EXPECT_TRUE(core::LoadGlobalSettings(folder).verifyNewProjects);
+  EXPECT_TRUE(wizardProject("New").verifyAfterBackup);
+  core::GlobalSettings settings = core::LoadGlobalSettings(folder);
+  settings.verifyNewProjects = false;
+  core::SavePreferences(folder, settings);
+  EXPECT_FALSE(core::LoadGlobalSettings(folder).verifyNewProjects);
+  EXPECT_FALSE(wizardProject("Newer").verifyAfterBackup);
+}
+
+// The project's archives: the ring's (a missing one listed last, placeholders and empty slots
+// left out) and those of its naming in its folder, each file once, newest first; a set-aside or
+// foreign archive is not one of them. The password is the project's, unscrambled.
+TEST(ProjectArchives, RingAndFolderNewestFirst) {
+  TempDir dir;
+  core::DataFolder folder(dir / "home");
+  const std::string out = dir / "out/";
+  WriteFile(folder.ProjectIni(), "[Proj]\nFilename prefix=p\nSuffix=2\nSave Path=" + out +
+                                     "\nWhether password Project=1\nPassword=" +
+                                     core::ScramblePassword("pw", core::PasswordKey("Proj"), true) +
+                                     "\n");
+  WriteFile(folder.StoreNumberFile(), "[proj]\nMax=5\nHead=2\nN1=" + out + "p1.zip\nN2=" + out +
+                                          "./p2.zip\nN3=" + dir / "gone/p0.zip" +
+                                          "\nN4=NoFile4\nN5=\n");
+  for (const char* name : {"p1.zip", "p2.zip", "p3.zip", "p3.zip.bad", "other.zip", "p4x.zip"})
+    WriteFile(out + name, "an archive, or not");
+  SetModified(out + "p1.zip", At(2024, 1, 3));
+  SetModified(out + "p2.zip", At(2024, 1, 1));
+  SetModified(out + "p3.zip", At(2024, 1, 2));
+
+  const core::ProjectArchives found = core::ListProjectArchives(folder, "Proj");
+  EXPECT_EQ(Paths(found.archives),
+            (std::vector<std::string>{out + "p1.zip", out + "p3.zip", out + "./p2.zip",
+                                      dir / "gone/p0.zip (missing)"}));
+  EXPECT_EQ(core::FormatDateAndTime(found.archives.at(1).date), "2024-01-02 00:00:00");
+  EXPECT_EQ(found.password, "pw");
+  EXPECT_TRUE(found.problems.empty());
+}
+
+// Patterns over stored paths: "*" spans folders, letters match either case, a leading "/" may
+// be given; folder entries are found too. Missing and unreadable archives are noted and passed.
+TEST(ArchiveFind, PatternsAcrossArchives) {
+  REQUIRE_TOOL("python3");
+  TempDir dir;
+  MakeArchive(
+      dir / "new.zip",
+      {{"home/u/docs/a.txt", "new a"}, {"home/u/docs/sub/", ""}, {"home/u/docs/sub/B.TXT", "bee"}});
+  MakeArchive(dir / "old.zip", {{"home/u/docs/a.txt", "old"}, {"home/u/notes.md", "notes"}});
+  WriteFile(dir / "junk.zip", "not an archive");
+  const std::vector<core::ProjectArchive> archives = {
+      {dir / "new.zip", At(2024, 2, 1), false},
+      {dir / "gone.zip", {}, true},
+      {dir / "junk.zip", At(2024, 1, 15), false},
+      {dir / "old.zip", At(2024, 1, 1), false},
+  };
+  struct Case {
+    std::vector<std::string> patterns;
+    std::vector<std::string> found;  // archive file name, ":", stored path
+  };
+  const Case cases[] = {
+      {{"*.txt"},
+       {"new.zip:home/u/docs/a.txt", "new.zip:home/u/docs/sub/B.TXT", "old.zip:home/u/docs/a.txt"}},
+      {{"/home/u/docs/*"},
+       {"new.zip:home/u/docs/a.txt", "new.zip:home/u/docs/sub/", "new.zip:home/u/docs/sub/B.TXT",
+        "old.zip:home/u/docs/a.txt"}},
+      {{"HOME/U/<m-n>*", "*/b.txt"}, {"new.zip:home/u/docs/sub/B.TXT", "old.zip:home/u/notes.md"}},
+      {{"docs/a.txt"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.patterns.front());
+    const core::FindResult r = core::FindEntries(archives, c.patterns);
+    std::vector<std::string> found;
+    for (const core::FoundEntry& e : r.found)
+      found.push_back(fs::path(e.archive).filename().string() + ":" + e.storedPath);
+    EXPECT_EQ(found, c.found);
+    ASSERT_EQ(r.notes.size(), 2u);
+    EXPECT_EQ(r.notes[0].path, dir / "gone.zip");
+    EXPECT_NE(r.notes[0].text.find("missing"), std::string::npos);
+    EXPECT_EQ(r.notes[1].path, dir / "junk.zip");
+  }
+  const core::FindResult one = core::FindEntries(archives, {"*/sub/*"});
+  ASSERT_EQ(one.found.size(), 2u);
+  EXPECT_TRUE(one.found[0].folder);
+  EXPECT_EQ(one.found[1].size, 3);
+  EXPECT_EQ(core::FormatDateAndTime(one.found[1].modified), "2020-01-01 00:00:00");
+  EXPECT_EQ(core::FormatDateAndTime(one.found[1].archiveDate), "2024-02-01 00:00:00");
+}
+
+// A name's exact pattern matches the name and not the names its wildcard characters would.
+TEST(SelectiveRestore, ExactNamePatternsMatchOnlyTheirName) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"a*b.txt", {"aXb.txt", "ab.txt", "a/b.txt"}},
+      {"what?.txt", {"whatX.txt", "what.txt"}},
+      {"x<1-3>.txt", {"x2.txt", "x1-3.txt"}},
+      {"<>and>", {"and"}},
+      {"plain/name.txt", {"plain/name.txtx", "plain/nam.txt"}},
+  };
+  for (const auto& [name, others] : cases) {
+    const std::string pattern = core::ExactNamePattern(name);
+    EXPECT_TRUE(zip::MatchWildcard(pattern, name)) << name << " / " << pattern;
+    for (const std::string& other : others)
+      EXPECT_FALSE(zip::MatchWildcard(pattern, other)) << name << " / " << other;
+  }
+}
+
+// A restore of chosen entries: a pattern that matches nothing stops it before anything is
+// written or logged; otherwise only the matching entries are written, and it is logged.
+TEST(SelectiveRestore, PatternsChooseEntriesAndMustMatch) {
+  REQUIRE_TOOL("python3");
+  TempDir dir;
+  core::DataFolder folder(dir / "home");
+  MakeArchive(dir / "a.zip", {{"d/x.txt", "x"}, {"d/y.txt", "y"}, {"e/z.md", "z"}});
+  RecordingPrompts prompts;
+  zip::TZipReader reader;
+  core::RestoreOptions options;
+  options.extractTo = dir / "dest";
+  options.patterns = {"*.txt", "nothing*"};
+  core::RestoreResult r = core::RunRestore(folder, 50, "P", dir / "a.zip", options, false, reader,
+                                           prompts, core::RunHooks{});
+  EXPECT_EQ(r.outcome, core::RestoreOutcome::NotStarted);
+  EXPECT_EQ(r.unmatched, std::vector<std::string>{"nothing*"});
+  EXPECT_EQ(prompts.seen, std::vector<std::string>{"error:No entry of 'a.zip' matches 'nothing*'"});
+  EXPECT_FALSE(fs::exists(dir / "dest"));
+  EXPECT_FALSE(fs::exists(folder.LogFile()));
+
+  options.patterns = {"/D/Y*", "e/*"};
+  r = core::RunRestore(folder, 50, "P", dir / "a.zip", options, false, reader, prompts,
+                       core::RunHooks{});
+  EXPECT_EQ(r.outcome, core::RestoreOutcome::Succeeded);
+  EXPECT_EQ(r.extracted, 2);
+  EXPECT_FALSE(fs::exists(dir / "dest/d/x.txt"));
+  EXPECT_EQ(ReadFile(dir / "dest/d/y.txt"), "y");
+  EXPECT_EQ(ReadFile(dir / "dest/e/z.md"), "z");
+  EXPECT_EQ(core::LoadLog(folder, 50).rows.at(0).status, "Succeeds");
+}
+
+// As of a moment, each path comes from the newest archive dated at or before it, also when an
+// older archive holds a name that differs only in case from one taken from a newer archive; a
+// folder entry's time is set after the files written into it; patterns that match nothing in
+// time are named.
+TEST(SelectiveRestore, AsOfTakesEachPathFromItsNewestArchiveInTime) {
+  REQUIRE_TOOL("python3");
+  TempDir dir;
+  core::DataFolder folder(dir / "home");
+  MakeArchive(
+      dir / "old.zip",
+      {{"d/", ""}, {"d/x.txt", "x old"}, {"d/a.txt", "lower old"}, {"d/A.txt", "upper old"}});
+  MakeArchive(dir / "mid.zip", {{"d/x.txt", "x mid"}, {"d/A.txt", "upper mid"}});
+  MakeArchive(dir / "new.zip", {{"d/x.txt", "x new"}, {"d/y.txt", "y new"}});
+  const std::vector<core::ProjectArchive> archives = {
+      {dir / "new.zip", At(2024, 3, 1), false},
+      {dir / "mid.zip", At(2024, 2, 1), false},
+      {dir / "old.zip", At(2024, 1, 1), false},
+  };
+
+  const core::AsOfPlan plan = core::PlanAsOfRestore(archives, {"d/*"}, At(2024, 2, 15));
+  EXPECT_TRUE(plan.unmatched.empty());
+  ASSERT_EQ(plan.sources.size(), 2u);
+  EXPECT_EQ(plan.sources[0].archive, dir / "mid.zip");
+  EXPECT_EQ(plan.sources[0].files, (std::vector<std::string>{"d/x.txt", "d/A.txt"}));
+  EXPECT_FALSE(plan.sources[0].caseTwins);
+  EXPECT_EQ(plan.sources[1].files, std::vector<std::string>{"d/a.txt"});
+  EXPECT_EQ(plan.sources[1].folders, std::vector<std::string>{"d/"});
+  EXPECT_TRUE(plan.sources[1].caseTwins);
+  EXPECT_EQ(plan.Paths(), 4);
+
+  RecordingPrompts prompts;
+  zip::TZipReader reader;
+  core::RestoreOptions options;
+  options.extractTo = dir / "dest";
+  options.overwriteMode = zip::Always;
+  const core::AsOfResult r =
+      core::RunAsOfRestore(folder, 50, "P", plan, options, reader, prompts, core::RunHooks{});
+  EXPECT_EQ(r.outcome, core::RestoreOutcome::Succeeded);
+  EXPECT_EQ(ReadFile(dir / "dest/d/x.txt"), "x mid");
+  EXPECT_EQ(ReadFile(dir / "dest/d/A.txt"), "upper mid");
+  EXPECT_EQ(ReadFile(dir / "dest/d/a.txt"), "lower old");
+  EXPECT_FALSE(fs::exists(dir / "dest/d/y.txt"));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "dest/d").c_str(), &st), 0);
+  EXPECT_EQ(core::FormatDateAndTime(zip::DateTime::FromTimeT(st.st_mtime)), "2020-01-01 00:00:00");
+  const core::ActivityLog log = core::LoadLog(folder, 50);
+  ASSERT_EQ(log.rows.size(), 2u) << "one restore logged per archive";
+  EXPECT_NE(log.rows[0].information.find("old.zip"), std::string::npos);
+  EXPECT_NE(log.rows[1].information.find("mid.zip"), std::string::npos);
+
+  EXPECT_EQ(core::PlanAsOfRestore(archives, {"d/*"}, At(2023, 12, 31)).unmatched,
+            std::vector<std::string>{"d/*"});
+  const core::AsOfPlan later = core::PlanAsOfRestore(archives, {"/d/y.txt", "zzz"}, At(2024, 3, 1));
+  EXPECT_EQ(later.unmatched, std::vector<std::string>{"zzz"});
+  ASSERT_EQ(later.sources.size(), 1u);
+  EXPECT_EQ(later.sources[0].files, std::vector<std::string>{"d/y.txt"});
+}
