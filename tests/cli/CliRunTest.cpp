@@ -178,9 +178,12 @@ bool HasWriterTemp(const std::string& folder) {
   return false;
 }
 
-// 200 MB of random bytes: deflating them takes seconds, time enough to interrupt the run.
-void WriteLargeRandomFile(const std::string& path) {
-  ASSERT_EQ(RunCommand("head -c 200M /dev/urandom > " + ShellQuote(path)).status, 0);
+// About 270 MB of base64 text made from random bytes: it compresses, but slowly, so deflating it
+// takes seconds, time enough to interrupt the run (random bytes themselves would be stored at
+// once).
+void WriteLargeSlowFile(const std::string& path) {
+  ASSERT_EQ(RunCommand("head -c 200M /dev/urandom | base64 -w 100 > " + ShellQuote(path)).status,
+            0);
 }
 
 }  // namespace
@@ -413,7 +416,7 @@ TEST(CliRun, BackupNamesWhatItLeftOut) {
 // a second backup of the project is refused with exit status 3.
 TEST(CliRun, BackupInterruptedBySignal) {
   Workspace w;
-  ASSERT_NO_FATAL_FAILURE(WriteLargeRandomFile(w.Source("large.bin")));
+  ASSERT_NO_FATAL_FAILURE(WriteLargeSlowFile(w.Source("large.bin")));
   w.WriteProjects({"Large"}, w.Section("Large", "Suffix=0"));
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
@@ -448,7 +451,7 @@ TEST(CliRun, KilledBackupLeavesTheOldArchiveAndTheNextRunCleansUp) {
   ASSERT_EQ(w.Cli("backup Kept").status, 0);
   const std::string archive = w.Out() + "Kept.zip";
   const std::string before = ReadFile(archive);
-  ASSERT_NO_FATAL_FAILURE(WriteLargeRandomFile(w.Source("large.bin")));
+  ASSERT_NO_FATAL_FAILURE(WriteLargeSlowFile(w.Source("large.bin")));
   {
     Background run({"--home", w.Home(), "backup", "Kept"}, w.Path("run.out"));
     ASSERT_TRUE(run.Started());
@@ -480,7 +483,7 @@ TEST(CliRun, KilledBackupLeavesTheOldArchiveAndTheNextRunCleansUp) {
 // archive being updated stays as it was, and the status is 130 or 143.
 TEST(CliRun, CreateInterruptedBySignal) {
   TempDir t;
-  ASSERT_NO_FATAL_FAILURE(WriteLargeRandomFile(t / "large.bin"));
+  ASSERT_NO_FATAL_FAILURE(WriteLargeSlowFile(t / "large.bin"));
   WriteFile(t / "small.txt", "small\n");
   fs::create_directories(t / "out");
   const std::string archive = t / "out/a.zip";
