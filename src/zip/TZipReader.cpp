@@ -210,6 +210,7 @@ void TZipReader::Assign(const TZipReader& s) {
   destDir_ = s.destDir_;
   rootDir_ = s.rootDir_;
   SortMode = s.SortMode;
+  Threads = s.Threads;
   RecreateDirs = s.RecreateDirs;
   OverwriteMode = s.OverwriteMode;
   FilesList = s.FilesList;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zip/DateTime.h"
+#include "zip/Processors.h"
 #include "zip/TEndCentral.h"
 #include "zip/TS_BufferStream.h"
 #include "zip/TSortedZip.h"
@@ -114,6 +115,12 @@ class TZipReader : public TZipCipher {
   bool RetainAttributes = true;
   bool ReplaceReadOnly = false;
   bool FlushFilesOnClose = false;
+  // Worker threads besides the calling thread, which raises every event in order, as one thread
+  // alone would. UnZip and TestEntries decode (and write) small entries on them; the writer reads
+  // and deflates the next files on them. The default is the number of processors this process
+  // may run on; 1 or less does everything on the calling thread. What is extracted, and the
+  // bytes of a written archive, are the same whatever the number.
+  int Threads = UsableProcessors();
   int ThisVersion() const { return kVersion; }
   void SetThisVersion(int) {}
 
@@ -289,6 +296,13 @@ class TZipReader : public TZipCipher {
 
  private:
   TSortedZip& View() const;
+
+  // The queue of small entries of an UnZip run (defined with UnZip); null outside a run.
+  struct ExtractRun;
+  ExtractRun* run_ = nullptr;
+  // SkipEntry for an entry given by its declared size and stored name rather than current_.
+  void SkipEntryOf(std::int64_t size, const std::string& storedName, TSkipReason reason,
+                   const std::string& name, int i, const std::string& why = {});
 };
 
 }  // namespace zip

@@ -2,20 +2,31 @@
 // modes, decoding, CRC check, dates and attributes; and TestEntries, which decodes without
 // writing. Every entry is written to a temporary file beside its target and moved into place
 // only after its CRC matched, and nothing is ever written outside the destination folder.
+// Small entries are read whole and handed to worker threads that decode and write them; the
+// calling thread takes them back in entry order and raises their events there, so that events,
+// counters and problems come out as they would on one thread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <limits>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <unordered_set>
 #include <vector>
 
+#include "zip/BufferDeflate.h"
 #include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
+#include "zip/ExtractJob.h"
+#include "zip/ExtractPool.h"
 #include "zip/FileUtils.h"
 #include "zip/LegacyDecoders.h"
 #include "zip/LittleEndian.h"
@@ -30,7 +41,17 @@
 namespace zip {
 
 namespace {
-constexpr std::size_t kChunk = 32768;
+constexpr std::size_t kChunk = kExtractChunk;
+// Entries up to this size, compressed and uncompressed, are read whole and decoded in memory
+// (on a worker when there are workers); larger ones stream through zlib on the calling thread.
+// One such entry takes at most 8 MiB. Measured on 500 MB of real files: 1, 2 and 4 MiB extract
+// equally fast; 8 and 16 MiB are slower (fresh pages for every large buffer) and hold more.
+constexpr std::int64_t kWholeEntryMax = 4 << 20;
+// Per worker, the queue holds at most this many entries and this much memory, so that memory
+// stays bounded whatever the entries (one entry larger than the bound still goes alone).
+constexpr std::size_t kQueueJobsPerWorker = 64;
+constexpr std::size_t kQueueBytesPerWorker = 8 << 20;
+constexpr int kMostThreads = 64;
 // Declared sizes are the archive's claims: their sum saturates instead of overflowing.
 constexpr std::int64_t kMaxRunTotal = std::numeric_limits<std::int64_t>::max() / 2;
 
@@ -87,19 +108,20 @@ class TempOutput {
   std::string path_;
 };
 
-// Sets the last-write time of a file, folder or link (the link itself) to the entry's time: the
-// UTC time of its extended-timestamp field when it has one, else its DOS time as local time.
+// The entry's time in seconds since the epoch: the UTC time of its extended-timestamp field when
+// it has one, else its DOS time as local time; none when that is no real date.
+std::optional<std::int64_t> EntryTime(const TZipHeaderInfo& e) {
+  if (e.UtcModTime) return *e.UtcModTime;
+  if (auto dt = DosToDateTime(NormalizeDosDateTime(e.DateTime))) return dt->ToTimeT();
+  return std::nullopt;
+}
+
+// Sets the last-write time of a file, folder or link (the link itself) to the entry's time.
 void SetEntryTime(const std::string& path, const TZipHeaderInfo& e) {
-  std::int64_t seconds;
-  if (e.UtcModTime) {
-    seconds = *e.UtcModTime;
-  } else if (auto dt = DosToDateTime(NormalizeDosDateTime(e.DateTime))) {
-    seconds = dt->ToTimeT();
-  } else {
-    return;
-  }
+  const std::optional<std::int64_t> seconds = EntryTime(e);
+  if (!seconds) return;
   struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(*seconds);
   times[0].tv_nsec = times[1].tv_nsec = 0;
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
@@ -175,7 +197,199 @@ std::string LexicalTarget(const std::string& linkFolder, const std::string& targ
   for (const std::string& part : parts) result += "/" + part;
   return result.empty() ? std::string("/") : result;
 }
+
+// A path with its empty and "." components left out, for telling whether two paths name one
+// place by their text.
+std::string PathKey(const std::string& path) {
+  std::string key;
+  key.reserve(path.size());
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::size_t n = end - start;
+    if (n != 0 && !(n == 1 && path[start] == '.')) {
+      if (!key.empty() || (path[0] == '/')) key += '/';
+      key.append(path, start, n);
+    }
+    start = end + 1;
+  }
+  return key;
+}
 }  // namespace
+
+// The small entries of one UnZip run on their way through the workers. The calling thread reads
+// an entry's compressed bytes, makes every decision about it and queues it; the workers decode,
+// check and write it to a temporary file; the calling thread takes the jobs back in entry order
+// and moves each file into place, raising the events and counting as the streaming path does.
+// Anything that raises an event of a later entry, or that the queued files could change (a
+// target already queued, or a folder where one is queued), first waits for the queue to empty.
+struct TZipReader::ExtractRun {
+  explicit ExtractRun(TZipReader& reader) : r(reader) {
+    if (r.multiMode_ != mmNone) return;
+    archiveSize = r.archive_ ? r.archive_->Size() : -1;
+    if (r.Threads <= 1) return;
+    try {
+      const int workers = std::min(r.Threads, kMostThreads);
+      pool = std::make_unique<ExtractPool>(workers);
+      maxJobs = kQueueJobsPerWorker * static_cast<std::size_t>(workers);
+      maxBytes = kQueueBytesPerWorker * static_cast<std::size_t>(workers);
+    } catch (const std::system_error&) {
+      // No thread could be started: everything is done on this one.
+    }
+  }
+
+  // Whether entry e is read whole and decoded in memory rather than streamed.
+  bool Takes(const TZipHeaderInfo& e) const {
+    return r.multiMode_ == mmNone && !e.IsEncrypted() &&
+           (e.CompressionMethod == kMethodStored || e.CompressionMethod == kMethodDeflated) &&
+           !IsFolderEntry(e) && !IsLinkEntry(e) && e.UncompressedSize >= 0 &&
+           e.UncompressedSize <= kWholeEntryMax && e.CompressedSize >= 0 &&
+           e.CompressedSize <= kWholeEntryMax;
+  }
+
+  // Whether path, or a folder above it, is the target of a queued job.
+  bool Conflicts(const std::string& path) const {
+    if (targets.empty()) return false;
+    const std::string key = PathKey(path);
+    if (targets.count(key)) return true;
+    for (std::size_t at = key.find('/', 1); at != std::string::npos; at = key.find('/', at + 1))
+      if (targets.count(key.substr(0, at))) return true;
+    return false;
+  }
+
+  // Takes back every queued job.
+  void Settle() {
+    while (pool && pool->Jobs() > 0) Complete(pool->TakeFront());
+  }
+  // Takes back the queued jobs that are finished, up to the first that is not.
+  void Collect() {
+    while (pool && pool->Jobs() > 0 && pool->FrontDone()) Complete(pool->TakeFront());
+  }
+  // Drops the queue after an error: the jobs' temporary files go, nothing more is counted.
+  void Abandon() noexcept {
+    if (pool) pool->Abandon();
+    targets.clear();
+    queuedKeys.clear();
+  }
+
+  // A job for entry i (one that Takes) with what it needs to decode and check.
+  static std::unique_ptr<ExtractJob> NewJob(int i, const TZipHeaderInfo& e) {
+    auto job = std::make_unique<ExtractJob>();
+    job->index = i;
+    job->storedName = e.FullName();
+    job->deflated = e.CompressionMethod == kMethodDeflated;
+    job->size = e.UncompressedSize;
+    job->crc = e.CRC32;
+    job->packed = static_cast<std::size_t>(e.CompressedSize);
+    return job;
+  }
+
+  // Extracts entry i to target fname in outFolder (resolved: fname with its folder resolved):
+  // see Send.
+  bool Queue(int i, const TZipHeaderInfo& e, const std::string& fname, const std::string& outFolder,
+             const std::string& resolved, std::int64_t dataStart) {
+    std::unique_ptr<ExtractJob> job = NewJob(i, e);
+    job->target = fname;
+    job->folder = outFolder.empty() ? std::string(".") : outFolder;
+    job->mode = r.RetainAttributes ? EntryPermissions(e, false) : (0666 & ~CurrentUmask());
+    job->mtime = EntryTime(e);
+    job->flush = r.FlushFilesOnClose;
+    return Send(std::move(job), dataStart, {PathKey(fname), PathKey(resolved)});
+  }
+
+  // Reads the job's data (at dataStart in the archive) and queues it, its target known by keys,
+  // or runs it at once without workers. False, with nothing done, when the archive holds fewer
+  // bytes than the entry claims: the streaming path then reports it.
+  bool Send(std::unique_ptr<ExtractJob> job, std::int64_t dataStart,
+            std::array<std::string, 2> keys) {
+    // Room first, so that the memory queued stays within its bound.
+    while (pool && pool->Jobs() > 0 &&
+           (pool->Jobs() >= maxJobs || pool->Bytes() + job->Bytes() > maxBytes))
+      Complete(pool->TakeFront());
+    job->buffer =
+        std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(1, job->Bytes()));
+    r.Pump();
+    r.archive_->Seek(dataStart, soBeginning);
+    const auto packed = static_cast<std::int64_t>(job->packed);
+    if (r.archive_->Read(job->buffer.get(), packed) != packed) {
+      r.archive_->Seek(dataStart, soBeginning);
+      return false;
+    }
+    if (!pool) {
+      job->Run(inflater);
+      Complete(std::move(job));
+      return true;
+    }
+    for (const std::string& key : keys) targets.insert(key);
+    queuedKeys.push_back(std::move(keys));
+    pool->Submit(std::move(job));
+    return true;
+  }
+
+  // Finishes a job that ran: events, counters and problems as the streaming path has them; for a
+  // test, the problem found.
+  void Complete(std::unique_ptr<ExtractJob> job) {
+    if (pool) {
+      for (const std::string& key : queuedKeys.front()) targets.erase(targets.find(key));
+      queuedKeys.pop_front();
+    }
+    if (job->failure) std::rethrow_exception(job->failure);
+    const int i = job->index;
+    if (tested) {
+      if (job->outOfMemory)
+        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+      if (job->outcome == ExtractJob::Outcome::Bad)
+        tested->push_back({i, job->storedName, job->decoded ? "CRC error" : job->problem});
+      return;
+    }
+    if (job->outcome == ExtractJob::Outcome::CreateFailed) {
+      r.SkipEntryOf(job->size, job->storedName, srCreateFailed, job->target, i);
+      return;
+    }
+    if (job->outcome == ExtractJob::Outcome::WriteFailed) {
+      // The error ends the run; the entry it stopped at counts as failed.
+      r.EntryFailed(i, job->storedName, "Cant write uncompressed file");
+      throw ECantWriteUCF("Cant write uncompressed file", job->error);
+    }
+    // Progress as the streaming path reports it, piece by piece.
+    std::int64_t done = 0;
+    while (done < job->written) {
+      const std::int64_t n = std::min<std::int64_t>(kChunk, job->written - done);
+      done += n;
+      r.runDone_ += n;
+      if (r.OnFilePercentDone) r.OnFilePercentDone(r, std::min(100, Percent(done, job->size)));
+      if (r.OnTotalPercentDone)
+        r.OnTotalPercentDone(r, std::min(100, Percent(r.runDone_, r.runTotal_)));
+    }
+    if (job->outcome == ExtractJob::Outcome::Bad) {
+      if (job->outOfMemory)
+        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+      r.EntryFailed(i, job->storedName, job->decoded ? "CRC error" : job->problem);
+      if (r.OnBadCRC) r.OnBadCRC(r, job->actualCrc, job->crc, i);
+      return;
+    }
+    if (!RenameFile(job->temp, job->target)) {
+      r.SkipEntryOf(job->size, job->storedName, srCreateFailed, job->target, i);
+      return;
+    }
+    job->Release();
+    if (r.OnEndUnZip) r.OnEndUnZip(r, i, job->target);
+    ++r.runCount_;
+  }
+
+  TZipReader& r;
+  // The size of a single-volume archive, taken once: every entry's header is checked against it.
+  std::int64_t archiveSize = -1;
+  std::unique_ptr<ExtractPool> pool;             // none: every job runs on the calling thread
+  std::size_t maxJobs = 0, maxBytes = 0;         // bounds of its queue
+  std::unique_ptr<BufferInflater> inflater;      // the calling thread's
+  std::vector<TEntryProblem>* tested = nullptr;  // a test's problems; null when extracting
+  // Targets of the queued jobs, as written and as resolved (see PathKey), oldest first, and all
+  // of them for looking up.
+  std::deque<std::array<std::string, 2>> queuedKeys;
+  std::unordered_multiset<std::string> targets;
+};
 
 std::string TZipReader::DestinationFolder(const TZipHeaderInfo& e) const {
   std::string d = e.Directory();
@@ -197,9 +411,16 @@ std::string TZipReader::DestinationFolder(const TZipHeaderInfo& e) const {
 
 void TZipReader::SkipEntry(TSkipReason reason, const std::string& name, int i,
                            const std::string& why) {
+  // The queued entries before this one come first.
+  if (run_) run_->Settle();
+  SkipEntryOf(current_.UncompressedSize, current_.FullName(), reason, name, i, why);
+}
+
+void TZipReader::SkipEntryOf(std::int64_t size, const std::string& storedName, TSkipReason reason,
+                             const std::string& name, int i, const std::string& why) {
   bool retry = false;
   if (OnSkippingFile) OnSkippingFile(*this, reason, name, i, retry);
-  runTotal_ -= current_.UncompressedSize;
+  runTotal_ -= size;
   --selectedCount_;
   if (reason == srNotOverwritten) {
     ++unzipCounts_.skipped;
@@ -211,7 +432,7 @@ void TZipReader::SkipEntry(TSkipReason reason, const std::string& name, int i,
   std::string text = !why.empty()                                  ? why
                      : reason == srBadPassword && Password.empty() ? "encrypted, no password given"
                                                                    : kWhy[reason];
-  EntryFailed(i, current_.FullName(), text);
+  EntryFailed(i, storedName, text);
 }
 
 void TZipReader::EntryFailed(int i, const std::string& name, const std::string& why) {
@@ -224,8 +445,8 @@ bool TZipReader::SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining) {
   if (multiMode_ != mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart))
     SwitchToVolume(static_cast<int>(e.DiskNumberStart) + 1);
   std::uint8_t raw[kLocalHeaderSize];
-  if (e.LocalHeaderOffset < 0 || e.LocalHeaderOffset > archive_->Size() - kLocalHeaderSize)
-    return false;
+  const std::int64_t size = run_ && run_->archiveSize >= 0 ? run_->archiveSize : archive_->Size();
+  if (e.LocalHeaderOffset < 0 || e.LocalHeaderOffset > size - kLocalHeaderSize) return false;
   archive_->Seek(e.LocalHeaderOffset, soBeginning);
   if (archive_->Read(raw, kLocalHeaderSize) != kLocalHeaderSize ||
       ReadU32LE(raw) != kLocalHeaderSignature)
@@ -340,13 +561,9 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
       ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error, MsgButtons::OK);
       return fail(UnsupportedReason(e));
   }
-  if (tooBig)
-    return fail("size differs: declared " + std::to_string(e.UncompressedSize) +
-                " bytes, decoded more");
   // Less data than declared is as wrong as more, even when the CRC matches what there is.
-  if (written != e.UncompressedSize)
-    return fail("size differs: declared " + std::to_string(e.UncompressedSize) +
-                " bytes, decoded " + std::to_string(written));
+  if (tooBig || written != e.UncompressedSize)
+    return fail(SizeDiffersText(e.UncompressedSize, written, tooBig));
   return true;
 }
 
@@ -382,7 +599,10 @@ int TZipReader::UnZip() {
   bool resorted = false;
   // Runs at the end of the run, also when an error ends it.
   pendingFolders_.clear();
+  std::optional<ExtractRun> run;
   auto finish = [&]() {
+    run_ = nullptr;
+    run.reset();
     ApplyFolderAttributes();
     unzipCounts_.extracted = runCount_;
     FilesList.clear();
@@ -422,6 +642,8 @@ int TZipReader::UnZip() {
     bool stop = false;
     if (OnStartUnZipInfo) OnStartUnZipInfo(*this, selectedCount_, runTotal_, stop);
     runCount_ = 0;
+    run.emplace(*this);
+    run_ = &*run;
     // An archive of folders alone still has folders to make.
     bool folders = false;
     if (RecreateDirs)
@@ -437,7 +659,9 @@ int TZipReader::UnZip() {
         while (retry_);
       }
     }
+    run->Settle();
   } catch (...) {
+    if (run) run->Abandon();
     finish();
     throw;
   }
@@ -450,6 +674,12 @@ void TZipReader::ExtractEntry(int i) {
   current_.Assign(*View().Items(i));
   const TZipHeaderInfo& e = current_;
   const std::string storedName = e.FullName();
+  // An entry that streams raises its events as it goes: the queued ones before it finish first.
+  const bool whole = run_ && run_->Takes(e);
+  if (run_ && (whole || IsFolderEntry(e)))
+    run_->Collect();
+  else if (run_)
+    run_->Settle();
 
   std::int64_t remaining = 0;
   if (!e.FileName().empty() && !SeekToData(e, remaining)) {
@@ -457,6 +687,8 @@ void TZipReader::ExtractEntry(int i) {
     SkipEntry(srCreateFailed, storedName, i, "local header not found");
     return;
   }
+  // Taken now: event handlers below may use the archive.
+  const std::int64_t dataStart = archive_->Position();
   // Nothing may land outside the destination: no ".." components, no absolute escape.
   if (HasParentComponent(storedName)) {
     SkipEntry(srCreateFailed, storedName, i);
@@ -467,22 +699,42 @@ void TZipReader::ExtractEntry(int i) {
     realDestFor_ = destDir_;
     realDest_ = RealFolder(destDir_);
   }
+  // The resolved form of a folder; the output folder of the entries in a row is resolved once.
+  auto realFolder = [&](const std::string& f) {
+    return f == realOutFor_ ? realOut_ : RealFolder(f);
+  };
   // Folders are created only where the part that already exists resolves inside the
   // destination, so a symbolic link cannot lead the creation elsewhere.
+  std::string nearest, nearestReal;
   auto leavesDestination = [&](const std::string& target) {
-    const std::string real = RealFolder(NearestExistingFolder(target));
-    return realDest_.empty() || real.empty() || !StartsWith(real, realDest_);
+    nearest = NearestExistingFolder(target);
+    nearestReal = realFolder(nearest);
+    return realDest_.empty() || nearestReal.empty() || !StartsWith(nearestReal, realDest_);
+  };
+  // Makes a folder that leavesDestination allowed. When only its last level was missing, it
+  // resolves to its parent's resolved form plus its name: kept as the output folder resolved.
+  auto makeFolder = [&](const std::string& f) {
+    const std::string dir = ExcludeTrailingPathDelimiter(f);
+    if (::mkdir(dir.c_str(), 0777) != 0) {
+      ForceDirectories(f);
+      return;
+    }
+    if (ExtractFilePath(dir) == nearest) {
+      realOutFor_ = dir + "/";
+      realOut_ = nearestReal + ExtractFileName(dir) + "/";
+    }
   };
   if (IsFolderEntry(e)) {
     if (!RecreateDirs) return;
     const std::string path =
         e.FileName().empty() ? folder : IncludeTrailingPathDelimiter(folder + e.FileName());
+    if (run_ && run_->Conflicts(path)) run_->Settle();
     if (!DirectoryExists(path)) {
       if (leavesDestination(path)) {
         SkipEntry(srCreateFailed, storedName, i);
         return;
       }
-      ForceDirectories(path);
+      makeFolder(path);
     }
     pendingFolders_.push_back({ExcludeTrailingPathDelimiter(path), View().Items(i)});
     ++runCount_;
@@ -491,18 +743,25 @@ void TZipReader::ExtractEntry(int i) {
 
   std::string fname = folder + e.FileName();
   bool skip = false;
-  if (OnStartUnZip) OnStartUnZip(*this, i, fname, skip);
+  if (OnStartUnZip) {
+    if (run_) run_->Settle();
+    OnStartUnZip(*this, i, fname, skip);
+  }
   if (skip) {
     ++unzipCounts_.skipped;
     return;
   }
   std::string outFolder = ExtractFilePath(fname);
-  if (!outFolder.empty() && !DirectoryExists(outFolder)) {
+  // A target queued already, or a folder to make where a file is queued, waits for the queue.
+  if (whole && run_->Conflicts(fname)) run_->Settle();
+  // The output folder of the entry before, resolved already, is there.
+  if (!outFolder.empty() && !(outFolder == realOutFor_ && !realOut_.empty()) &&
+      !DirectoryExists(outFolder)) {
     if (leavesDestination(outFolder)) {
       SkipEntry(srCreateFailed, fname, i);
       return;
     }
-    ForceDirectories(outFolder);
+    makeFolder(outFolder);
   }
   // The resolved output folder must lie inside the resolved destination (symbolic links
   // included).
@@ -518,8 +777,10 @@ void TZipReader::ExtractEntry(int i) {
     SkipEntry(srCreateFailed, fname, i);
     return;
   }
+  // The same test for the target as its folder resolves (links included).
+  const std::string resolved = realOut + ExtractFileName(fname);
+  if (whole && run_->Conflicts(resolved)) run_->Settle();
 
-  std::int64_t dataStart = archive_->Position();
   // Encryption we cannot read, or an encrypted entry in a method we cannot decode, fails as
   // such, never as a wrong password.
   const std::string unsupported = e.IsEncrypted() ? UnsupportedReason(e) : std::string();
@@ -559,6 +820,7 @@ void TZipReader::ExtractEntry(int i) {
         replace = false;
         break;
       case Prompt:
+        if (run_) run_->Settle();
         if (OnPromptForOverwrite) {
           OnPromptForOverwrite(*this, replace, i, fname);
         } else {
@@ -594,6 +856,11 @@ void TZipReader::ExtractEntry(int i) {
     return;
   }
 
+  if (whole) {
+    if (run_->Queue(i, e, fname, outFolder, resolved, dataStart)) return;
+    // Fewer bytes than claimed: streamed as ever, which reports it.
+    run_->Settle();
+  }
   TempOutput out;
   std::string temp;
   int fd = CreateTempFile(outFolder.empty() ? std::string(".") : outFolder, temp);
@@ -696,6 +963,18 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
   int tested = 0;
   std::vector<std::string> patterns = FilesList;
   FilesList.clear();
+  // Small entries are checked as extraction decodes them, on the workers; the problems found
+  // are listed in entry order all the same.
+  ExtractRun run(*this);
+  run.tested = &problems;
+  run_ = &run;
+  struct RunGuard {
+    TZipReader& reader;
+    ~RunGuard() {
+      if (reader.run_) reader.run_->Abandon();
+      reader.run_ = nullptr;
+    }
+  } runGuard{*this};
   for (int i = 0; i < EntryCount(); ++i) {
     const TZipHeaderInfo& e = Entry(i);
     if (e.FileName().empty()) continue;
@@ -705,10 +984,22 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
                      [&](const std::string& p) { return MatchWildcard(LowerCase(p), name); }))
       continue;
     ++tested;
+    const bool whole = run.Takes(e);
+    if (whole)
+      run.Collect();
+    else
+      run.Settle();
     std::int64_t remaining = 0;
     if (!SeekToData(e, remaining)) {
+      run.Settle();
       problems.push_back({i, e.FullName(), "local header not found"});
       continue;
+    }
+    if (whole) {
+      std::unique_ptr<ExtractJob> job = ExtractRun::NewJob(i, e);
+      job->write = false;
+      if (run.Send(std::move(job), archive_->Position(), {})) continue;
+      run.Settle();
     }
     const std::string unsupported = UnsupportedReason(e);
     if (!unsupported.empty()) {
@@ -742,6 +1033,7 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
           {i, e.FullName(), e.IsEncrypted() ? "CRC error (wrong password?)" : "CRC error"});
     }
   }
+  run.Settle();
   if (!KeepZipOpen) CloseArchive();
   return tested;
 }

@@ -6,7 +6,6 @@
 #include "zip/TZipWriterWhole.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -81,13 +79,6 @@ bool ReadLinkTarget(const std::string& name, std::string& target) {
 // "." and ".." components would make entries that other tools refuse or that climb out of the
 // destination when extracted: they are not stored (as other ZIP writers do); nor is a leading
 // separator.
-int AvailableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 std::string CleanStoredFolder(const std::string& folder) {
   std::string clean;
   std::size_t start = 0;
@@ -133,14 +124,13 @@ void WriteDataDescriptor(TStream& out, const TZipHeaderInfo& e) {
 
 }  // namespace
 
-TZipWriter::TZipWriter() : Threads(AvailableProcessors()) {}
+TZipWriter::TZipWriter() = default;
 TZipWriter::~TZipWriter() = default;
 
 void TZipWriter::Assign(const TZipWriter& s) {
   if (&s == this) return;
   TZipReader::Assign(s);
   PackLevel = s.PackLevel;
-  Threads = s.Threads;
   recurse_ = s.recurse_;
   Dispose = s.Dispose;
   storePaths_ = s.storePaths_;

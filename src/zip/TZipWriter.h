@@ -69,12 +69,6 @@ class TZipWriter : public TZipReader {
 
   // --- Published properties; the setters keep the coupled options consistent ---
   int PackLevel = 6;  // 0: store every file; 1 to 9: deflate at that level
-  // Threads that read and deflate files, besides the calling thread, which writes and raises
-  // every event in file order: small files are read and deflated whole several at a time, large
-  // ones are deflated in blocks several at a time. The default is the number of processors this
-  // process may run on; 1 or less does everything on the calling thread. The archive's bytes
-  // are the same whatever the number.
-  int Threads;
   bool Recurse() const { return recurse_; }
   void SetRecurse(bool on) { recurse_ = on; }
   bool Dispose = false;

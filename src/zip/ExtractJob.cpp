@@ -1,0 +1,168 @@
+// Decoding and writing one small entry held in memory.
+#include "zip/ExtractJob.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "zip/BufferDeflate.h"
+#include "zip/Crc32.h"
+#include "zip/FileUtils.h"
+#include "zip/Zlib.h"
+
+namespace zip {
+
+std::string SizeDiffersText(std::int64_t declared, std::int64_t decoded, bool more) {
+  return "size differs: declared " + std::to_string(declared) + " bytes, decoded " +
+         (more ? std::string("more") : std::to_string(decoded));
+}
+
+ExtractJob::~ExtractJob() {
+  if (!temp.empty()) ::unlink(temp.c_str());
+}
+
+void ExtractJob::Run(std::unique_ptr<BufferInflater>& inflater) noexcept {
+  try {
+    if (!write) {
+      Decode(inflater);
+      outcome = decoded && actualCrc == crc ? Outcome::Passed : Outcome::Bad;
+      return;
+    }
+    // The temporary file comes first, as on the streaming path, so that an entry that cannot be
+    // created fails as such even when its data is damaged too.
+    FileDescriptor file(CreateTempFile(folder, temp));
+    if (!file.valid()) {
+      error = errno;
+      outcome = Outcome::CreateFailed;
+      return;
+    }
+    Decode(inflater);
+    if (!decoded || actualCrc != crc) {
+      file.Close();
+      ::unlink(temp.c_str());
+      temp.clear();
+      outcome = Outcome::Bad;
+      return;
+    }
+    Write(file);
+    if (outcome == Outcome::WriteFailed) {
+      ::unlink(temp.c_str());
+      temp.clear();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
+
+void ExtractJob::Decode(std::unique_ptr<BufferInflater>& inflater) {
+  const std::uint8_t* out = buffer.get();
+  bool more = false;
+  if (!deflated) {
+    // Stored data is its own output. Taken in the streaming path's pieces, so that a length
+    // other than declared gives the same account of how much came out.
+    for (std::size_t at = 0; at < packed; at += kExtractChunk) {
+      const std::size_t n = std::min(kExtractChunk, packed - at);
+      if (written + static_cast<std::int64_t>(n) > size) {
+        more = true;
+        break;
+      }
+      written += static_cast<std::int64_t>(n);
+    }
+  } else {
+    std::uint8_t* room = buffer.get() + packed;
+    out = room;
+    try {
+      if (!inflater) inflater = std::make_unique<BufferInflater>();
+      std::size_t used = 0;
+      if (inflater->Inflate(buffer.get(), packed, room, static_cast<std::size_t>(size), used) ==
+          BufferInflater::Status::Ok)
+        written = size;
+      else
+        more = InflateInChunks(room);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      problem = "out of memory";
+      return;
+    }
+  }
+  actualCrc = Crc32Of(out, static_cast<std::size_t>(written));
+  if (!problem.empty()) return;
+  if (more || written != size)
+    problem = SizeDiffersText(size, written, more);
+  else
+    decoded = true;
+}
+
+bool ExtractJob::InflateInChunks(std::uint8_t* out) {
+  written = 0;
+  RawInflater inflater;
+  std::vector<std::uint8_t> piece(kExtractChunk);
+  std::size_t offset = 0, inPos = 0, inLen = 0;
+  bool inputDone = false;
+  for (;;) {
+    if (inPos == inLen && !inputDone) {
+      offset += inLen;
+      inLen = std::min(kExtractChunk, packed - offset);
+      inPos = 0;
+      inputDone = inLen == 0;
+    }
+    std::size_t used = 0, made = 0;
+    const auto st = inflater.Inflate(buffer.get() + offset + inPos, inLen - inPos, used,
+                                     piece.data(), piece.size(), made);
+    inPos += used;
+    if (made) {
+      if (written + static_cast<std::int64_t>(made) > size) return true;
+      std::memcpy(out + written, piece.data(), made);
+      written += static_cast<std::int64_t>(made);
+    }
+    if (st == RawInflater::Status::StreamEnd) return false;
+    if (st == RawInflater::Status::DataError) {
+      problem = "invalid deflate data";
+      return false;
+    }
+    // Input used up and nothing more comes out: the data ended before the stream did.
+    if (inputDone && made == 0) return false;
+  }
+}
+
+void ExtractJob::Write(FileDescriptor& file) {
+  const int fd = file.get();
+  const std::uint8_t* data = deflated ? buffer.get() + packed : buffer.get();
+  const auto total = static_cast<std::size_t>(size);
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < total;) {
+    const ssize_t n = ::write(fd, data + done, std::min<std::size_t>(total - done, 1u << 30));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      error = n == 0 ? EIO : errno;
+      ok = false;
+    }
+  }
+  if (ok) {
+    ::fchmod(fd, mode);
+    if (mtime) {
+      struct timespec times[2];
+      times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(*mtime);
+      times[0].tv_nsec = times[1].tv_nsec = 0;
+      ::futimens(fd, times);
+    }
+    if (flush && ::fsync(fd) != 0) {
+      error = errno;
+      ok = false;
+    }
+  }
+  // A write the file system could not complete may only show when the file is closed.
+  if (!file.Close() && ok && errno != EINTR) {
+    error = errno;
+    ok = false;
+  }
+  outcome = ok ? Outcome::Written : Outcome::WriteFailed;
+}
+
+}  // namespace zip
