@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPrompts.h"
 #include "TestSupport.h"
 #include "core/ActivityLog.h"
 #include "core/RestoreRun.h"
@@ -15,18 +16,7 @@ using testsupport::TempDir;
 
 namespace {
 
-struct RecordingPrompts : core::RunPrompts {
-  std::vector<std::string> seen;
-  bool AskYesNo(const std::string& text, core::QuestionKind) override {
-    seen.push_back("ask:" + text);
-    return true;
-  }
-  void ShowInformation(const std::string& text) override { seen.push_back("info:" + text); }
-  void ShowError(const std::string& text) override { seen.push_back("error:" + text); }
-  void ShowTimedMessage(const std::string& text, core::MessageKind, int) override {
-    seen.push_back("timed:" + text);
-  }
-};
+using testsupport::RecordingPrompts;
 
 std::vector<std::string> Texts(const std::vector<zip::TEntryProblem>& problems) {
   std::vector<std::string> texts;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPrompts.h"
 #include "TestSupport.h"
 #include "core/ActivityLog.h"
 #include "core/ArchiveFind.h"
@@ -37,18 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RecordingPrompts : core::RunPrompts {
-  std::vector<std::string> seen;
-  bool AskYesNo(const std::string& text, core::QuestionKind) override {
-    seen.push_back("ask:" + text);
-    return true;
-  }
-  void ShowInformation(const std::string& text) override { seen.push_back("info:" + text); }
-  void ShowError(const std::string& text) override { seen.push_back("error:" + text); }
-  void ShowTimedMessage(const std::string& text, core::MessageKind, int) override {
-    seen.push_back("timed:" + text);
-  }
-};
+using testsupport::RecordingPrompts;
 
 void SetModified(const std::string& path, const zip::DateTime& when) {
   struct utimbuf times {};
