@@ -12,7 +12,7 @@ shift || true
 build="$repo/build/fuzz"
 
 # The compiler and its fuzzing runtime, installed like scripts/deps.sh does when missing.
-packages=(clang libclang-rt-14-dev cmake ninja-build zlib1g-dev)
+packages=(clang libclang-rt-14-dev cmake ninja-build pkg-config zlib1g-dev libdeflate-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
