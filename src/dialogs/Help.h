@@ -5,8 +5,9 @@
 
 namespace gui {
 
-// Opens <program folder>/help/guide.html#context-<contextNumber> with the desktop's browser, or
-// calls the installed handler instead.
+// Opens guide.html#context-<contextNumber> with the desktop's browser: from <program folder>/help/
+// (the build tree), else from <program folder>/../share/doc/ovaruz/ (installed); or calls the
+// installed handler instead.
 void ShowHelp(int contextNumber);
 
 // Installs the handler ShowHelp calls instead of opening the guide (tests); an empty one removes
