@@ -46,8 +46,8 @@ ArchiveCheck CheckArchive(const std::string& path, const std::string& password,
   return check;
 }
 
-std::string SetArchiveAside(const std::string& path) {
-  const std::string target = path + kSetAsideSuffix;
+std::string SetArchiveAside(const std::string& path, const std::string& finalName) {
+  const std::string target = finalName + kSetAsideSuffix;
   if (!zip::RenameFile(path, target)) {
     const int err = errno;
     throw zip::Exception(

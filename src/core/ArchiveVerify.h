@@ -36,8 +36,9 @@ ArchiveCheck CheckArchive(const std::string& path, const std::string& password,
 // naming matches, so neither the retention ring nor the archive lists ever take it.
 inline constexpr const char* kSetAsideSuffix = ".bad";
 
-// Renames the archive at path to path + kSetAsideSuffix, replacing an earlier one of that name,
-// and returns the new path. Throws zip::Exception with the errno when the rename fails.
-std::string SetArchiveAside(const std::string& path);
+// Renames the archive at path (its final name, or the temporary file it was written to) to
+// finalName + kSetAsideSuffix, replacing an earlier one of that name, and returns the new path.
+// Throws zip::Exception with the errno when the rename fails.
+std::string SetArchiveAside(const std::string& path, const std::string& finalName);
 
 }  // namespace core

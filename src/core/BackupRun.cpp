@@ -34,6 +34,9 @@ namespace {
 
 constexpr int kMessageSeconds = 4;
 
+// Ends a run whose archive failed its read-back; the reason is kept beside it.
+struct VerificationFailed {};
+
 std::string SkippedNote(int skippedFiles) {
   if (skippedFiles <= 0) return {};
   return " (" + std::to_string(skippedFiles) + " files skipped)";
@@ -248,6 +251,30 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
     completed = true;
     result.fileCount = count;
   };
+  // The new archive is read back while it still has its temporary name: one that does not
+  // restore never replaces an archive of that name, nor costs an older one in the ring.
+  std::string verifyFailure;
+  if (run.checkBoxVerify) {
+    writer.OnArchiveWritten = [&](zip::TZipWriter&, const std::string& written) {
+      const std::function<void()> pump = hooks.Pump();
+      pump();
+      const std::string password = zip::Trim(run.editPassword);
+      const ArchiveCheck check =
+          CheckArchive(written, run.checkBoxPassword ? password : std::string(), pump);
+      if (check.Ok()) {
+        result.verified = true;
+        return;
+      }
+      verifyFailure = "Verification failed: " + check.Summary();
+      try {
+        result.setAside = SetArchiveAside(written, result.archivePath);
+        verifyFailure += "; the archive was set aside as '" + result.setAside + "'";
+      } catch (const zip::Exception& e) {
+        verifyFailure += "; " + std::string(e.what());
+      }
+      throw VerificationFailed();
+    };
+  }
 
   hooks.EnableRunControls(false);
   struct LeaveBusy {
@@ -268,6 +295,9 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
     result.cancelled = true;
     fail(e.what(), true);
     return result;
+  } catch (const VerificationFailed&) {
+    fail(verifyFailure, true);
+    return result;
   } catch (const std::exception& e) {
     fail(e.what(), true);
     return result;
@@ -281,33 +311,6 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   result.skippedFiles = writer.SkippedFiles();
   result.skipped = writer.Skipped();
   const std::string zipName = writer.ZipName();
-  // Read back before the ring may delete an older archive: one that does not restore must not
-  // cost a good one.
-  if (run.checkBoxVerify) {
-    ArchiveCheck check;
-    try {
-      const std::function<void()> pump = hooks.Pump();
-      pump();
-      const std::string password = zip::Trim(run.editPassword);
-      check = CheckArchive(zipName, run.checkBoxPassword ? password : std::string(), pump);
-    } catch (const zip::EUserCanceled& e) {
-      result.cancelled = true;
-      fail(e.what(), true);
-      return result;
-    }
-    if (!check.Ok()) {
-      std::string text = "Verification failed: " + check.Summary();
-      try {
-        result.setAside = SetArchiveAside(zipName);
-        text += "; the archive was set aside as '" + result.setAside + "'";
-      } catch (const zip::Exception& e) {
-        text += "; " + std::string(e.what());
-      }
-      fail(text, true);
-      return result;
-    }
-    result.verified = true;
-  }
 
   // The archive is on the disk under its name: each step of the completion is done, whatever
   // the one before it met; an error is reported and kept in the result's message.

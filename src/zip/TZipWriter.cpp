@@ -155,6 +155,7 @@ void TZipWriter::Assign(const TZipWriter& s) {
   OnDeleteEntry = s.OnDeleteEntry;
   OnNoSuchFile = s.OnNoSuchFile;
   OnUpdate = s.OnUpdate;
+  OnArchiveWritten = s.OnArchiveWritten;
 }
 
 void TZipWriter::SetStorePaths(bool on) {
@@ -947,6 +948,7 @@ void TZipWriter::WriteSingle(Run& run) {
       const int err = errno;
       throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
     }
+    if (OnArchiveWritten) OnArchiveWritten(*this, run.outputName);
     if (run.updating) {
       ForgetArchive();
       zipName_ = finalName;

@@ -112,6 +112,11 @@ class TZipWriter : public TZipReader {
   TUpdateEvent OnUpdate;
   TPrepareNextDiskEvent OnPrepareNextDisk;
   TNameEvent OnRecursingFile;
+  // Raised by a single-volume run once the new archive is complete and on the disk under its
+  // temporary name (WrittenName), before it takes the final name: a check of the archive
+  // belongs here. What the handler throws ends the run with the archive of the final name as it
+  // was; the temporary file is removed unless the handler moved it.
+  std::function<void(TZipWriter&, const std::string& WrittenName)> OnArchiveWritten;
 
   // Writes the archive; returns the number of entries written from files in this run. Raises
   // OnZipComplete unless an error is raised. FilesList is empty afterwards in every case. On an

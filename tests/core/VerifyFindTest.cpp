@@ -69,6 +69,18 @@ void FlipDataByte(const std::string& archive, const std::string& name) {
   file.put(static_cast<char>(byte ^ 1));
 }
 
+// The writer's temporary file in folder once it holds a whole archive (it ends with the end
+// record), that is while it is read back; empty before.
+std::string CompleteWriterTemp(const std::string& folder) {
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (!zip::IsWriterTempName(e.path().filename().string())) continue;
+    const std::string bytes = ReadFile(e.path().string());
+    if (bytes.size() >= 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0)
+      return e.path().string();
+  }
+  return {};
+}
+
 // A Python string literal of text, which holds no quote or backslash.
 std::string PyText(const std::string& text) {
   EXPECT_EQ(text.find_first_of("'\\"), std::string::npos) << text;
@@ -128,9 +140,10 @@ struct VerifyFixture {
 }  // namespace
 
 // A good archive passes and says so; one whose entry is damaged between writing and reading back
-// fails the run naming that entry, is set aside as .bad (replacing an older one), and costs no
-// older archive: the ring, the running number and the file-name field stay as they were. The
-// next run makes the archive again and the ring moves on.
+// (while it still has its temporary name) fails the run naming that entry, is set aside as .bad
+// (replacing an older one), never takes the archive's name, and costs no older archive: the
+// ring, the running number and the file-name field stay as they were. The next run makes the
+// archive again and the ring moves on.
 TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
   VerifyFixture f;
   const core::BackupResult first = f.Backup();
@@ -145,10 +158,13 @@ TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
   const std::string next = f.tab.editFilename;
   WriteFile(next + ".bad", "an archive set aside before");
   bool flipped = false;
+  const std::string out = zip::FolderOrCurrent(next);
   f.hooks.processMessages = [&] {
-    if (flipped || !zip::FileExists(next)) return;
+    if (flipped) return;
+    const std::string written = CompleteWriterTemp(out);
+    if (written.empty()) return;
     flipped = true;
-    FlipDataByte(next, "a.txt");
+    FlipDataByte(written, "a.txt");
   };
   const core::BackupResult bad = f.Backup();
   ASSERT_TRUE(flipped);
@@ -181,19 +197,54 @@ TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
       << "a set-aside archive is never listed";
 }
 
-// Cancelling while the archive is read back fails the run and leaves the archive in place, out
-// of the ring; CheckArchive on its own names the first bad entry and an unreadable file.
+// With overwriting on and one archive name, a new archive that fails its read-back never replaces
+// the archive of that name: the earlier backup stays byte for byte.
+TEST(BackupVerify, AFailedReadBackNeverReplacesTheArchiveOfThatName) {
+  VerifyFixture f;
+  f.settings.isOverWrite = true;
+  f.tab.radioUseNone = true;
+  f.tab.radioUseDate = f.tab.radioUserNumber = false;
+  core::ComposeTabFileName(f.tab, f.settings, zip::DateTime::Now());
+  ASSERT_TRUE(f.tab.editFilename.ends_with("/p.zip")) << f.tab.editFilename;
+  ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
+  const std::string path = f.tab.editFilename;
+  const std::string before = ReadFile(path);
+  WriteFile(f.dir / "src/a.txt", "a newer text that will be damaged\n");
+  bool flipped = false;
+  f.hooks.processMessages = [&] {
+    const std::string written = CompleteWriterTemp(zip::FolderOrCurrent(path));
+    if (flipped || written.empty()) return;
+    flipped = true;
+    FlipDataByte(written, "a.txt");
+  };
+  const core::BackupResult bad = f.Backup();
+  ASSERT_TRUE(flipped);
+  EXPECT_EQ(bad.outcome, core::BackupOutcome::Failed);
+  EXPECT_TRUE(ReadFile(path) == before) << "the earlier archive is kept";
+  EXPECT_EQ(bad.setAside, path + ".bad");
+  EXPECT_TRUE(fs::exists(path + ".bad"));
+}
+
+// Cancelling while the archive is read back fails the run before the archive takes its name:
+// nothing is left, nothing enters the ring; CheckArchive on its own names the first bad entry and
+// an unreadable file.
 TEST(BackupVerify, CancelDuringReadBackAndCheckArchive) {
   VerifyFixture f;
   bool cancel = false;
-  f.hooks.cancelRequested = [&] { return cancel; };
-  f.hooks.processMessages = [&] { cancel = zip::FileExists(f.tab.editFilename); };
   const std::string path = f.tab.editFilename;
+  const std::string out = zip::FolderOrCurrent(path);
+  f.hooks.cancelRequested = [&] { return cancel; };
+  f.hooks.processMessages = [&] { cancel = cancel || !CompleteWriterTemp(out).empty(); };
   const core::BackupResult r = f.Backup();
   EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
   EXPECT_TRUE(r.cancelled);
-  EXPECT_TRUE(zip::FileExists(path));
+  EXPECT_FALSE(zip::FileExists(path));
+  EXPECT_TRUE(CompleteWriterTemp(out).empty()) << "the temporary file is removed";
   EXPECT_FALSE(fs::exists(f.folder.StoreNumberFile()));
+
+  f.hooks.processMessages = nullptr;
+  cancel = false;
+  ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
 
   EXPECT_EQ(core::CheckArchive(path, "").Summary(), "ok");
   FlipDataByte(path, "a.txt");
