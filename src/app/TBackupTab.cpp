@@ -136,11 +136,11 @@ QWidget* TBackupTab::BuildSource() {
   grid->addWidget(new QLabel("Select files to backup", GroupSource), 0, 0, 1, 2);
   grid->addWidget(ListboxBackup, 1, 0);
   grid->addWidget(ListButtons(ListboxBackup, backupNames), 1, 1);
-  radioyes = new QCheckBox(
+  includeSubfolders = new QCheckBox(
       "Include Subdirectories ( if checked, it will also look for the files in subfolders )",
       GroupSource);
-  radioyes->setObjectName("radioyes");
-  grid->addWidget(radioyes, 2, 0, 1, 2);
+  includeSubfolders->setObjectName("radioyes");
+  grid->addWidget(includeSubfolders, 2, 0, 1, 2);
 
   auto* newer = new QHBoxLayout;
   CheckBoxAddNewer = new QCheckBox("Only files newer than", GroupSource);
@@ -187,9 +187,9 @@ QWidget* TBackupTab::BuildDestination() {
   RadioUserNumber = new QRadioButton("Number", GroupDes);
   RadioUserNumber->setObjectName("RadioUserNumber");
   RadioUserNumber->setChecked(true);
-  rxSpinvalue = new QSpinBox(GroupDes);
-  rxSpinvalue->setObjectName("rxSpinvalue");
-  rxSpinvalue->setRange(1, 1000);
+  nextNumber = new QSpinBox(GroupDes);
+  nextNumber->setObjectName("rxSpinvalue");
+  nextNumber->setRange(1, 1000);
   RxSpinIncrease = new QSpinBox(GroupDes);
   RxSpinIncrease->setObjectName("RxSpinIncrease");
   RxSpinIncrease->setRange(1, 1000);
@@ -198,7 +198,7 @@ QWidget* TBackupTab::BuildDestination() {
   suffix->addWidget(RadioUseNone);
   suffix->addWidget(RadioUseDate);
   suffix->addWidget(RadioUserNumber);
-  suffix->addWidget(rxSpinvalue);
+  suffix->addWidget(nextNumber);
   suffix->addSpacing(16);
   suffix->addWidget(LabelNextIncrease);
   suffix->addWidget(RxSpinIncrease);
@@ -221,7 +221,7 @@ QWidget* TBackupTab::BuildDestination() {
       if (on) RadioUseNoneClick();
     });
   connect(EditPrefix, &QLineEdit::textChanged, this, [this] { ComposeArchiveName(); });
-  connect(rxSpinvalue, &QSpinBox::valueChanged, this, [this] { ComposeArchiveName(); });
+  connect(nextNumber, &QSpinBox::valueChanged, this, [this] { ComposeArchiveName(); });
   connect(RxSpinIncrease, &QSpinBox::valueChanged, this, [this] { ComposeArchiveName(); });
   connect(SpSelectDirectory, &QToolButton::clicked, this, [this] {
     if (onSelectDirectory) onSelectDirectory();
@@ -262,13 +262,13 @@ QWidget* TBackupTab::BuildOptions() {
   Trackbar1->setToolTip("A value of 9 has the highest compression ratio");
   grid->addWidget(new QLabel("Compression ratio:", GroupOption), 5, 0);
   grid->addWidget(Trackbar1, 5, 1, 1, 2);
-  spStore = new QSpinBox(GroupOption);
-  spStore->setObjectName("spStore");
-  spStore->setRange(2, 50000);
-  spStore->setValue(50);
+  archivesToKeep = new QSpinBox(GroupOption);
+  archivesToKeep->setObjectName("spStore");
+  archivesToKeep->setRange(2, 50000);
+  archivesToKeep->setValue(50);
   auto* keep = new QHBoxLayout;
   keep->addWidget(new QLabel("Only keep the last ", GroupOption));
-  keep->addWidget(spStore);
+  keep->addWidget(archivesToKeep);
   keep->addWidget(new QLabel("backups", GroupOption));
   keep->addStretch();
   grid->addLayout(keep, 6, 0, 1, 3);
@@ -334,11 +334,25 @@ QWidget* TBackupTab::BuildSchedule() {
 
 core::ScheduleInputs TBackupTab::CurrentScheduleInputs() const {
   core::ScheduleInputs s;
-  s.mode = radioNone->isChecked() ? 3 : radioWeekly->isChecked() ? 2 : radioDaily->isChecked() ? 1 : 0;
+  s.mode = radioNone->isChecked()     ? core::ScheduleMode::None
+           : radioWeekly->isChecked() ? core::ScheduleMode::Weekly
+           : radioDaily->isChecked()  ? core::ScheduleMode::EveryMinutes
+                                      : core::ScheduleMode::DailyAt;
   s.timeOfDay = DateTimePicker1->time().msecsSinceStartOfDay() / 1000;
   s.minutes = SpinEditNumber->value();
   s.weekDay = cbWeekly->currentIndex();
   return s;
+}
+
+QRadioButton* TBackupTab::SuffixButton(core::ArchiveSuffix suffix) const {
+  switch (suffix) {
+    case core::ArchiveSuffix::None:
+      return RadioUseNone;
+    case core::ArchiveSuffix::Date:
+      return RadioUseDate;
+    default:
+      return RadioUserNumber;
+  }
 }
 
 void TBackupTab::RadioUseNoneClick() {
@@ -352,18 +366,18 @@ void TBackupTab::radioNoneClick() {
 }
 
 void TBackupTab::ApplyEnabling() {
-  core::BackupTabModel m;
+  core::ProjectForm m;
   ReadInto(m);
-  const core::BackupTabEnablement e = core::ComputeEnablement(m);
-  rxSpinvalue->setEnabled(e.numberBoxes);
+  const core::FormEnablement e = core::ComputeEnablement(m);
+  nextNumber->setEnabled(e.numberBoxes);
   RxSpinIncrease->setEnabled(e.numberBoxes);
   LabelNextIncrease->setEnabled(e.numberBoxes);
-  EditPassword->setEnabled(e.editPassword);
-  EditConfirmPassword->setEnabled(e.editConfirmPassword);
-  Editcomment->setEnabled(e.editcomment);
-  CheckBoxToday->setEnabled(e.checkBoxToday);
-  DateTimePickerToday->setEnabled(e.dateTimePickerToday);
-  DateTimePickerTime->setEnabled(e.dateTimePickerTime);
+  EditPassword->setEnabled(e.password);
+  EditConfirmPassword->setEnabled(e.passwordAgain);
+  Editcomment->setEnabled(e.comment);
+  CheckBoxToday->setEnabled(e.useLastBackupTime);
+  DateTimePickerToday->setEnabled(e.newerThan);
+  DateTimePickerTime->setEnabled(e.newerThan);
   DateTimePicker1->setEnabled(radioOnce->isChecked());
   SpinEditNumber->setEnabled(radioDaily->isChecked());
   GroupSche->findChild<QLabel*>("cbhour")->setEnabled(radioDaily->isChecked());
@@ -372,79 +386,77 @@ void TBackupTab::ApplyEnabling() {
 
 void TBackupTab::ComposeArchiveName() {
   if (showing_) return;
-  core::BackupTabModel m;
+  core::ProjectForm m;
   ReadInto(m);
-  core::ComposeTabFileName(m, settings_, clock_ ? clock_() : zip::DateTime::Now());
-  EditFilename->setText(Q(m.editFilename));
+  core::ComposeArchivePath(m, settings_, clock_ ? clock_() : zip::DateTime::Now());
+  EditFilename->setText(Q(m.archivePath));
 }
 
-void TBackupTab::Show(const core::BackupTabModel& m) {
+void TBackupTab::Show(const core::ProjectForm& m) {
   showing_ = true;
-  EditPrefix->setText(Q(m.editPrefix));
-  RadioUseNone->setChecked(m.radioUseNone);
-  RadioUseDate->setChecked(m.radioUseDate);
-  RadioUserNumber->setChecked(m.radioUserNumber);
-  rxSpinvalue->setValue(m.rxSpinvalue.value);
-  RxSpinIncrease->setValue(m.rxSpinIncrease.value);
+  EditPrefix->setText(Q(m.prefix));
+  SuffixButton(m.suffix)->setChecked(true);
+  nextNumber->setValue(m.nextNumber.value);
+  RxSpinIncrease->setValue(m.numberStep.value);
   currentSavePath_ = m.currentSavePath;
-  EditFilename->setText(Q(m.editFilename));
-  SetEntries(ListboxBackup, m.listboxBackup);
-  SetEntries(ListBoxNobackup, m.listBoxNobackup);
-  radioyes->setChecked(m.radioyes);
-  CheckBoxPassword->setChecked(m.checkBoxPassword);
-  EditPassword->setText(Q(m.editPassword));
-  EditConfirmPassword->setText(Q(m.editConfirmPassword));
-  CheckBoxpath->setChecked(m.checkBoxpath);
-  CheckBoxcomment->setChecked(m.checkBoxcomment);
-  Editcomment->setText(Q(m.editcomment));
+  EditFilename->setText(Q(m.archivePath));
+  SetEntries(ListboxBackup, m.sources);
+  SetEntries(ListBoxNobackup, m.exclusions);
+  includeSubfolders->setChecked(m.includeSubfolders);
+  CheckBoxPassword->setChecked(m.usePassword);
+  EditPassword->setText(Q(m.password));
+  EditConfirmPassword->setText(Q(m.passwordAgain));
+  CheckBoxpath->setChecked(m.storePaths);
+  CheckBoxcomment->setChecked(m.storeComment);
+  Editcomment->setText(Q(m.comment));
 
   core::ScheduleInputs s = CurrentScheduleInputs();
-  core::LoadScheduleInputs(m.backupMode, m.startTimeOrIncrease, s);
+  core::LoadScheduleInputs(m.scheduleMode, m.scheduleParameter, s);
   DateTimePicker1->setTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(s.timeOfDay) * 1000));
   SpinEditNumber->setValue(s.minutes);
   QRadioButton* modes[4] = {radioOnce, radioDaily, radioWeekly, radioNone};
-  if (s.mode >= 0 && s.mode <= 3) modes[s.mode]->setChecked(true);
+  const int mode = static_cast<int>(s.mode);
+  if (mode >= 0 && mode <= 3) modes[mode]->setChecked(true);
   // After the radio button: a stored day that matches none leaves no day selected.
   cbWeekly->setCurrentIndex(s.weekDay);
 
-  Trackbar1->setValue(m.trackbar1.value);
-  spStore->setValue(m.spStore.value);
-  CheckBoxAddNewer->setChecked(m.checkBoxAddNewer);
-  CheckBoxToday->setChecked(m.checkBoxToday);
-  CheckBoxVerify->setChecked(m.checkBoxVerify);
-  DateTimePickerToday->setDate(ToQDate(m.dateTimePickerToday));
-  DateTimePickerTime->setTime(ToQTime(m.dateTimePickerTime));
+  Trackbar1->setValue(m.compressionLevel.value);
+  archivesToKeep->setValue(m.archivesToKeep.value);
+  CheckBoxAddNewer->setChecked(m.onlyNewerFiles);
+  CheckBoxToday->setChecked(m.useLastBackupTime);
+  CheckBoxVerify->setChecked(m.verifyAfterBackup);
+  DateTimePickerToday->setDate(ToQDate(m.newerThan));
+  DateTimePickerTime->setTime(ToQTime(m.newerThan));
   showing_ = false;
   ApplyEnabling();
 }
 
-void TBackupTab::ReadInto(core::BackupTabModel& m) const {
-  m.editPrefix = S(EditPrefix->text());
-  m.radioUseNone = RadioUseNone->isChecked();
-  m.radioUseDate = RadioUseDate->isChecked();
-  m.radioUserNumber = RadioUserNumber->isChecked();
-  m.rxSpinvalue.Set(rxSpinvalue->value());
-  m.rxSpinIncrease.Set(RxSpinIncrease->value());
+void TBackupTab::ReadInto(core::ProjectForm& m) const {
+  m.prefix = S(EditPrefix->text());
+  m.suffix = RadioUseNone->isChecked()   ? core::ArchiveSuffix::None
+             : RadioUseDate->isChecked() ? core::ArchiveSuffix::Date
+                                         : core::ArchiveSuffix::Number;
+  m.nextNumber.Set(nextNumber->value());
+  m.numberStep.Set(RxSpinIncrease->value());
   m.currentSavePath = currentSavePath_;
-  m.editFilename = S(EditFilename->text());
-  m.listboxBackup = Entries(ListboxBackup);
-  m.listBoxNobackup = Entries(ListBoxNobackup);
-  m.radioyes = radioyes->isChecked();
-  m.checkBoxPassword = CheckBoxPassword->isChecked();
-  m.editPassword = S(EditPassword->text());
-  m.editConfirmPassword = S(EditConfirmPassword->text());
-  m.checkBoxpath = CheckBoxpath->isChecked();
-  m.checkBoxcomment = CheckBoxcomment->isChecked();
-  m.editcomment = S(Editcomment->text());
+  m.archivePath = S(EditFilename->text());
+  m.sources = Entries(ListboxBackup);
+  m.exclusions = Entries(ListBoxNobackup);
+  m.includeSubfolders = includeSubfolders->isChecked();
+  m.usePassword = CheckBoxPassword->isChecked();
+  m.password = S(EditPassword->text());
+  m.passwordAgain = S(EditConfirmPassword->text());
+  m.storePaths = CheckBoxpath->isChecked();
+  m.storeComment = CheckBoxcomment->isChecked();
+  m.comment = S(Editcomment->text());
   const core::ScheduleInputs s = CurrentScheduleInputs();
-  core::StoreScheduleInputs(s, m.backupMode, m.startTimeOrIncrease);
-  m.trackbar1.Set(Trackbar1->value());
-  m.spStore.Set(spStore->value());
-  m.checkBoxAddNewer = CheckBoxAddNewer->isChecked();
-  m.checkBoxToday = CheckBoxToday->isChecked();
-  m.checkBoxVerify = CheckBoxVerify->isChecked();
-  m.dateTimePickerToday = FromQt(DateTimePickerToday->date(), QTime(0, 0, 0));
-  m.dateTimePickerTime = FromQt(DateTimePickerToday->date(), DateTimePickerTime->time());
+  core::StoreScheduleInputs(s, m.scheduleMode, m.scheduleParameter);
+  m.compressionLevel.Set(Trackbar1->value());
+  m.archivesToKeep.Set(archivesToKeep->value());
+  m.onlyNewerFiles = CheckBoxAddNewer->isChecked();
+  m.useLastBackupTime = CheckBoxToday->isChecked();
+  m.verifyAfterBackup = CheckBoxVerify->isChecked();
+  m.newerThan = FromQt(DateTimePickerToday->date(), DateTimePickerTime->time());
 }
 
 void TBackupTab::SetGroupsEnabled(bool enabled) {

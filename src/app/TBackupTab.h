@@ -34,9 +34,9 @@ class TBackupTab : public QWidget {
              QWidget* parent = nullptr);
 
   // Shows the model in the inputs and applies the enabling rules.
-  void Show(const core::BackupTabModel& model);
+  void Show(const core::ProjectForm& model);
   // Reads the inputs into the model (the current save path is the tab's own).
-  void ReadInto(core::BackupTabModel& model) const;
+  void ReadInto(core::ProjectForm& model) const;
   // Enables (edit mode) or disables (browse mode) the four group boxes.
   void SetGroupsEnabled(bool enabled);
   // Gives the source list the focus and selects its first entry, when it has one.
@@ -55,20 +55,20 @@ class TBackupTab : public QWidget {
   // The inputs, named as the program's forms name them.
   QGroupBox *GroupSource, *GroupDes, *GroupOption, *GroupSche;
   QListWidget *ListboxBackup, *ListBoxNobackup;
-  QCheckBox* radioyes;
+  QCheckBox* includeSubfolders;
   QCheckBox *CheckBoxAddNewer, *CheckBoxToday;
   QDateEdit* DateTimePickerToday;
   QTimeEdit* DateTimePickerTime;
   QLineEdit *EditPrefix, *EditFilename;
   QRadioButton *RadioUseNone, *RadioUseDate, *RadioUserNumber;
-  QSpinBox *rxSpinvalue, *RxSpinIncrease;
+  QSpinBox *nextNumber, *RxSpinIncrease;
   QLabel* LabelNextIncrease;
   QToolButton* SpSelectDirectory;
   QCheckBox *CheckBoxPassword, *CheckBoxpath, *CheckBoxcomment;
   QCheckBox* CheckBoxVerify;  // read the archive back after each backup
   QLineEdit *EditPassword, *EditConfirmPassword, *Editcomment;
   QSlider* Trackbar1;
-  QSpinBox* spStore;
+  QSpinBox* archivesToKeep;
   QRadioButton *radioNone, *radioOnce, *radioDaily, *radioWeekly;
   QTimeEdit* DateTimePicker1;
   QSpinBox* SpinEditNumber;
@@ -83,6 +83,7 @@ class TBackupTab : public QWidget {
   void ApplyEnabling();
   // What the schedule inputs show now.
   core::ScheduleInputs CurrentScheduleInputs() const;
+  QRadioButton* SuffixButton(core::ArchiveSuffix suffix) const;
   void RadioUseNoneClick();
   void radioNoneClick();
 

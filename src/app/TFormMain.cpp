@@ -248,7 +248,7 @@ void TFormMain::Guarded(const std::function<void()>& fn) {
 
 std::string TFormMain::ProjectBoxText() const { return S(comboProject->currentText()); }
 
-const core::BackupTabModel& TFormMain::BackupTab() const {
+const core::ProjectForm& TFormMain::BackupTab() const {
   backupTab_->ReadInto(tab_);
   return tab_;
 }
@@ -328,7 +328,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::comboProjectChange() {
   if (zip::Trim(ProjectBoxText()).empty()) return;
-  core::BackupTabModel model;
+  core::ProjectForm model;
   backupTab_->ReadInto(model);
   core::LoadProject(folder_, ProjectBoxText(), settings_, Now(), model);
   tab_ = model;
@@ -492,7 +492,7 @@ core::BackupOutcome TFormMain::SpStartClick() {
   const int page = PageControl1->currentIndex();
   const std::string project = ProjectBoxText();
   backupTab_->ReadInto(tab_);
-  core::BackupTabModel run = tab_;
+  core::ProjectForm run = tab_;
   const core::BackupResult result =
       core::RunBackup(folder_, project, settings_, run, prompts_, RunHooks());
   if (ProjectBoxText() == project) {

@@ -89,7 +89,7 @@ class TFormMain : public QMainWindow, public RestoreTabHost {
   core::DataFolder Folder() const override { return folder_; }
   core::GlobalSettings& Settings() override { return settings_; }
   std::string ProjectBoxText() const override;
-  const core::BackupTabModel& BackupTab() const override;
+  const core::ProjectForm& BackupTab() const override;
   core::RunHooks RunHooks() override;
   core::RunPrompts& Prompts() override { return prompts_; }
   void RestoreLogged() override { LoadLog(); }
@@ -124,7 +124,7 @@ class TFormMain : public QMainWindow, public RestoreTabHost {
   core::DataFolder folder_;
   std::function<zip::DateTime()> clock_;
   core::GlobalSettings settings_;
-  mutable core::BackupTabModel tab_;
+  mutable core::ProjectForm tab_;
   core::ScheduleTable table_;
   QtRunPrompts prompts_;
   bool editMode_ = false;

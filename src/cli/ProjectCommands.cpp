@@ -29,11 +29,13 @@ int ProjectsCommand(const std::vector<std::string>& argv, std::ostream& out, std
   core::GlobalSettings settings = core::LoadGlobalSettings(folder);
   const zip::DateTime now = zip::DateTime::Now();
   for (const std::string& name : settings.projects) {
-    core::BackupTabModel tab;
-    if (!core::LoadProject(folder, name, settings, now, tab)) continue;
-    const char* suffix = tab.radioUseNone ? "None" : tab.radioUseDate ? "Date" : "Number";
-    out << name << '\t' << suffix << '\t' << tab.editFilename << '\t'
-        << core::ScheduleText(tab.backupMode, tab.startTimeOrIncrease) << '\n';
+    core::ProjectForm form;
+    if (!core::LoadProject(folder, name, settings, now, form)) continue;
+    const char* suffix = form.suffix == core::ArchiveSuffix::None   ? "None"
+                         : form.suffix == core::ArchiveSuffix::Date ? "Date"
+                                                                    : "Number";
+    out << name << '\t' << suffix << '\t' << form.archivePath << '\t'
+        << core::ScheduleText(form.scheduleMode, form.scheduleParameter) << '\n';
   }
   return 0;
 }

@@ -93,16 +93,16 @@ int BackupCommand(const std::vector<std::string>& argv, std::ostream& out, std::
         << '\n';
     return 1;
   }
-  core::BackupTabModel tab;
-  core::LoadProject(folder, project, settings, zip::DateTime::Now(), tab);
+  core::ProjectForm form;
+  core::LoadProject(folder, project, settings, zip::DateTime::Now(), form);
   // --verify reads this run's archive back, whatever the project says.
-  if (args.Flag("--verify")) tab.checkBoxVerify = true;
+  if (args.Flag("--verify")) form.verifyAfterBackup = true;
   settings.promptBeforeBackup = false;  // runs as a scheduled run does
   ConsolePrompts prompts(out, err);
   StopSignals signals;
   core::RunHooks hooks;
   hooks.cancelRequested = [&] { return signals.StopAsked(); };
-  const core::BackupResult result = core::RunBackup(folder, project, settings, tab, prompts, hooks);
+  const core::BackupResult result = core::RunBackup(folder, project, settings, form, prompts, hooks);
   for (const std::string& source : result.missingSources)
     err << "source not found: " << source << '\n';
   for (const zip::TSkippedFile& file : result.skipped)

@@ -110,10 +110,10 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
         [&](const std::string& project) {
           core::GlobalSettings runSettings = settings;
           runSettings.promptBeforeBackup = prompt;
-          core::BackupTabModel tab;
-          core::LoadProject(folder, project, runSettings, zip::DateTime::Now(), tab);
+          core::ProjectForm form;
+          core::LoadProject(folder, project, runSettings, zip::DateTime::Now(), form);
           const core::BackupResult result =
-              core::RunBackup(folder, project, runSettings, tab, prompts, hooks);
+              core::RunBackup(folder, project, runSettings, form, prompts, hooks);
           out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tbackup\t" << project << '\t'
               << OutcomeText(result.outcome) << '\t' << result.archivePath << '\n'
               << std::flush;

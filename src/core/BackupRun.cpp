@@ -54,18 +54,18 @@ std::string RunNotes(int skippedFiles, const std::vector<std::string>& missingSo
   return note;
 }
 
-// Sets the writer's options from the tab, in the order the run gives them.
-void ConfigureWriter(zip::TZipWriter& writer, const std::string& path, const BackupTabModel& tab) {
+// Sets the writer's options from the form, in the order the run gives them.
+void ConfigureWriter(zip::TZipWriter& writer, const std::string& path, const ProjectForm& form) {
   writer.SetZipName(path);
-  writer.SetRecurse(tab.radioyes);
-  writer.SetStorePaths(tab.checkBoxpath);
-  const std::string comment = zip::Trim(tab.editcomment);
-  if (tab.checkBoxcomment && !comment.empty()) writer.SetArchiveComment(comment);
-  writer.FilesList = tab.listboxBackup;
-  writer.ExcludeList = tab.listBoxNobackup;
-  const std::string password = zip::Trim(tab.editPassword);
-  writer.Password = (tab.checkBoxPassword && !password.empty()) ? password : std::string();
-  writer.PackLevel = tab.trackbar1.value;
+  writer.SetRecurse(form.includeSubfolders);
+  writer.SetStorePaths(form.storePaths);
+  const std::string comment = zip::Trim(form.comment);
+  if (form.storeComment && !comment.empty()) writer.SetArchiveComment(comment);
+  writer.FilesList = form.sources;
+  writer.ExcludeList = form.exclusions;
+  const std::string password = zip::Trim(form.password);
+  writer.Password = (form.usePassword && !password.empty()) ? password : std::string();
+  writer.PackLevel = form.compressionLevel.value;
   // Folders (empty ones too) come back with their modes and times, and links come back as
   // links: the walk never follows one out of the sources or round in a loop.
   writer.AddDirEntriesOnRecurse = true;
@@ -74,16 +74,14 @@ void ConfigureWriter(zip::TZipWriter& writer, const std::string& path, const Bac
 
 // Stores what a successful run advances in the project's record: the number the archive carries
 // (Number suffix) and the last-backup time ("Use last backup date").
-void StoreAdvances(const DataFolder& folder, const std::string& project, const BackupTabModel& run,
+void StoreAdvances(const DataFolder& folder, const std::string& project, const ProjectForm& run,
                    bool storeValue, bool storeTime) {
   if (!storeValue && !storeTime) return;
   const std::string section = ProjectSection(project);
   IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
-    if (storeValue) doc.WriteInteger(section, kKeyValue, run.rxSpinvalue.value);
+    if (storeValue) doc.WriteInteger(section, kKeyValue, run.nextNumber.value);
     if (storeTime)
-      doc.WriteString(section, kKeyNewDateTime,
-                      FormatDate(run.dateTimePickerToday) + " " +
-                          FormatTime(run.dateTimePickerTime));
+      doc.WriteString(section, kKeyNewDateTime, FormatDateAndTime(run.newerThan));
   });
 }
 
@@ -122,7 +120,7 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
 }
 
 BackupResult RunBackup(const DataFolder& folder, const std::string& project,
-                       const GlobalSettings& settings, BackupTabModel& tab, RunPrompts& prompts,
+                       const GlobalSettings& settings, ProjectForm& form, RunPrompts& prompts,
                        const RunHooks& hooks) {
   BackupResult result;
   if (zip::Trim(project).empty()) return result;
@@ -130,7 +128,7 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
       !prompts.AskYesNo("Do you want to backup the project '" + project + "'?",
                         QuestionKind::Information))
     return result;
-  if (auto message = ValidateProject(tab)) {
+  if (auto message = ValidateProject(form)) {
     prompts.ShowError(*message);
     result.outcome = BackupOutcome::Invalid;
     result.message = *message;
@@ -138,8 +136,8 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   }
 
   // The run keeps to the project as it was when it started.
-  BackupTabModel run = tab;
-  const ArchiveSuffix suffix = CheckedSuffix(run);
+  ProjectForm run = form;
+  const ArchiveSuffix suffix = run.suffix;
   // A log entry that cannot be written is reported; it stops nothing.
   auto log = [&](const std::string& status, const std::string& information) {
     try {
@@ -180,8 +178,8 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   const zip::DateTime started = hooks.Now();
   std::string destination;
   try {
-    if (suffix == ArchiveSuffix::Date) ComposeTabFileName(run, settings, started);
-    result.archivePath = zip::Trim(run.editFilename);
+    if (suffix == ArchiveSuffix::Date) ComposeArchivePath(run, settings, started);
+    result.archivePath = zip::Trim(run.archivePath);
     const std::string& path = result.archivePath;
     if (zip::FileExists(path) && !settings.isOverWrite) {
       interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
@@ -204,7 +202,7 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
 
   // Sources that are not there are named; with none there, no archive replaces good ones.
   std::size_t sources = 0;
-  for (const std::string& line : run.listboxBackup) {
+  for (const std::string& line : run.sources) {
     if (zip::Trim(line).empty()) continue;
     ++sources;
     if (!SourceExists(line)) result.missingSources.push_back(line);
@@ -235,17 +233,15 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
         result.missingSources.end())
       result.missingSources.push_back(name);
   };
-  // The pickers together hold the threshold: the date of one, the time of day of the other.
-  run.dateTimePickerToday = CombineDateAndTime(run.dateTimePickerToday, run.dateTimePickerTime);
-  const zip::DateTime threshold = run.dateTimePickerToday;
+  const zip::DateTime threshold = run.newerThan;
   const std::string archiveFolder = zip::FolderOrCurrent(result.archivePath);
   // Asked before a file is read, possibly on a worker thread: it only reads the run's settings.
   writer.AcceptFile = [&](const std::string& name) {
     // The project's own archives are never packed, also when the destination lies in a source.
-    if (IsArchiveOfNaming(zip::ExtractFileName(name), run.editPrefix, suffix) &&
+    if (IsArchiveOfNaming(zip::ExtractFileName(name), run.prefix, suffix) &&
         zip::SameFile(zip::FolderOrCurrent(name), archiveFolder))
       return false;
-    return !(run.checkBoxAddNewer && FileOlderThan(name, threshold));
+    return !(run.onlyNewerFiles && FileOlderThan(name, threshold));
   };
   writer.OnZipComplete = [&](zip::TZipWriter&, int count) {
     completed = true;
@@ -254,13 +250,13 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   // The new archive is read back while it still has its temporary name: one that does not
   // restore never replaces an archive of that name, nor costs an older one in the ring.
   std::string verifyFailure;
-  if (run.checkBoxVerify) {
+  if (run.verifyAfterBackup) {
     writer.OnArchiveWritten = [&](zip::TZipWriter&, const std::string& written) {
       const std::function<void()> pump = hooks.Pump();
       pump();
-      const std::string password = zip::Trim(run.editPassword);
+      const std::string password = zip::Trim(run.password);
       const ArchiveCheck check =
-          CheckArchive(written, run.checkBoxPassword ? password : std::string(), pump);
+          CheckArchive(written, run.usePassword ? password : std::string(), pump);
       if (check.Ok()) {
         result.verified = true;
         return;
@@ -331,21 +327,19 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   log(kStatusSucceeds, ArchiveLogInfo(zipName, result.sizeKb * 1024) +
                            RunNotes(result.skippedFiles, result.missingSources) +
                            VerifiedNote(result.verified));
-  step([&] { RecordArchiveInRing(folder, project, suffix, run.spStore.value, zipName); });
+  step([&] { RecordArchiveInRing(folder, project, suffix, run.archivesToKeep.value, zipName); });
 
   const bool storeValue = suffix == ArchiveSuffix::Number;
-  if (run.checkBoxToday) {
-    run.dateTimePickerToday = started;
-    run.dateTimePickerTime = started;
+  if (run.useLastBackupTime) {
+    run.newerThan = started;
   }
-  step([&] { StoreAdvances(folder, project, run, storeValue, run.checkBoxToday); });
+  step([&] { StoreAdvances(folder, project, run, storeValue, run.useLastBackupTime); });
   if (storeValue)
-    run.rxSpinvalue.Set(std::int64_t{run.rxSpinvalue.value} + run.rxSpinIncrease.value);
-  step([&] { ComposeTabFileName(run, settings, hooks.Now()); });
-  tab.rxSpinvalue = run.rxSpinvalue;
-  tab.dateTimePickerToday = run.dateTimePickerToday;
-  tab.dateTimePickerTime = run.dateTimePickerTime;
-  tab.editFilename = run.editFilename;
+    run.nextNumber.Set(std::int64_t{run.nextNumber.value} + run.numberStep.value);
+  step([&] { ComposeArchivePath(run, settings, hooks.Now()); });
+  form.nextNumber = run.nextNumber;
+  form.newerThan = run.newerThan;
+  form.archivePath = run.archivePath;
   return result;
 }
 

@@ -57,7 +57,7 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
                                 const std::vector<std::string>& missingSources = {},
                                 bool verified = false);
 
-// Runs a backup of project, shown in tab, with the settings' PromptBeforeBackup, IsOverWrite,
+// Runs a backup of project, shown in form, with the settings' PromptBeforeBackup, IsOverWrite,
 // padding and log limit. The run works on a copy of the tab taken at its start; on success the
 // tab's running number, pickers and file-name field are updated as the run advances them.
 // Questions and messages go through prompts, the busy
@@ -70,7 +70,7 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
 // Cancelling while it is read back fails the run and leaves the archive, unverified, in place
 // and out of the ring.
 BackupResult RunBackup(const DataFolder& folder, const std::string& project,
-                       const GlobalSettings& settings, BackupTabModel& tab, RunPrompts& prompts,
+                       const GlobalSettings& settings, ProjectForm& form, RunPrompts& prompts,
                        const RunHooks& hooks);
 
 }  // namespace core

@@ -44,12 +44,6 @@ std::vector<std::string> RingPaths(const IniDocument& ring, std::string_view pro
   return paths;
 }
 
-ArchiveSuffix SuffixOf(int stored) {
-  return stored == 0   ? ArchiveSuffix::None
-         : stored == 1 ? ArchiveSuffix::Date
-                       : ArchiveSuffix::Number;
-}
-
 struct Candidate {
   ProjectArchive archive;
   int ringRank;  // place in the ring, newest first; past the ring for folder finds
@@ -72,7 +66,7 @@ ProjectArchives ListProjectArchives(const DataFolder& folder, std::string_view p
     for (std::filesystem::directory_iterator it(saveFolder, ec), end; !ec && it != end;
          it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      if (IsArchiveOfNaming(name, record.prefix, SuffixOf(record.suffix)))
+      if (IsArchiveOfNaming(name, record.prefix, IsKnownSuffix(record.suffix) ? record.suffix : ArchiveSuffix::Number))
         paths.push_back(zip::JoinPath(saveFolder, name));
     }
     // A folder that is not there holds no archives yet; any other failure is named.

@@ -16,13 +16,13 @@ namespace {
 // Makes the tab name its archives with prefix: the prefix field, and the file-name field when
 // its name starts with the old prefix (the suffix after it stays as shown). A name typed by hand
 // stays as it is; the stored prefix governs every later composition.
-void GiveArchivePrefix(BackupTabModel& tab, const std::string& prefix) {
-  const std::string oldPrefix = zip::Trim(tab.editPrefix);
-  tab.editPrefix = prefix;
-  const std::string path = zip::Trim(tab.editFilename);
+void GiveArchivePrefix(ProjectForm& form, const std::string& prefix) {
+  const std::string oldPrefix = zip::Trim(form.prefix);
+  form.prefix = prefix;
+  const std::string path = zip::Trim(form.archivePath);
   const std::string file = zip::ExtractFileName(path);
   if (!oldPrefix.empty() && zip::StartsWith(file, oldPrefix))
-    tab.editFilename = zip::ExtractFilePath(path) + prefix + file.substr(oldPrefix.size());
+    form.archivePath = zip::ExtractFilePath(path) + prefix + file.substr(oldPrefix.size());
 }
 
 }  // namespace
@@ -46,9 +46,9 @@ NewNameCheck CheckNewProjectName(const std::vector<std::string>& projects,
 std::optional<std::string> RenameProject(const DataFolder& folder,
                                          std::vector<std::string>& projects,
                                          const std::string& oldName, const std::string& newName,
-                                         BackupTabModel& tab) {
+                                         ProjectForm& form) {
   const std::string name = zip::Trim(newName);
-  if (auto message = SaveProject(folder, name, tab)) return message;
+  if (auto message = SaveProject(folder, name, form)) return message;
   RenameRing(folder, oldName, name);
   IniFile(folder.ProjectIni()).EraseSection(ProjectSection(oldName));
   std::replace(projects.begin(), projects.end(), oldName, name);
@@ -59,12 +59,12 @@ std::optional<std::string> RenameProject(const DataFolder& folder,
 
 std::optional<std::string> CopyProject(const DataFolder& folder,
                                        std::vector<std::string>& projects,
-                                       const std::string& newName, BackupTabModel& tab) {
+                                       const std::string& newName, ProjectForm& form) {
   const std::string name = zip::Trim(newName);
-  BackupTabModel copy = tab;
+  ProjectForm copy = form;
   GiveArchivePrefix(copy, name);
   if (auto message = SaveProject(folder, name, copy)) return message;
-  tab = std::move(copy);
+  form = std::move(copy);
   projects.push_back(name);
   SortProjectNames(projects);
   SaveProjectList(folder, projects);

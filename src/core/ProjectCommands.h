@@ -34,7 +34,7 @@ std::optional<std::string> FindProject(const std::vector<std::string>& projects,
 std::optional<std::string> RenameProject(const DataFolder& folder,
                                          std::vector<std::string>& projects,
                                          const std::string& oldName, const std::string& newName,
-                                         BackupTabModel& tab);
+                                         ProjectForm& form);
 
 // Saves the tab as the record of the free name newName with newName as its file-name prefix (so
 // that the copy never writes the source's archive names), then adds it to projects (sorted) and
@@ -43,7 +43,7 @@ std::optional<std::string> RenameProject(const DataFolder& folder,
 // unchanged) or nothing. Throws EIniFileException on a failed write.
 std::optional<std::string> CopyProject(const DataFolder& folder,
                                        std::vector<std::string>& projects,
-                                       const std::string& newName, BackupTabModel& tab);
+                                       const std::string& newName, ProjectForm& form);
 
 // Erases the project's record and ring, removes it from projects and writes the stored list.
 // Its archives and log entries stay.

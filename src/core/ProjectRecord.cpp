@@ -50,27 +50,35 @@ void WriteList(IniDocument& doc, std::string_view section, const char* countKey,
 
 }  // namespace
 
+ScheduleMode ReadScheduleMode(const IniDocument& doc, std::string_view section) {
+  return static_cast<ScheduleMode>(
+      doc.ReadInteger(section, kKeyBackupMode, static_cast<int>(ScheduleMode::None)));
+}
+
+bool IsKnownSuffix(ArchiveSuffix suffix) {
+  const int n = static_cast<int>(suffix);
+  return n >= 0 && n <= 2;
+}
+
+ScheduleMode KnownScheduleMode(ScheduleMode mode) {
+  const int n = static_cast<int>(mode);
+  return (n >= 0 && n <= 3) ? mode : ScheduleMode::None;
+}
+
 zip::DateTime CombineDateAndTime(const zip::DateTime& a, const zip::DateTime& b) {
   return zip::DateTime(a.DatePart().Value() + (b.Value() - b.DatePart().Value()));
 }
 
-ArchiveSuffix CheckedSuffix(const BackupTabModel& tab) {
-  if (tab.radioUserNumber) return ArchiveSuffix::Number;
-  if (tab.radioUseDate) return ArchiveSuffix::Date;
-  if (tab.radioUseNone) return ArchiveSuffix::None;
-  return ArchiveSuffix::Number;
-}
-
-void ComposeTabFileName(BackupTabModel& tab, const GlobalSettings& settings,
+void ComposeArchivePath(ProjectForm& form, const GlobalSettings& settings,
                         const zip::DateTime& now) {
   ArchiveNaming naming;
-  naming.saveFolder = tab.currentSavePath;
-  naming.prefix = tab.editPrefix;
-  naming.suffix = CheckedSuffix(tab);
-  naming.number = tab.rxSpinvalue.value;
+  naming.saveFolder = form.currentSavePath;
+  naming.prefix = form.prefix;
+  naming.suffix = form.suffix;
+  naming.number = form.nextNumber.value;
   naming.padNumber = settings.isAppend0;
   naming.width = settings.width;
-  tab.editFilename = ComposeArchiveName(naming, now);
+  form.archivePath = ComposeArchiveName(naming, now);
 }
 
 
@@ -103,25 +111,25 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
   const std::string s = ProjectSection(projectName);
   ProjectRecord r;
   r.prefix = doc.ReadString(s, kKeyPrefix);
-  r.suffix = doc.ReadInteger(s, kKeySuffix, r.suffix);
-  r.increaseValue = doc.ReadInteger(s, kKeyIncreaseValue, r.increaseValue);
-  r.value = doc.ReadInteger(s, kKeyValue, r.value);
+  r.suffix = static_cast<ArchiveSuffix>(doc.ReadInteger(s, kKeySuffix, static_cast<int>(r.suffix)));
+  r.numberStep = doc.ReadInteger(s, kKeyIncreaseValue, r.numberStep);
+  r.lastNumber = doc.ReadInteger(s, kKeyValue, r.lastNumber);
   r.savePath = doc.ReadString(s, kKeySavePath, DefaultSavePath());
-  r.backups = doc.ReadList(s, kKeyBackupWord, 0, doc.ReadInteger(s, kKeyBackupCount, 0));
-  r.noBackups = doc.ReadList(s, kKeyNoBackupWord, 0, doc.ReadInteger(s, kKeyNoBackupCount, 0));
-  r.includeSubdirectory = doc.ReadBool(s, kKeyIncludeSubdirectory, r.includeSubdirectory);
+  r.sources = doc.ReadList(s, kKeyBackupWord, 0, doc.ReadInteger(s, kKeyBackupCount, 0));
+  r.exclusions = doc.ReadList(s, kKeyNoBackupWord, 0, doc.ReadInteger(s, kKeyNoBackupCount, 0));
+  r.includeSubfolders = doc.ReadBool(s, kKeyIncludeSubdirectory, r.includeSubfolders);
   r.usePassword = doc.ReadBool(s, kKeyUsePassword, r.usePassword);
   r.password = doc.ReadString(s, kKeyPassword);
-  r.storePath = doc.ReadBool(s, kKeyStorePath, r.storePath);
+  r.storePaths = doc.ReadBool(s, kKeyStorePath, r.storePaths);
   r.storeComment = doc.ReadBool(s, kKeyStoreComment, r.storeComment);
   r.comment = doc.ReadString(s, kKeyComment);
-  r.backupMode = doc.ReadInteger(s, kKeyBackupMode, r.backupMode);
-  r.startTimeOrIncrease = doc.ReadString(s, kKeyStartTimeOrIncrease);
-  r.packLevel = doc.ReadInteger(s, kKeyPackLevel, r.packLevel);
-  r.storeNumber = doc.ReadInteger(s, kKeyStoreNumber, r.storeNumber);
-  r.isUseNew = doc.ReadBool(s, kKeyIsUseNew, r.isUseNew);
-  r.isUseToday = doc.ReadBool(s, kKeyIsUseToday, r.isUseToday);
-  r.newDateTime = TryParseDateTime(doc.ReadString(s, kKeyNewDateTime)).value_or(now);
+  r.scheduleMode = ReadScheduleMode(doc, s);
+  r.scheduleParameter = doc.ReadString(s, kKeyStartTimeOrIncrease);
+  r.compressionLevel = doc.ReadInteger(s, kKeyPackLevel, r.compressionLevel);
+  r.archivesToKeep = doc.ReadInteger(s, kKeyStoreNumber, r.archivesToKeep);
+  r.onlyNewerFiles = doc.ReadBool(s, kKeyIsUseNew, r.onlyNewerFiles);
+  r.useLastBackupTime = doc.ReadBool(s, kKeyIsUseToday, r.useLastBackupTime);
+  r.newerThan = TryParseDateTime(doc.ReadString(s, kKeyNewDateTime)).value_or(now);
   r.verifyAfterBackup = doc.ReadBool(s, kKeyVerify, r.verifyAfterBackup);
   return r;
 }
@@ -129,26 +137,26 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
 void WriteProjectRecord(IniDocument& doc, std::string_view projectName, const ProjectRecord& r) {
   const std::string s = ProjectSection(projectName);
   doc.WriteString(s, kKeyPrefix, zip::Trim(r.prefix));
-  doc.WriteInteger(s, kKeySuffix, r.suffix);
-  doc.WriteInteger(s, kKeyIncreaseValue, r.increaseValue);
-  doc.WriteInteger(s, kKeyValue, r.value);
+  doc.WriteInteger(s, kKeySuffix, static_cast<int>(r.suffix));
+  doc.WriteInteger(s, kKeyIncreaseValue, r.numberStep);
+  doc.WriteInteger(s, kKeyValue, r.lastNumber);
   doc.WriteString(s, kKeySavePath, r.savePath);
-  WriteList(doc, s, kKeyBackupCount, kKeyBackupWord, r.backups);
-  WriteList(doc, s, kKeyNoBackupCount, kKeyNoBackupWord, r.noBackups);
-  doc.WriteBool(s, kKeyIncludeSubdirectory, r.includeSubdirectory);
+  WriteList(doc, s, kKeyBackupCount, kKeyBackupWord, r.sources);
+  WriteList(doc, s, kKeyNoBackupCount, kKeyNoBackupWord, r.exclusions);
+  doc.WriteBool(s, kKeyIncludeSubdirectory, r.includeSubfolders);
   doc.WriteBool(s, kKeyUsePassword, r.usePassword);
   if (r.usePassword && !r.password.empty()) doc.WriteString(s, kKeyPassword, r.password);
-  doc.WriteBool(s, kKeyStorePath, r.storePath);
+  doc.WriteBool(s, kKeyStorePath, r.storePaths);
   doc.WriteBool(s, kKeyStoreComment, r.storeComment);
   if (r.storeComment && !zip::Trim(r.comment).empty()) doc.WriteString(s, kKeyComment, r.comment);
-  doc.WriteInteger(s, kKeyBackupMode, r.backupMode);
-  if (r.backupMode != kScheduleNone)
-    doc.WriteString(s, kKeyStartTimeOrIncrease, r.startTimeOrIncrease);
-  doc.WriteInteger(s, kKeyPackLevel, r.packLevel);
-  doc.WriteInteger(s, kKeyStoreNumber, r.storeNumber);
-  doc.WriteBool(s, kKeyIsUseNew, r.isUseNew);
-  doc.WriteBool(s, kKeyIsUseToday, r.isUseToday);
-  doc.WriteString(s, kKeyNewDateTime, FormatDateAndTime(r.newDateTime));
+  doc.WriteInteger(s, kKeyBackupMode, static_cast<int>(r.scheduleMode));
+  if (r.scheduleMode != ScheduleMode::None)
+    doc.WriteString(s, kKeyStartTimeOrIncrease, r.scheduleParameter);
+  doc.WriteInteger(s, kKeyPackLevel, r.compressionLevel);
+  doc.WriteInteger(s, kKeyStoreNumber, r.archivesToKeep);
+  doc.WriteBool(s, kKeyIsUseNew, r.onlyNewerFiles);
+  doc.WriteBool(s, kKeyIsUseToday, r.useLastBackupTime);
+  doc.WriteString(s, kKeyNewDateTime, FormatDateAndTime(r.newerThan));
   // Values are read trimmed of control characters, so a lone one as the default tells a missing
   // key from a present one.
   const std::string missing = "\x01";
@@ -177,115 +185,109 @@ void NumberBox::SetText(std::string_view text) {
   }
 }
 
-BackupTabEnablement ComputeEnablement(const BackupTabModel& tab) {
-  BackupTabEnablement e;
-  e.numberBoxes = tab.radioUserNumber;
-  e.editPassword = tab.checkBoxPassword;
-  e.editConfirmPassword = e.editPassword;
-  e.editcomment = tab.checkBoxcomment;
-  e.checkBoxToday = tab.checkBoxAddNewer;
-  e.dateTimePickerToday = tab.checkBoxAddNewer && !tab.checkBoxToday;
-  e.dateTimePickerTime = e.dateTimePickerToday;
+FormEnablement ComputeEnablement(const ProjectForm& form) {
+  FormEnablement e;
+  e.numberBoxes = form.suffix == ArchiveSuffix::Number;
+  e.password = form.usePassword;
+  e.passwordAgain = e.password;
+  e.comment = form.storeComment;
+  e.useLastBackupTime = form.onlyNewerFiles;
+  e.newerThan = form.onlyNewerFiles && !form.useLastBackupTime;
   return e;
 }
 
 void ShowProjectRecord(const ProjectRecord& r, std::string_view projectName,
                        const GlobalSettings& settings, const zip::DateTime& now,
-                       BackupTabModel& tab) {
-  tab.editPrefix = r.prefix;
-  if (r.suffix >= 0 && r.suffix <= 2) {
-    tab.radioUseNone = r.suffix == 0;
-    tab.radioUseDate = r.suffix == 1;
-    tab.radioUserNumber = r.suffix == 2;
-  }
-  tab.rxSpinIncrease.Set(r.increaseValue);
-  tab.rxSpinvalue.Set(static_cast<std::int64_t>(r.value) + tab.rxSpinIncrease.value);
-  tab.currentSavePath = r.savePath;
-  ComposeTabFileName(tab, settings, now);
-  tab.listboxBackup = r.backups;
-  tab.listBoxNobackup = r.noBackups;
-  tab.radioyes = r.includeSubdirectory;
-  tab.checkBoxPassword = r.usePassword;
+                       ProjectForm& form) {
+  form.prefix = r.prefix;
+  if (IsKnownSuffix(r.suffix)) form.suffix = r.suffix;
+  form.numberStep.Set(r.numberStep);
+  form.nextNumber.Set(static_cast<std::int64_t>(r.lastNumber) + form.numberStep.value);
+  form.currentSavePath = r.savePath;
+  ComposeArchivePath(form, settings, now);
+  form.sources = r.sources;
+  form.exclusions = r.exclusions;
+  form.includeSubfolders = r.includeSubfolders;
+  form.usePassword = r.usePassword;
   if (r.usePassword && !r.password.empty()) {
-    tab.editPassword = ScramblePassword(r.password, PasswordKey(projectName), false);
+    form.password = ScramblePassword(r.password, PasswordKey(projectName), false);
   } else {
-    tab.editPassword.clear();
+    form.password.clear();
   }
-  tab.editConfirmPassword = tab.editPassword;
-  tab.checkBoxpath = r.storePath;
-  tab.checkBoxcomment = r.storeComment;
-  tab.editcomment = r.comment;
-  tab.backupMode = (r.backupMode >= 0 && r.backupMode <= 3) ? r.backupMode : kScheduleNone;
-  tab.startTimeOrIncrease = r.startTimeOrIncrease;
-  tab.trackbar1.Set(r.packLevel);
-  tab.spStore.Set(r.storeNumber);
-  tab.checkBoxAddNewer = r.isUseNew;
-  tab.checkBoxToday = r.isUseToday;
-  tab.dateTimePickerToday = CombineDateAndTime(r.newDateTime, tab.dateTimePickerToday);
-  tab.dateTimePickerTime = CombineDateAndTime(tab.dateTimePickerTime, r.newDateTime);
-  tab.checkBoxVerify = r.verifyAfterBackup;
+  form.passwordAgain = form.password;
+  form.storePaths = r.storePaths;
+  form.storeComment = r.storeComment;
+  form.comment = r.comment;
+  form.scheduleMode = KnownScheduleMode(r.scheduleMode);
+  form.scheduleParameter = r.scheduleParameter;
+  form.compressionLevel.Set(r.compressionLevel);
+  form.archivesToKeep.Set(r.archivesToKeep);
+  form.onlyNewerFiles = r.onlyNewerFiles;
+  form.useLastBackupTime = r.useLastBackupTime;
+  form.newerThan = r.newerThan;
+  form.verifyAfterBackup = r.verifyAfterBackup;
 }
 
 bool LoadProject(const DataFolder& folder, std::string_view projectName,
-                 const GlobalSettings& settings, const zip::DateTime& now, BackupTabModel& tab) {
+                 const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form) {
   if (ProjectSection(projectName).empty()) return false;
   const IniDocument doc = IniFile(folder.ProjectIni()).Load();
-  ShowProjectRecord(ReadProjectRecord(doc, projectName, now), projectName, settings, now, tab);
+  ShowProjectRecord(ReadProjectRecord(doc, projectName, now), projectName, settings, now, form);
   return true;
 }
 
-std::optional<std::string> ValidateProject(const BackupTabModel& tab) {
-  if (zip::Trim(tab.editFilename).empty()) return "Please enter the backup filename";
-  if (zip::Trim(tab.editPrefix).empty()) return "Please enter the prefix of backup filename";
-  if (tab.checkBoxPassword && zip::Trim(tab.editPassword) != zip::Trim(tab.editConfirmPassword))
+std::optional<std::string> ValidateProject(const ProjectForm& form) {
+  if (zip::Trim(form.archivePath).empty()) return "Please enter the backup filename";
+  if (zip::Trim(form.prefix).empty()) return "Please enter the prefix of backup filename";
+  if (form.usePassword && zip::Trim(form.password) != zip::Trim(form.passwordAgain))
     return "Confirm password is not matching";
-  if (tab.listboxBackup.empty()) return "Please select files to backup";
+  if (form.sources.empty()) return "Please select files to backup";
   return std::nullopt;
 }
 
-ProjectRecord RecordFromTab(const BackupTabModel& tab, std::string_view projectName) {
+ProjectRecord RecordFromForm(const ProjectForm& form, std::string_view projectName) {
   ProjectRecord r;
-  r.prefix = zip::Trim(tab.editPrefix);
-  r.suffix = static_cast<int>(CheckedSuffix(tab));
-  r.increaseValue = tab.rxSpinIncrease.value;
-  r.value = tab.rxSpinvalue.value - tab.rxSpinIncrease.value;
-  r.savePath = zip::ExtractFilePath(zip::Trim(tab.editFilename));
-  r.backups = tab.listboxBackup;
-  r.noBackups = tab.listBoxNobackup;
-  r.includeSubdirectory = tab.radioyes;
-  r.usePassword = tab.checkBoxPassword;
-  const std::string password = zip::Trim(tab.editPassword);
+  r.prefix = zip::Trim(form.prefix);
+  r.suffix = form.suffix;
+  r.numberStep = form.numberStep.value;
+  r.lastNumber = form.nextNumber.value - form.numberStep.value;
+  r.savePath = zip::ExtractFilePath(zip::Trim(form.archivePath));
+  r.sources = form.sources;
+  r.exclusions = form.exclusions;
+  r.includeSubfolders = form.includeSubfolders;
+  r.usePassword = form.usePassword;
+  const std::string password = zip::Trim(form.password);
   if (r.usePassword && !password.empty())
     r.password = ScramblePassword(password, PasswordKey(projectName), true);
-  r.storePath = tab.checkBoxpath;
-  r.storeComment = tab.checkBoxcomment;
-  r.comment = tab.editcomment;
-  r.backupMode = (tab.backupMode >= 0 && tab.backupMode <= 3) ? tab.backupMode : kScheduleNone;
-  r.startTimeOrIncrease = tab.startTimeOrIncrease;
-  r.packLevel = tab.trackbar1.value;
-  r.storeNumber = tab.spStore.value;
-  r.isUseNew = tab.checkBoxAddNewer;
-  r.isUseToday = tab.checkBoxToday;
-  r.newDateTime = CombineDateAndTime(tab.dateTimePickerToday, tab.dateTimePickerTime);
-  r.verifyAfterBackup = tab.checkBoxVerify;
+  r.storePaths = form.storePaths;
+  r.storeComment = form.storeComment;
+  r.comment = form.comment;
+  r.scheduleMode = KnownScheduleMode(form.scheduleMode);
+  r.scheduleParameter = form.scheduleParameter;
+  r.compressionLevel = form.compressionLevel.value;
+  r.archivesToKeep = form.archivesToKeep.value;
+  r.onlyNewerFiles = form.onlyNewerFiles;
+  r.useLastBackupTime = form.useLastBackupTime;
+  r.newerThan = form.newerThan;
+  r.verifyAfterBackup = form.verifyAfterBackup;
   return r;
 }
 
 std::optional<std::string> SaveProject(const DataFolder& folder, std::string_view projectName,
-                                       BackupTabModel& tab) {
+                                       ProjectForm& form) {
   if (ProjectSection(projectName).empty())
     throw std::invalid_argument("SaveProject: empty project name");
-  if (auto message = ValidateProject(tab)) return message;
-  const ProjectRecord record = RecordFromTab(tab, projectName);
+  if (auto message = ValidateProject(form)) return message;
+  const ProjectRecord record = RecordFromForm(form, projectName);
   IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
     WriteProjectRecord(doc, projectName, record);
   });
-  tab.currentSavePath = record.savePath;
+  form.currentSavePath = record.savePath;
   if (record.password.empty()) {
-    tab.editPassword.clear();
-    tab.editConfirmPassword.clear();
+    form.password.clear();
+    form.passwordAgain.clear();
   }
-  if (!(record.storeComment && !zip::Trim(record.comment).empty())) tab.editcomment.clear();
+  if (!(record.storeComment && !zip::Trim(record.comment).empty())) form.comment.clear();
   return std::nullopt;
 }
 

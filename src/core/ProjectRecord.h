@@ -1,5 +1,5 @@
 // A project record (one section of project.ini) and the Backup tab's inputs as plain data:
-// reading a record with its defaults, showing it in the tab, checking the tab, saving it, and
+// reading a record with its defaults, showing it in the form, checking the form, saving it, and
 // the scrambling of the stored password.
 #pragma once
 
@@ -44,31 +44,32 @@ inline constexpr const char* kKeyNewDateTime = "NewDateTime";
 // only when on or already present, so records of projects that never had it stay as they were.
 inline constexpr const char* kKeyVerify = "Verify after backup";
 
-// The schedule mode that means "not scheduled".
-inline constexpr int kScheduleNone = 3;
+// The schedule modes, as stored in BackupMode. A stored value outside 0..3 is kept as read and
+// schedules nothing, like None.
+enum class ScheduleMode : int { DailyAt = 0, EveryMinutes = 1, Weekly = 2, None = 3 };
 
 // Every key of a project section with the value a missing key reads as.
 struct ProjectRecord {
-  std::string prefix;                  // Filename prefix
-  int suffix = 2;                      // 0 None, 1 Date, 2 Number
-  int increaseValue = 1;               // step of the running number
-  int value = 1;                       // running number of the last archive made
-  std::string savePath;                // "c:\" default: DefaultSavePath()
-  std::vector<std::string> backups;    // sources (non-empty entries below the count)
-  std::vector<std::string> noBackups;  // exclusions
-  bool includeSubdirectory = true;
+  std::string prefix;                               // Filename prefix
+  ArchiveSuffix suffix = ArchiveSuffix::Number;     // kept as read, even outside 0..2
+  int numberStep = 1;                               // step of the running number
+  int lastNumber = 1;                               // running number of the last archive made
+  std::string savePath;                             // "c:\" default: DefaultSavePath()
+  std::vector<std::string> sources;                 // non-empty entries below the count
+  std::vector<std::string> exclusions;
+  bool includeSubfolders = true;
   bool usePassword = true;
   std::string password;  // as stored: the scrambled "#" form
-  bool storePath = true;
+  bool storePaths = true;
   bool storeComment = true;
   std::string comment;
-  int backupMode = kScheduleNone;   // schedule mode, read as stored
-  std::string startTimeOrIncrease;  // schedule parameter
-  int packLevel = 6;
-  int storeNumber = 50;
-  bool isUseNew = false;
-  bool isUseToday = false;
-  zip::DateTime newDateTime;  // default: the current date and time
+  ScheduleMode scheduleMode = ScheduleMode::None;  // read as stored
+  std::string scheduleParameter;  // schedule parameter
+  int compressionLevel = 6;
+  int archivesToKeep = 50;
+  bool onlyNewerFiles = false;
+  bool useLastBackupTime = false;
+  zip::DateTime newerThan;  // default: the current date and time
   bool verifyAfterBackup = false;  // missing: off, so stored projects run as they always did
 };
 
@@ -95,7 +96,7 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
 
 // Writes the record into the project's section in key order. Password is written only when
 // usePassword is on and password is not empty; Comment only when storeComment is on and the
-// trimmed comment is not blank; StartTime_or_Increase only when backupMode is not 3; Verify after
+// trimmed comment is not blank; StartTime_or_Increase only when scheduleMode is not 3; Verify after
 // backup only when it is on or the section already holds it. Keys not written keep their earlier
 // values, and list keys beyond the new counts stay.
 void WriteProjectRecord(IniDocument& doc, std::string_view projectName,
@@ -116,82 +117,84 @@ struct NumberBox {
 };
 
 // The inputs of the Backup tab that show a project record.
-struct BackupTabModel {
-  std::string editPrefix;
-  bool radioUseNone = false;
-  bool radioUseDate = false;
-  bool radioUserNumber = true;
-  NumberBox rxSpinvalue{1, 1000, 2};     // the next running number
-  NumberBox rxSpinIncrease{1, 1000, 1};  // the step
+struct ProjectForm {
+  std::string prefix;
+  ArchiveSuffix suffix = ArchiveSuffix::Number;
+  NumberBox nextNumber{1, 1000, 2};     // the next running number
+  NumberBox numberStep{1, 1000, 1};  // the step
   std::string currentSavePath;           // the current save path held in memory
-  std::string editFilename;              // the next archive's path
-  std::vector<std::string> listboxBackup;
-  std::vector<std::string> listBoxNobackup;
-  bool radioyes = true;  // include subfolders
-  bool checkBoxPassword = true;
-  std::string editPassword;
-  std::string editConfirmPassword;
-  bool checkBoxpath = true;
-  bool checkBoxcomment = true;
-  std::string editcomment;
-  int backupMode = kScheduleNone;   // schedule mode shown by the schedule inputs (0..3)
-  std::string startTimeOrIncrease;  // schedule parameter shown by the schedule inputs
-  NumberBox trackbar1{0, 9, 6};     // compression level
-  NumberBox spStore{2, 50000, 50};  // archives to keep
-  bool checkBoxAddNewer = false;
-  bool checkBoxToday = false;
-  zip::DateTime dateTimePickerToday;  // its date part is the threshold's date
-  zip::DateTime dateTimePickerTime;   // its time part is the threshold's time
-  bool checkBoxVerify = false;        // read the archive back before the ring runs
+  std::string archivePath;              // the next archive's path
+  std::vector<std::string> sources;
+  std::vector<std::string> exclusions;
+  bool includeSubfolders = true;  // include subfolders
+  bool usePassword = true;
+  std::string password;
+  std::string passwordAgain;
+  bool storePaths = true;
+  bool storeComment = true;
+  std::string comment;
+  ScheduleMode scheduleMode = ScheduleMode::None;  // shown by the schedule inputs (0..3)
+  std::string scheduleParameter;  // schedule parameter shown by the schedule inputs
+  NumberBox compressionLevel{0, 9, 6};     // compression level
+  NumberBox archivesToKeep{2, 50000, 50};  // archives to keep
+  bool onlyNewerFiles = false;
+  bool useLastBackupTime = false;
+  zip::DateTime newerThan;  // the newer-files threshold: a date picker and a time picker
+  bool verifyAfterBackup = false;        // read the archive back before the ring runs
 };
 
-// The suffix whose radio button is checked (Number when none is).
-ArchiveSuffix CheckedSuffix(const BackupTabModel& tab);
+// A section's BackupMode as stored (missing or not a number: None).
+ScheduleMode ReadScheduleMode(const IniDocument& doc, std::string_view section);
+
+// True for the suffixes 0..2 (a hand-edited Suffix may hold another number).
+bool IsKnownSuffix(ArchiveSuffix suffix);
+
+// The mode itself when it is 0..3, else None.
+ScheduleMode KnownScheduleMode(ScheduleMode mode);
 
 // A date-time of a's date and b's time of day (how the two pickers make one threshold).
 zip::DateTime CombineDateAndTime(const zip::DateTime& a, const zip::DateTime& b);
 
 // Composes the file-name field from the tab's save path, prefix, checked suffix and next number
 // with the settings' padding; the Date suffix takes now.
-void ComposeTabFileName(BackupTabModel& tab, const GlobalSettings& settings,
+void ComposeArchivePath(ProjectForm& form, const GlobalSettings& settings,
                         const zip::DateTime& now);
 
 // Which option inputs are enabled (inside the edit-mode group boxes).
-struct BackupTabEnablement {
-  bool numberBoxes = false;  // rxSpinvalue, RxSpinIncrease and "Next increase:"
-  bool editPassword = false;
-  bool editConfirmPassword = false;
-  bool editcomment = false;
-  bool checkBoxToday = false;
-  bool dateTimePickerToday = false;
-  bool dateTimePickerTime = false;
+struct FormEnablement {
+  bool numberBoxes = false;  // nextNumber, RxSpinIncrease and "Next increase:"
+  bool password = false;
+  bool passwordAgain = false;
+  bool comment = false;
+  bool useLastBackupTime = false;
+  bool newerThan = false;  // both pickers
 };
 
 // The enabled state the option handlers give the tab's inputs.
-BackupTabEnablement ComputeEnablement(const BackupTabModel& tab);
+FormEnablement ComputeEnablement(const ProjectForm& form);
 
 // Shows a record in the tab. Suffix 0/1/2 checks its radio button, another value leaves them;
 // both number boxes always take the record's step and next number (Value + step, clamped); the
 // current save path becomes savePath and the file-name field is composed from the tab with the
 // settings' padding at now; the password fields show the unscrambled password when protection
 // is on and one is stored, else nothing; a BackupMode outside 0..3 shows as 3; each picker takes
-// its part of newDateTime and keeps the other part.
+// its part of newerThan and keeps the other part.
 void ShowProjectRecord(const ProjectRecord& record, std::string_view projectName,
                        const GlobalSettings& settings, const zip::DateTime& now,
-                       BackupTabModel& tab);
+                       ProjectForm& form);
 
 // Loads the project's record from the folder's project.ini into the tab. Does nothing and
 // returns false when the trimmed name is empty (no current project).
 bool LoadProject(const DataFolder& folder, std::string_view projectName,
-                 const GlobalSettings& settings, const zip::DateTime& now, BackupTabModel& tab);
+                 const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form);
 
 // The checks shared by saving and backing up, in order; the message of the first that fails,
 // or nothing when all pass.
-std::optional<std::string> ValidateProject(const BackupTabModel& tab);
+std::optional<std::string> ValidateProject(const ProjectForm& form);
 
 // The record the tab stands for, as a save writes it (password scrambled with the project's
 // key when protection is on and the trimmed password is not blank, else empty).
-ProjectRecord RecordFromTab(const BackupTabModel& tab, std::string_view projectName);
+ProjectRecord RecordFromForm(const ProjectForm& form, std::string_view projectName);
 
 // Checks the tab and saves it under the project in one replacement of project.ini. Returns the
 // failing check's message (nothing written, tab unchanged) or nothing on success, after which
@@ -199,6 +202,6 @@ ProjectRecord RecordFromTab(const BackupTabModel& tab, std::string_view projectN
 // comment fields that were not stored are emptied. Throws EIniFileException when project.ini
 // cannot be written (tab unchanged) and std::invalid_argument when the trimmed name is empty.
 std::optional<std::string> SaveProject(const DataFolder& folder, std::string_view projectName,
-                                       BackupTabModel& tab);
+                                       ProjectForm& form);
 
 }  // namespace core

@@ -21,12 +21,12 @@ zip::DateTime At(int year, int month, int day, int hour, int minute, int second)
 // The schedule parameter of step 6 as StartTime_or_Increase holds it.
 std::string ScheduleValue(const WizardModel& m) {
   switch (m.scheduleMode) {
-    case kScheduleDailyAt:
-      return FormatTime(m.dateTimePicker1);
-    case kScheduleEveryMinutes:
-      return std::to_string(m.spinEditNumber.value);
-    case kScheduleWeekly:
-      return m.cbWeekly;
+    case ScheduleMode::DailyAt:
+      return FormatTime(m.dailyTime);
+    case ScheduleMode::EveryMinutes:
+      return std::to_string(m.everyMinutes.value);
+    case ScheduleMode::Weekly:
+      return m.weekDay;
     default:
       return {};
   }
@@ -36,25 +36,22 @@ std::string ScheduleValue(const WizardModel& m) {
 
 WizardModel NewWizardModel() {
   WizardModel m;
-  BackupTabModel& t = m.tab;
-  t.radioUseNone = false;
-  t.radioUseDate = false;
-  t.radioUserNumber = true;
-  t.rxSpinvalue = NumberBox{1, 1000, 1};
-  t.rxSpinIncrease = NumberBox{1, 1000, 1};
-  t.radioyes = true;
-  t.checkBoxPassword = false;
-  t.checkBoxpath = true;
-  t.checkBoxcomment = false;
-  t.trackbar1 = NumberBox{0, 9, 6};
-  t.spStore = NumberBox{2, 50000, 50};
-  t.checkBoxAddNewer = false;
-  t.checkBoxToday = false;
-  t.dateTimePickerToday = At(1980, 1, 1, 0, 0, 0);
-  t.dateTimePickerTime = At(1980, 1, 1, 0, 0, 0);
-  t.backupMode = kScheduleNone;
+  ProjectForm& t = m.form;
+  t.suffix = ArchiveSuffix::Number;
+  t.nextNumber = NumberBox{1, 1000, 1};
+  t.numberStep = NumberBox{1, 1000, 1};
+  t.includeSubfolders = true;
+  t.usePassword = false;
+  t.storePaths = true;
+  t.storeComment = false;
+  t.compressionLevel = NumberBox{0, 9, 6};
+  t.archivesToKeep = NumberBox{2, 50000, 50};
+  t.onlyNewerFiles = false;
+  t.useLastBackupTime = false;
+  t.newerThan = At(1980, 1, 1, 0, 0, 0);
+  t.scheduleMode = ScheduleMode::None;
   m.saveFolder = DefaultSavePath();
-  m.dateTimePicker1 = At(1980, 1, 1, 12, 0, 0);
+  m.dailyTime = At(1980, 1, 1, 12, 0, 0);
   return m;
 }
 
@@ -67,24 +64,24 @@ std::optional<std::string> CheckWizardStep(int step, WizardModel& m,
                                            const std::vector<std::string>& projects) {
   switch (step) {
     case 1: {
-      const std::string name = zip::Trim(m.comboproject);
+      const std::string name = zip::Trim(m.projectName);
       if (name.empty()) return "Please input a new project name!";
       for (const std::string& listed : projects) {
         if (zip::SameText(zip::Trim(listed), name))
           return "Project '" + name + "' exists,please input another name!";
       }
-      if (zip::Trim(m.tab.editPrefix).empty()) m.tab.editPrefix = m.comboproject;
+      if (zip::Trim(m.form.prefix).empty()) m.form.prefix = m.projectName;
       return std::nullopt;
     }
     case 2:
-      if (m.tab.listboxBackup.empty()) return "Please select files to backup";
+      if (m.form.sources.empty()) return "Please select files to backup";
       return std::nullopt;
     case 4:
-      if (zip::Trim(m.tab.editPrefix).empty()) return "Please enter the prefix of backup filename";
+      if (zip::Trim(m.form.prefix).empty()) return "Please enter the prefix of backup filename";
       return std::nullopt;
     case 5:
-      if (m.tab.checkBoxPassword &&
-          zip::Trim(m.tab.editPassword) != zip::Trim(m.tab.editConfirmPassword))
+      if (m.form.usePassword &&
+          zip::Trim(m.form.password) != zip::Trim(m.form.passwordAgain))
         return "Confirm password is not matching";
       return std::nullopt;
     default:
@@ -96,23 +93,23 @@ std::string ComposeWizardFileName(const WizardModel& m, const GlobalSettings& se
                                   const zip::DateTime& now) {
   ArchiveNaming naming;
   naming.saveFolder = m.saveFolder;
-  naming.prefix = m.tab.editPrefix;
-  naming.suffix = CheckedSuffix(m.tab);
-  naming.number = m.tab.rxSpinvalue.value;
+  naming.prefix = m.form.prefix;
+  naming.suffix = m.form.suffix;
+  naming.number = m.form.nextNumber.value;
   naming.padNumber = settings.isAppend0;
   naming.width = settings.width;
   return ComposeArchiveName(naming, now);
 }
 
 std::string WizardProjectName(const WizardModel& m) {
-  return zip::Trim(m.comboproject);
+  return zip::Trim(m.projectName);
 }
 
 ProjectRecord WizardRecord(const WizardModel& m) {
-  BackupTabModel tab = m.tab;
-  tab.backupMode = m.scheduleMode;
-  tab.startTimeOrIncrease = ScheduleValue(m);
-  ProjectRecord r = RecordFromTab(tab, WizardProjectName(m));
+  ProjectForm form = m.form;
+  form.scheduleMode = m.scheduleMode;
+  form.scheduleParameter = ScheduleValue(m);
+  ProjectRecord r = RecordFromForm(form, WizardProjectName(m));
   if (r.savePath.empty()) {
     const std::string folder = zip::Trim(m.saveFolder);
     r.savePath = folder.empty() ? DefaultSavePath() : zip::IncludeTrailingPathDelimiter(folder);

@@ -19,14 +19,14 @@ inline constexpr int kWizardSteps = 6;
 // Everything the wizard's pages hold. Steps 2 to 5 use the Backup tab's model (the same keys with
 // the same encodings); its schedule fields are filled from step 6 at Finish.
 struct WizardModel {
-  std::string comboproject;  // step 1: the name as typed
-  BackupTabModel tab;        // steps 2 to 5
+  std::string projectName;  // step 1: the name as typed
+  ProjectForm form;       // steps 2 to 5
   std::string saveFolder;    // the folder of the preview, chosen with "Select directory to save"
   // Step 6.
-  int scheduleMode = kScheduleNone;
-  zip::DateTime dateTimePicker1;  // its time of day is the daily time
-  NumberBox spinEditNumber{2, 1000, 20};
-  std::string cbWeekly;  // the chosen day name; empty while none is chosen
+  ScheduleMode scheduleMode = ScheduleMode::None;
+  zip::DateTime dailyTime;  // its time of day is the daily time
+  NumberBox everyMinutes{2, 1000, 20};
+  std::string weekDay;  // the chosen day name; empty while none is chosen
 };
 
 // A fresh wizard: no name, empty lists, subfolders on, newer-files filter off at

@@ -81,8 +81,9 @@ class FlagRestorer {
 
 }  // namespace
 
-bool IsScheduledMode(int backupMode) {
-  return backupMode >= 0 && backupMode <= 2;
+bool IsScheduledMode(ScheduleMode scheduleMode) {
+  return scheduleMode == ScheduleMode::DailyAt || scheduleMode == ScheduleMode::EveryMinutes ||
+         scheduleMode == ScheduleMode::Weekly;
 }
 
 std::string_view WeekDayName(int weekDay) {
@@ -114,19 +115,19 @@ std::optional<std::int64_t> ParseTimeOfDay(std::string_view text) {
   return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
-std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, int backupMode,
+std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, ScheduleMode scheduleMode,
                                             std::string_view value, const zip::DateTime& now) {
   const zip::DateTime today = now.DatePart();
   ScheduleEntry entry;
   entry.project = std::string(project);
-  entry.backupMode = backupMode;
-  entry.startTimeOrIncrease = std::string(value);
-  switch (backupMode) {
-    case kScheduleDailyAt:
+  entry.scheduleMode = scheduleMode;
+  entry.scheduleParameter = std::string(value);
+  switch (scheduleMode) {
+    case ScheduleMode::DailyAt:
       entry.due = today.AddSeconds(ParseTimeOfDay(value).value_or(kNoonSeconds));
       entry.intervalSeconds = kSecondsPerDay;
       return entry;
-    case kScheduleEveryMinutes: {
+    case ScheduleMode::EveryMinutes: {
       const std::optional<std::int64_t> minutes = ParseInteger(value);
       // Counts below one minute would give a zero or negative interval, a project due at every
       // tick; they take the one-hour fallback like counts of a day or more.
@@ -135,7 +136,7 @@ std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, int backup
       entry.due = now.AddSeconds(entry.intervalSeconds);
       return entry;
     }
-    case kScheduleWeekly: {
+    case ScheduleMode::Weekly: {
       int days = 0;
       while (days < 8 && WeekDayName(today.AddDays(days).WeekDay()) != value) ++days;
       entry.due = today.AddDays(days).AddSeconds(kNoonSeconds);
@@ -149,7 +150,7 @@ std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, int backup
 
 bool IsProjectScheduled(const IniDocument& projectIni, std::string_view project) {
   return IsScheduledMode(
-      projectIni.ReadInteger(ProjectSection(project), kKeyBackupMode, kScheduleNone));
+      ReadScheduleMode(projectIni, ProjectSection(project)));
 }
 
 ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,
@@ -163,11 +164,11 @@ ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
   ScheduleTable table;
   for (const std::string& project : projects) {
     const std::string section = ProjectSection(project);
-    const int mode = projectIni.ReadInteger(section, kKeyBackupMode, kScheduleNone);
+    const ScheduleMode mode = ReadScheduleMode(projectIni, section);
     if (!IsScheduledMode(mode)) continue;
     const std::string value = projectIni.ReadString(section, kKeyStartTimeOrIncrease);
     const auto kept = std::find_if(previous.begin(), previous.end(), [&](const ScheduleEntry& e) {
-      return e.project == project && e.backupMode == mode && e.startTimeOrIncrease == value;
+      return e.project == project && e.scheduleMode == mode && e.scheduleParameter == value;
     });
     if (kept != previous.end()) {
       table.push_back(*kept);
@@ -178,18 +179,18 @@ ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
   return table;
 }
 
-std::string ScheduleText(int backupMode, std::string_view value) {
-  switch (backupMode) {
-    case kScheduleDailyAt:
+std::string ScheduleText(ScheduleMode scheduleMode, std::string_view value) {
+  switch (scheduleMode) {
+    case ScheduleMode::DailyAt:
       return "Daily once at " + FormatSecondsOfDay(ParseTimeOfDay(value).value_or(kNoonSeconds));
-    case kScheduleEveryMinutes: {
+    case ScheduleMode::EveryMinutes: {
       const std::optional<std::int64_t> minutes = ParseInteger(value);
       const std::int64_t shown =
           minutes ? std::clamp<std::int64_t>(*minutes, kEditorMinutesMin, kEditorMinutesMax)
                   : kEditorMinutesFallback;
       return "Daily every " + std::to_string(shown) + " minutes";
     }
-    case kScheduleWeekly: {
+    case ScheduleMode::Weekly: {
       std::string text = "Weekly every on";
       for (std::string_view day : kDayNames) {
         if (EqualNoCase(day, Trim(value))) {

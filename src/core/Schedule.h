@@ -12,14 +12,10 @@
 #include <vector>
 
 #include "core/IniDocument.h"
+#include "core/ProjectRecord.h"
 #include "zip/DateTime.h"
 
 namespace core {
-
-// The schedule modes stored as BackupMode (kScheduleNone, 3, is in ProjectRecord.h).
-inline constexpr int kScheduleDailyAt = 0;
-inline constexpr int kScheduleEveryMinutes = 1;
-inline constexpr int kScheduleWeekly = 2;
 
 inline constexpr std::int64_t kSecondsPerDay = 86400;
 
@@ -29,9 +25,9 @@ struct ScheduleEntry {
   zip::DateTime due;                 // when the project next runs
   std::int64_t intervalSeconds = 0;  // added to due after each run; always at least 60
   // The schedule inputs the entry was computed from (BackupMode, StartTime_or_Increase): a
-  // rebuild keeps the entry while they stay the same. -1: not known, never kept.
-  int backupMode = -1;
-  std::string startTimeOrIncrease = {};
+  // rebuild keeps the entry while they stay the same. Nothing: not known, never kept.
+  std::optional<ScheduleMode> scheduleMode = {};
+  std::string scheduleParameter = {};
 
   friend bool operator==(const ScheduleEntry&, const ScheduleEntry&) = default;
 };
@@ -39,7 +35,7 @@ struct ScheduleEntry {
 using ScheduleTable = std::vector<ScheduleEntry>;
 
 // True when the mode schedules a project: 0, 1 or 2. Mode 3 and any value outside 0..3 are None.
-bool IsScheduledMode(int backupMode);
+bool IsScheduledMode(ScheduleMode scheduleMode);
 
 // The English name of a weekday, 0 = "Sunday" to 6 = "Saturday"; empty outside 0..6.
 std::string_view WeekDayName(int weekDay);
@@ -55,7 +51,7 @@ std::optional<std::int64_t> ParseTimeOfDay(std::string_view text);
 //     any other value: now + one hour, every hour.
 //  2: the first of today .. today + 7 days whose English day name equals value exactly (case
 //     included), else today + 8 days; at 12:00:00; every 7 days.
-std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, int backupMode,
+std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, ScheduleMode scheduleMode,
                                             std::string_view value, const zip::DateTime& now);
 
 // True when the project's record in project.ini has a scheduled BackupMode (missing: None). This
@@ -82,7 +78,7 @@ ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
 // (12:00:00 when the time does not parse); "Daily every N minutes" (N as the number box shows it:
 // 5 when not an integer, kept within 2..1000); "Weekly every on Day" (the listed day name that
 // equals the value without regard to case; no day after "on" when none matches).
-std::string ScheduleText(int backupMode, std::string_view value);
+std::string ScheduleText(ScheduleMode scheduleMode, std::string_view value);
 
 // What the timer tick looks at besides the table.
 struct TickGate {

@@ -10,12 +10,12 @@
 
 namespace core {
 
-void LoadScheduleInputs(int backupMode, std::string_view value, ScheduleInputs& inputs) {
-  switch (backupMode) {
-    case kScheduleDailyAt:
+void LoadScheduleInputs(ScheduleMode scheduleMode, std::string_view value, ScheduleInputs& inputs) {
+  switch (scheduleMode) {
+    case ScheduleMode::DailyAt:
       inputs.timeOfDay = ParseTimeOfDay(value).value_or(12 * 3600);
       break;
-    case kScheduleEveryMinutes: {
+    case ScheduleMode::EveryMinutes: {
       const std::string text = zip::Trim(value);
       int minutes = 5;
       try {
@@ -27,24 +27,24 @@ void LoadScheduleInputs(int backupMode, std::string_view value, ScheduleInputs& 
       inputs.minutes = minutes;
       break;
     }
-    case kScheduleWeekly:
+    case ScheduleMode::Weekly:
       inputs.weekDay = -1;
       for (int d = 0; d < 7; ++d)
         if (zip::SameText(WeekDayName(d), value)) inputs.weekDay = d;
       break;
-    case kScheduleNone:
+    case ScheduleMode::None:
       break;
     default:
       return;
   }
-  inputs.mode = backupMode;
+  inputs.mode = scheduleMode;
 }
 
-void StoreScheduleInputs(const ScheduleInputs& inputs, int& backupMode, std::string& value) {
-  backupMode = inputs.mode;
+void StoreScheduleInputs(const ScheduleInputs& inputs, ScheduleMode& scheduleMode, std::string& value) {
+  scheduleMode = inputs.mode;
   value.clear();
   switch (inputs.mode) {
-    case kScheduleDailyAt: {
+    case ScheduleMode::DailyAt: {
       char text[16];
       const auto t = inputs.timeOfDay;
       std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(t / 3600),
@@ -52,10 +52,10 @@ void StoreScheduleInputs(const ScheduleInputs& inputs, int& backupMode, std::str
       value = text;
       break;
     }
-    case kScheduleEveryMinutes:
+    case ScheduleMode::EveryMinutes:
       value = std::to_string(inputs.minutes);
       break;
-    case kScheduleWeekly:
+    case ScheduleMode::Weekly:
       value = std::string(WeekDayName(inputs.weekDay));
       break;
     default:

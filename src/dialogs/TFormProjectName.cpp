@@ -204,11 +204,11 @@ TFormProjectName::TFormProjectName(const core::GlobalSettings& settings,
     radioUserNumber_->setChecked(true);
     rxSpinvalue_ = Named(new QSpinBox(suffixGroup), "rxSpinvalue");
     rxSpinvalue_->setRange(1, 1000);
-    rxSpinvalue_->setValue(defaults.tab.rxSpinvalue.value);
+    rxSpinvalue_->setValue(defaults.form.nextNumber.value);
     labelIncrease_ = Label("Next increase:", suffixGroup);
     rxSpinIncrease_ = Named(new QSpinBox(suffixGroup), "RxSpinIncrease");
     rxSpinIncrease_->setRange(1, 1000);
-    rxSpinIncrease_->setValue(defaults.tab.rxSpinIncrease.value);
+    rxSpinIncrease_->setValue(defaults.form.numberStep.value);
     auto* suffix = new QHBoxLayout(suffixGroup);
     suffix->addWidget(radioUseNone_);
     suffix->addWidget(radioUseDate_);
@@ -276,7 +276,7 @@ TFormProjectName::TFormProjectName(const core::GlobalSettings& settings,
     trackBar1_->setPageStep(1);
     trackBar1_->setTickInterval(1);
     trackBar1_->setTickPosition(QSlider::TicksBelow);
-    trackBar1_->setValue(defaults.tab.trackbar1.value);
+    trackBar1_->setValue(defaults.form.compressionLevel.value);
     auto* level = new QHBoxLayout;
     level->addWidget(Label("Compression ratio:", w));
     level->addWidget(Label("(None)", w));
@@ -285,7 +285,7 @@ TFormProjectName::TFormProjectName(const core::GlobalSettings& settings,
 
     spStore_ = Named(new QSpinBox(w), "spStore");
     spStore_->setRange(2, 50000);
-    spStore_->setValue(defaults.tab.spStore.value);
+    spStore_->setValue(defaults.form.archivesToKeep.value);
     auto* keep = new QHBoxLayout;
     keep->addWidget(Label("Keep the last ", w));
     keep->addWidget(spStore_);
@@ -322,7 +322,7 @@ TFormProjectName::TFormProjectName(const core::GlobalSettings& settings,
     dateTimePicker1_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     spinEditNumber_ = Named(new QSpinBox(w), "SpinEditNumber");
     spinEditNumber_->setRange(2, 1000);
-    spinEditNumber_->setValue(defaults.spinEditNumber.value);
+    spinEditNumber_->setValue(defaults.everyMinutes.value);
     cbhour_ = Named(Label("minutes", w), "cbhour");
     cbWeekly_ = Named(new QComboBox(w), "cbWeekly");
     for (int day = 0; day < 7; ++day)
@@ -411,38 +411,38 @@ int TFormProjectName::Step() const {
 
 core::WizardModel TFormProjectName::Model() const {
   core::WizardModel m = core::NewWizardModel();
-  core::BackupTabModel& t = m.tab;
-  m.comboproject = S(comboproject_->text());
-  t.listboxBackup = Entries(listboxBackup_);
-  t.radioyes = radioyes_->isChecked();
-  t.checkBoxAddNewer = checkBoxAddNewer_->isChecked();
-  t.checkBoxToday = checkBoxToday_->isChecked();
-  t.dateTimePickerToday = DateOf(dateTimePickerToday_->date());
-  t.dateTimePickerTime = TimeOf(dateTimePickerTime_->time());
-  t.listBoxNobackup = Entries(listBoxNobackup_);
-  t.editPrefix = S(editPrefix_->text());
-  t.radioUseNone = radioUseNone_->isChecked();
-  t.radioUseDate = radioUseDate_->isChecked();
-  t.radioUserNumber = radioUserNumber_->isChecked();
-  t.rxSpinvalue.Set(rxSpinvalue_->value());
-  t.rxSpinIncrease.Set(rxSpinIncrease_->value());
+  core::ProjectForm& t = m.form;
+  m.projectName = S(comboproject_->text());
+  t.sources = Entries(listboxBackup_);
+  t.includeSubfolders = radioyes_->isChecked();
+  t.onlyNewerFiles = checkBoxAddNewer_->isChecked();
+  t.useLastBackupTime = checkBoxToday_->isChecked();
+  t.newerThan =
+      core::CombineDateAndTime(DateOf(dateTimePickerToday_->date()), TimeOf(dateTimePickerTime_->time()));
+  t.exclusions = Entries(listBoxNobackup_);
+  t.prefix = S(editPrefix_->text());
+  t.suffix = radioUseNone_->isChecked()   ? core::ArchiveSuffix::None
+             : radioUseDate_->isChecked() ? core::ArchiveSuffix::Date
+                                          : core::ArchiveSuffix::Number;
+  t.nextNumber.Set(rxSpinvalue_->value());
+  t.numberStep.Set(rxSpinIncrease_->value());
   m.saveFolder = saveFolder_;
-  t.editFilename = S(editFilename_->text());
-  t.checkBoxPassword = checkBoxPassword_->isChecked();
-  t.editPassword = S(editPassword_->text());
-  t.editConfirmPassword = S(editConfirmPassword_->text());
-  t.checkBoxcomment = checkBoxcomment_->isChecked();
-  t.editcomment = S(editcomment_->text());
-  t.checkBoxpath = checkBoxpath_->isChecked();
-  t.trackbar1.Set(trackBar1_->value());
-  t.spStore.Set(spStore_->value());
-  m.scheduleMode = radioNone_->isChecked()     ? core::kScheduleNone
-                   : radioWeekly_->isChecked() ? core::kScheduleWeekly
-                   : radioDaily_->isChecked()  ? core::kScheduleEveryMinutes
-                                               : core::kScheduleDailyAt;
-  m.dateTimePicker1 = TimeOf(dateTimePicker1_->time());
-  m.spinEditNumber.Set(spinEditNumber_->value());
-  m.cbWeekly = cbWeekly_->currentIndex() < 0 ? std::string() : S(cbWeekly_->currentText());
+  t.archivePath = S(editFilename_->text());
+  t.usePassword = checkBoxPassword_->isChecked();
+  t.password = S(editPassword_->text());
+  t.passwordAgain = S(editConfirmPassword_->text());
+  t.storeComment = checkBoxcomment_->isChecked();
+  t.comment = S(editcomment_->text());
+  t.storePaths = checkBoxpath_->isChecked();
+  t.compressionLevel.Set(trackBar1_->value());
+  t.archivesToKeep.Set(spStore_->value());
+  m.scheduleMode = radioNone_->isChecked()     ? core::ScheduleMode::None
+                   : radioWeekly_->isChecked() ? core::ScheduleMode::Weekly
+                   : radioDaily_->isChecked()  ? core::ScheduleMode::EveryMinutes
+                                               : core::ScheduleMode::DailyAt;
+  m.dailyTime = TimeOf(dateTimePicker1_->time());
+  m.everyMinutes.Set(spinEditNumber_->value());
+  m.weekDay = cbWeekly_->currentIndex() < 0 ? std::string() : S(cbWeekly_->currentText());
   return m;
 }
 
@@ -472,8 +472,8 @@ void TFormProjectName::btnNextClick() {
     ShowMessage(*message, zip::MsgKind::Error);
     return;
   }
-  if (step == 1 && model.tab.editPrefix != S(editPrefix_->text()))
-    editPrefix_->setText(Q(model.tab.editPrefix));
+  if (step == 1 && model.form.prefix != S(editPrefix_->text()))
+    editPrefix_->setText(Q(model.form.prefix));
   if (step == core::kWizardSteps) {
     Finish();
     return;

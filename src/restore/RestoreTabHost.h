@@ -23,8 +23,8 @@ class RestoreTabHost {
   // The text of the project box, the project a restore is logged under.
   virtual std::string ProjectBoxText() const = 0;
   // The Backup tab's inputs: currentSavePath is the folder listed on entering the tab;
-  // listboxBackup and checkBoxpath give the default restore folder.
-  virtual const core::BackupTabModel& BackupTab() const = 0;
+  // sources and storePaths give the default restore folder.
+  virtual const core::ProjectForm& BackupTab() const = 0;
   // The busy state and the progress bar for a restore run.
   virtual core::RunHooks RunHooks() = 0;
   // The questions and messages of a restore run.

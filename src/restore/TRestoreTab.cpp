@@ -352,8 +352,8 @@ void TRestoreTab::BrowseFolder(QLineEdit* field) {
 void TRestoreTab::PageControl1Change() {
   DirectoryView->setText(Q(host_.BackupTab().currentSavePath));
   Refresh();
-  const core::BackupTabModel& tab = host_.BackupTab();
-  if (auto folder = core::DefaultRestoreFolder(tab.listboxBackup, tab.checkBoxpath))
+  const core::ProjectForm& tab = host_.BackupTab();
+  if (auto folder = core::DefaultRestoreFolder(tab.sources, tab.storePaths))
     DirectoryRestore->setText(Q(*folder));
 }
 

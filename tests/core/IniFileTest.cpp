@@ -245,8 +245,8 @@ TEST(IniUnreadableTest, ReadingThrowsWithPathAndReason) {
       [&] { LoadGlobalSettings(folder); },
       [&] { LoadWildcards(folder); },
       [&] {
-        BackupTabModel tab;
-        LoadProject(folder, "Docs", GlobalSettings(), zip::DateTime::Now(), tab);
+        ProjectForm form;
+        LoadProject(folder, "Docs", GlobalSettings(), zip::DateTime::Now(), form);
       },
   };
   for (std::size_t i = 0; i < std::size(readers); ++i) {

@@ -15,13 +15,13 @@ namespace {
 using testsupport::At;
 using testsupport::TempDir;
 
-BackupTabModel DocsTab(const std::string& fileName) {
-  BackupTabModel tab;
-  tab.editPrefix = " Docs ";
-  tab.editFilename = fileName;
-  tab.listboxBackup = {"/home/a"};
-  tab.checkBoxPassword = false;
-  return tab;
+ProjectForm DocsTab(const std::string& fileName) {
+  ProjectForm form;
+  form.prefix = " Docs ";
+  form.archivePath = fileName;
+  form.sources = {"/home/a"};
+  form.usePassword = false;
+  return form;
 }
 
 TEST(CopyProjectTest, CopyTakesItsNameAsPrefix) {
@@ -42,20 +42,20 @@ TEST(CopyProjectTest, CopyTakesItsNameAsPrefix) {
     TempDir dir;
     const DataFolder folder(dir.Path().string());
     std::vector<std::string> projects = {"Docs"};
-    BackupTabModel tab = DocsTab(c.fileName);
-    ASSERT_FALSE(SaveProject(folder, "Docs", tab).has_value());
-    ASSERT_FALSE(CopyProject(folder, projects, " Copy of Docs ", tab).has_value());
+    ProjectForm form = DocsTab(c.fileName);
+    ASSERT_FALSE(SaveProject(folder, "Docs", form).has_value());
+    ASSERT_FALSE(CopyProject(folder, projects, " Copy of Docs ", form).has_value());
     EXPECT_EQ(projects, (std::vector<std::string>{"Copy of Docs", "Docs"}));
-    EXPECT_EQ(tab.editPrefix, "Copy of Docs");
-    EXPECT_EQ(tab.editFilename, c.copied);
+    EXPECT_EQ(form.prefix, "Copy of Docs");
+    EXPECT_EQ(form.archivePath, c.copied);
 
     const IniDocument doc = IniFile(folder.ProjectIni()).Load();
     EXPECT_EQ(doc.ReadString("Copy of Docs", kKeyPrefix), "Copy of Docs");
     EXPECT_EQ(doc.ReadString("Docs", kKeyPrefix), "Docs");
     EXPECT_EQ(doc.ReadString("Copy of Docs", kKeySavePath), "/bak/");
-    BackupTabModel loaded;
+    ProjectForm loaded;
     ASSERT_TRUE(LoadProject(folder, "Copy of Docs", GlobalSettings(), At(2024, 3, 5), loaded));
-    EXPECT_EQ(loaded.editPrefix, "Copy of Docs");
+    EXPECT_EQ(loaded.prefix, "Copy of Docs");
   }
 }
 
@@ -63,11 +63,11 @@ TEST(CopyProjectTest, FailedCheckLeavesTabAndFilesAlone) {
   TempDir dir;
   const DataFolder folder(dir.Path().string());
   std::vector<std::string> projects = {"Docs"};
-  BackupTabModel tab = DocsTab("/bak/Docs1.zip");
-  tab.listboxBackup.clear();
-  EXPECT_EQ(CopyProject(folder, projects, "Other", tab), "Please select files to backup");
-  EXPECT_EQ(tab.editPrefix, " Docs ");
-  EXPECT_EQ(tab.editFilename, "/bak/Docs1.zip");
+  ProjectForm form = DocsTab("/bak/Docs1.zip");
+  form.sources.clear();
+  EXPECT_EQ(CopyProject(folder, projects, "Other", form), "Please select files to backup");
+  EXPECT_EQ(form.prefix, " Docs ");
+  EXPECT_EQ(form.archivePath, "/bak/Docs1.zip");
   EXPECT_EQ(projects, std::vector<std::string>{"Docs"});
   EXPECT_FALSE(IniFile(folder.ProjectIni()).Load().SectionExists("Other"));
 }

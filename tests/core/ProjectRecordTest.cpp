@@ -80,57 +80,55 @@ TEST(ProjectRecordTest, RecordWithoutKeysShowsDefaults) {
 
   const ProjectRecord r = ReadProjectRecord(IniFile(folder.ProjectIni()).Load(), "Empty", kNow);
   EXPECT_EQ(r.prefix, "");
-  EXPECT_EQ(r.suffix, 2);
-  EXPECT_EQ(r.increaseValue, 1);
-  EXPECT_EQ(r.value, 1);
+  EXPECT_EQ(r.suffix, ArchiveSuffix::Number);
+  EXPECT_EQ(r.numberStep, 1);
+  EXPECT_EQ(r.lastNumber, 1);
   EXPECT_EQ(r.savePath, DefaultSavePath());
-  EXPECT_TRUE(r.backups.empty());
-  EXPECT_TRUE(r.noBackups.empty());
-  EXPECT_TRUE(r.includeSubdirectory);
+  EXPECT_TRUE(r.sources.empty());
+  EXPECT_TRUE(r.exclusions.empty());
+  EXPECT_TRUE(r.includeSubfolders);
   EXPECT_TRUE(r.usePassword);
   EXPECT_EQ(r.password, "");
-  EXPECT_TRUE(r.storePath);
+  EXPECT_TRUE(r.storePaths);
   EXPECT_TRUE(r.storeComment);
   EXPECT_EQ(r.comment, "");
-  EXPECT_EQ(r.backupMode, 3);
-  EXPECT_EQ(r.startTimeOrIncrease, "");
-  EXPECT_EQ(r.packLevel, 6);
-  EXPECT_EQ(r.storeNumber, 50);
-  EXPECT_FALSE(r.isUseNew);
-  EXPECT_FALSE(r.isUseToday);
-  EXPECT_EQ(r.newDateTime, kNow);
+  EXPECT_EQ(r.scheduleMode, ScheduleMode::None);
+  EXPECT_EQ(r.scheduleParameter, "");
+  EXPECT_EQ(r.compressionLevel, 6);
+  EXPECT_EQ(r.archivesToKeep, 50);
+  EXPECT_FALSE(r.onlyNewerFiles);
+  EXPECT_FALSE(r.useLastBackupTime);
+  EXPECT_EQ(r.newerThan, kNow);
 
   // Shown after another project, nothing of that project remains.
-  BackupTabModel tab;
+  ProjectForm form;
   GlobalSettings settings;
-  ASSERT_TRUE(LoadProject(folder, "Other", settings, kNow, tab));
-  ASSERT_TRUE(LoadProject(folder, "Empty", settings, kNow, tab));
-  EXPECT_TRUE(tab.radioUserNumber);
-  EXPECT_FALSE(tab.radioUseDate);
-  EXPECT_FALSE(tab.radioUseNone);
-  EXPECT_EQ(tab.rxSpinvalue.value, 2);
-  EXPECT_EQ(tab.rxSpinIncrease.value, 1);
-  EXPECT_EQ(tab.currentSavePath, DefaultSavePath());
-  EXPECT_EQ(tab.editFilename, DefaultSavePath() + "2.zip");
-  EXPECT_TRUE(tab.listboxBackup.empty());
-  EXPECT_TRUE(tab.radioyes);
-  EXPECT_TRUE(tab.checkBoxPassword);
-  EXPECT_EQ(tab.editPassword, "");
-  EXPECT_EQ(tab.editConfirmPassword, "");
-  EXPECT_TRUE(tab.checkBoxpath);
-  EXPECT_TRUE(tab.checkBoxcomment);
-  EXPECT_EQ(tab.editcomment, "");
-  EXPECT_EQ(tab.backupMode, 3);
-  EXPECT_EQ(tab.trackbar1.value, 6);
-  EXPECT_EQ(tab.spStore.value, 50);
-  EXPECT_FALSE(tab.checkBoxAddNewer);
-  EXPECT_EQ(RecordFromTab(tab, "Empty").newDateTime, kNow);
-  const BackupTabEnablement e = ComputeEnablement(tab);
+  ASSERT_TRUE(LoadProject(folder, "Other", settings, kNow, form));
+  ASSERT_TRUE(LoadProject(folder, "Empty", settings, kNow, form));
+  EXPECT_EQ(form.suffix, ArchiveSuffix::Number);
+  EXPECT_EQ(form.nextNumber.value, 2);
+  EXPECT_EQ(form.numberStep.value, 1);
+  EXPECT_EQ(form.currentSavePath, DefaultSavePath());
+  EXPECT_EQ(form.archivePath, DefaultSavePath() + "2.zip");
+  EXPECT_TRUE(form.sources.empty());
+  EXPECT_TRUE(form.includeSubfolders);
+  EXPECT_TRUE(form.usePassword);
+  EXPECT_EQ(form.password, "");
+  EXPECT_EQ(form.passwordAgain, "");
+  EXPECT_TRUE(form.storePaths);
+  EXPECT_TRUE(form.storeComment);
+  EXPECT_EQ(form.comment, "");
+  EXPECT_EQ(form.scheduleMode, ScheduleMode::None);
+  EXPECT_EQ(form.compressionLevel.value, 6);
+  EXPECT_EQ(form.archivesToKeep.value, 50);
+  EXPECT_FALSE(form.onlyNewerFiles);
+  EXPECT_EQ(RecordFromForm(form, "Empty").newerThan, kNow);
+  const FormEnablement e = ComputeEnablement(form);
   EXPECT_TRUE(e.numberBoxes);
-  EXPECT_TRUE(e.editPassword && e.editConfirmPassword && e.editcomment);
-  EXPECT_FALSE(e.checkBoxToday || e.dateTimePickerToday || e.dateTimePickerTime);
+  EXPECT_TRUE(e.password && e.passwordAgain && e.comment);
+  EXPECT_FALSE(e.useLastBackupTime || e.newerThan);
 
-  EXPECT_FALSE(LoadProject(folder, "  ", settings, kNow, tab));  // no current project
+  EXPECT_FALSE(LoadProject(folder, "  ", settings, kNow, form));  // no current project
 }
 
 TEST(ProjectRecordTest, ReadsHandWrittenRecord) {
@@ -148,40 +146,36 @@ TEST(ProjectRecordTest, ReadsHandWrittenRecord) {
             "Whether store comment in Zip=0\r\nComment=nightly\r\n"
             "BackupMode=1\r\nStartTime_or_Increase=30\r\nPackLevel=9\r\n"
             "Store Number=7\r\nisUseNew=1\r\nisUseToday=1\r\nNewDateTime=2023-11-02 08:05:09\r\n");
-  BackupTabModel tab;
-  tab.dateTimePickerToday = At(2000, 1, 1, 11, 22, 33);
-  tab.dateTimePickerTime = At(2000, 6, 6, 1, 2, 3);
+  ProjectForm form;
+  form.newerThan = At(2000, 1, 1, 11, 22, 33);
   GlobalSettings settings;
-  ASSERT_TRUE(LoadProject(DataFolder(dir.Path().string()), "Docs", settings, kNow, tab));
+  ASSERT_TRUE(LoadProject(DataFolder(dir.Path().string()), "Docs", settings, kNow, form));
 
-  EXPECT_EQ(tab.editPrefix, "Docs");
-  EXPECT_TRUE(tab.radioUseDate);
-  EXPECT_FALSE(tab.radioUserNumber);
-  EXPECT_FALSE(ComputeEnablement(tab).numberBoxes);
-  EXPECT_EQ(tab.rxSpinIncrease.value, 3);
-  EXPECT_EQ(tab.rxSpinvalue.value, 13);
-  EXPECT_EQ(tab.editFilename, "/srv/bak/Docs03-05_14h30m15s.zip");
-  EXPECT_EQ(tab.listboxBackup, (Names{"/home/a/*.txt", "/home/b.doc"}));
-  EXPECT_EQ(tab.listBoxNobackup, (Names{"*.tmp"}));
-  EXPECT_FALSE(tab.radioyes);
-  EXPECT_EQ(tab.editPassword, "ab");
-  EXPECT_EQ(tab.editConfirmPassword, "ab");
-  EXPECT_FALSE(tab.checkBoxpath);
-  EXPECT_FALSE(tab.checkBoxcomment);
-  EXPECT_EQ(tab.editcomment, "nightly");  // shown whatever the option
-  EXPECT_EQ(tab.backupMode, 1);
-  EXPECT_EQ(tab.startTimeOrIncrease, "30");
-  EXPECT_EQ(tab.trackbar1.value, 9);
-  EXPECT_EQ(tab.spStore.value, 7);
-  EXPECT_TRUE(tab.checkBoxAddNewer);
-  EXPECT_TRUE(tab.checkBoxToday);
-  // Each picker takes its own part and keeps the other.
-  EXPECT_EQ(tab.dateTimePickerToday, At(2023, 11, 2, 11, 22, 33));
-  EXPECT_EQ(tab.dateTimePickerTime, At(2000, 6, 6, 8, 5, 9));
-  const BackupTabEnablement e = ComputeEnablement(tab);
-  EXPECT_TRUE(e.checkBoxToday);
-  EXPECT_FALSE(e.dateTimePickerToday || e.dateTimePickerTime);
-  EXPECT_FALSE(e.editcomment);
+  EXPECT_EQ(form.prefix, "Docs");
+  EXPECT_EQ(form.suffix, ArchiveSuffix::Date);
+  EXPECT_FALSE(ComputeEnablement(form).numberBoxes);
+  EXPECT_EQ(form.numberStep.value, 3);
+  EXPECT_EQ(form.nextNumber.value, 13);
+  EXPECT_EQ(form.archivePath, "/srv/bak/Docs03-05_14h30m15s.zip");
+  EXPECT_EQ(form.sources, (Names{"/home/a/*.txt", "/home/b.doc"}));
+  EXPECT_EQ(form.exclusions, (Names{"*.tmp"}));
+  EXPECT_FALSE(form.includeSubfolders);
+  EXPECT_EQ(form.password, "ab");
+  EXPECT_EQ(form.passwordAgain, "ab");
+  EXPECT_FALSE(form.storePaths);
+  EXPECT_FALSE(form.storeComment);
+  EXPECT_EQ(form.comment, "nightly");  // shown whatever the option
+  EXPECT_EQ(form.scheduleMode, ScheduleMode::EveryMinutes);
+  EXPECT_EQ(form.scheduleParameter, "30");
+  EXPECT_EQ(form.compressionLevel.value, 9);
+  EXPECT_EQ(form.archivesToKeep.value, 7);
+  EXPECT_TRUE(form.onlyNewerFiles);
+  EXPECT_TRUE(form.useLastBackupTime);
+  EXPECT_EQ(form.newerThan, At(2023, 11, 2, 8, 5, 9));
+  const FormEnablement e = ComputeEnablement(form);
+  EXPECT_TRUE(e.useLastBackupTime);
+  EXPECT_FALSE(e.newerThan);
+  EXPECT_FALSE(e.comment);
 }
 
 TEST(ProjectRecordTest, DamagedValuesReadSafely) {
@@ -190,21 +184,19 @@ TEST(ProjectRecordTest, DamagedValuesReadSafely) {
       "Store Number=999999\nNewDateTime=yesterday\nBackup Directory Count=2000000000\n"
       "Backup0=/a\n");
   const ProjectRecord r = ReadProjectRecord(doc, "P", kNow);
-  EXPECT_EQ(r.increaseValue, 1);
-  EXPECT_EQ(r.newDateTime, kNow);  // unparsable: the current date and time
-  EXPECT_EQ(r.backups, (Names{"/a"}));
+  EXPECT_EQ(r.numberStep, 1);
+  EXPECT_EQ(r.newerThan, kNow);  // unparsable: the current date and time
+  EXPECT_EQ(r.sources, (Names{"/a"}));
 
-  BackupTabModel tab;
-  tab.radioUseNone = true;
-  tab.radioUserNumber = false;
-  ShowProjectRecord(r, "P", GlobalSettings(), kNow, tab);
-  EXPECT_TRUE(tab.radioUseNone);  // an unknown Suffix leaves the radio buttons
-  EXPECT_FALSE(tab.radioUserNumber);
-  EXPECT_EQ(tab.rxSpinvalue.value, 1000);
-  EXPECT_EQ(tab.backupMode, 3);
-  EXPECT_EQ(tab.trackbar1.value, 0);
-  EXPECT_EQ(tab.spStore.value, 50000);
-  EXPECT_EQ(RecordFromTab(tab, "P").newDateTime, kNow);
+  ProjectForm form;
+  form.suffix = ArchiveSuffix::None;
+  ShowProjectRecord(r, "P", GlobalSettings(), kNow, form);
+  EXPECT_EQ(form.suffix, ArchiveSuffix::None);  // an unknown Suffix leaves the choice shown
+  EXPECT_EQ(form.nextNumber.value, 1000);
+  EXPECT_EQ(form.scheduleMode, ScheduleMode::None);
+  EXPECT_EQ(form.compressionLevel.value, 0);
+  EXPECT_EQ(form.archivesToKeep.value, 50000);
+  EXPECT_EQ(RecordFromForm(form, "P").newerThan, kNow);
 }
 
 // ---- number boxes ----
@@ -239,58 +231,58 @@ TEST(NumberBoxTest, ClampsAndReadsBadTextAsMinimum) {
 
 // ---- checks ----
 
-BackupTabModel ValidTab() {
-  BackupTabModel tab;
-  tab.editFilename = "/bak/Docs3.zip";
-  tab.editPrefix = "Docs";
-  tab.editPassword = "pw";
-  tab.editConfirmPassword = "pw";
-  tab.listboxBackup = {"/home/a"};
-  return tab;
+ProjectForm ValidTab() {
+  ProjectForm form;
+  form.archivePath = "/bak/Docs3.zip";
+  form.prefix = "Docs";
+  form.password = "pw";
+  form.passwordAgain = "pw";
+  form.sources = {"/home/a"};
+  return form;
 }
 
 TEST(ValidateProjectTest, FirstFailingCheckInOrder) {
   struct Case {
     const char* label;
-    void (*change)(BackupTabModel&);
+    void (*change)(ProjectForm&);
     const char* message;  // nullptr: passes
   };
   const Case cases[] = {
-      {"valid", [](BackupTabModel&) {}, nullptr},
+      {"valid", [](ProjectForm&) {}, nullptr},
       {"blank file name before everything",
-       [](BackupTabModel& t) {
-         t.editFilename = " \t";
-         t.editPrefix = "";
-         t.listboxBackup.clear();
+       [](ProjectForm& t) {
+         t.archivePath = " \t";
+         t.prefix = "";
+         t.sources.clear();
        },
        "Please enter the backup filename"},
       {"blank prefix",
-       [](BackupTabModel& t) {
-         t.editPrefix = "  ";
-         t.listboxBackup.clear();
+       [](ProjectForm& t) {
+         t.prefix = "  ";
+         t.sources.clear();
        },
        "Please enter the prefix of backup filename"},
       {"confirmation differs in case",
-       [](BackupTabModel& t) {
-         t.editConfirmPassword = "PW";
-         t.listboxBackup.clear();
+       [](ProjectForm& t) {
+         t.passwordAgain = "PW";
+         t.sources.clear();
        },
        "Confirm password is not matching"},
-      {"passwords equal when trimmed", [](BackupTabModel& t) { t.editConfirmPassword = " pw "; },
+      {"passwords equal when trimmed", [](ProjectForm& t) { t.passwordAgain = " pw "; },
        nullptr},
       {"mismatch ignored without protection",
-       [](BackupTabModel& t) {
-         t.checkBoxPassword = false;
-         t.editConfirmPassword = "other";
+       [](ProjectForm& t) {
+         t.usePassword = false;
+         t.passwordAgain = "other";
        },
        nullptr},
-      {"no sources", [](BackupTabModel& t) { t.listboxBackup.clear(); },
+      {"no sources", [](ProjectForm& t) { t.sources.clear(); },
        "Please select files to backup"},
   };
   for (const Case& c : cases) {
-    BackupTabModel tab = ValidTab();
-    c.change(tab);
-    const auto result = ValidateProject(tab);
+    ProjectForm form = ValidTab();
+    c.change(form);
+    const auto result = ValidateProject(form);
     if (c.message == nullptr) {
       EXPECT_FALSE(result.has_value()) << c.label;
     } else {
@@ -304,39 +296,38 @@ TEST(ValidateProjectTest, FirstFailingCheckInOrder) {
 TEST(SaveProjectTest, FailedCheckWritesNothing) {
   TempDir dir;
   const DataFolder folder(dir.Path().string());
-  BackupTabModel tab = ValidTab();
-  tab.listboxBackup.clear();
-  tab.editFilename = "/elsewhere/x.zip";
-  EXPECT_EQ(SaveProject(folder, "Docs", tab).value_or(""), "Please select files to backup");
+  ProjectForm form = ValidTab();
+  form.sources.clear();
+  form.archivePath = "/elsewhere/x.zip";
+  EXPECT_EQ(SaveProject(folder, "Docs", form).value_or(""), "Please select files to backup");
   EXPECT_FALSE(std::filesystem::exists(folder.ProjectIni()));
-  EXPECT_EQ(tab.currentSavePath, "");
-  EXPECT_EQ(tab.editPassword, "pw");
-  EXPECT_THROW(SaveProject(folder, " ", tab), std::invalid_argument);
+  EXPECT_EQ(form.currentSavePath, "");
+  EXPECT_EQ(form.password, "pw");
+  EXPECT_THROW(SaveProject(folder, " ", form), std::invalid_argument);
 }
 
 TEST(SaveProjectTest, WritesKeysInOrderAndLoadsBack) {
   TempDir dir;
   const DataFolder folder(dir.Path().string());
-  BackupTabModel tab = ValidTab();
-  tab.editPrefix = "  Docs ";
-  tab.editFilename = " /srv/bak/Docs7.zip ";
-  tab.rxSpinvalue.Set(7);
-  tab.rxSpinIncrease.Set(2);
-  tab.listboxBackup = {"/home/a/*.txt", "/home/b.doc"};
-  tab.listBoxNobackup = {"*.tmp"};
-  tab.editPassword = tab.editConfirmPassword = "ab";
-  tab.editcomment = "  nightly ";
-  tab.backupMode = 0;
-  tab.startTimeOrIncrease = "09:00:00";
-  tab.trackbar1.Set(9);
-  tab.spStore.Set(5);
-  tab.checkBoxAddNewer = true;
-  tab.dateTimePickerToday = At(2024, 1, 2, 17, 0, 0);
-  tab.dateTimePickerTime = At(1999, 9, 9, 0, 0, 0);  // midnight still writes its time
+  ProjectForm form = ValidTab();
+  form.prefix = "  Docs ";
+  form.archivePath = " /srv/bak/Docs7.zip ";
+  form.nextNumber.Set(7);
+  form.numberStep.Set(2);
+  form.sources = {"/home/a/*.txt", "/home/b.doc"};
+  form.exclusions = {"*.tmp"};
+  form.password = form.passwordAgain = "ab";
+  form.comment = "  nightly ";
+  form.scheduleMode = ScheduleMode::DailyAt;
+  form.scheduleParameter = "09:00:00";
+  form.compressionLevel.Set(9);
+  form.archivesToKeep.Set(5);
+  form.onlyNewerFiles = true;
+  form.newerThan = At(2024, 1, 2, 0, 0, 0);  // midnight still writes its time
 
-  ASSERT_FALSE(SaveProject(folder, " Docs ", tab).has_value());
-  EXPECT_EQ(tab.currentSavePath, "/srv/bak/");
-  EXPECT_EQ(tab.editPassword, "ab");
+  ASSERT_FALSE(SaveProject(folder, " Docs ", form).has_value());
+  EXPECT_EQ(form.currentSavePath, "/srv/bak/");
+  EXPECT_EQ(form.password, "ab");
   EXPECT_EQ(ReadFile(folder.ProjectIni()),
             "[Docs]\n"
             "Filename prefix=Docs\nSuffix=2\nIncrease Value=2\nValue=5\nSave Path=/srv/bak/\n"
@@ -347,46 +338,46 @@ TEST(SaveProjectTest, WritesKeysInOrderAndLoadsBack) {
             "BackupMode=0\nStartTime_or_Increase=09:00:00\nPackLevel=9\nStore Number=5\n"
             "isUseNew=1\nisUseToday=0\nNewDateTime=2024-01-02 00:00:00\n");
 
-  BackupTabModel loaded;
+  ProjectForm loaded;
   ASSERT_TRUE(LoadProject(folder, "Docs", GlobalSettings(), kNow, loaded));
-  EXPECT_EQ(loaded.rxSpinvalue.value, 7);
-  EXPECT_EQ(loaded.rxSpinIncrease.value, 2);
-  EXPECT_EQ(loaded.editFilename, "/srv/bak/Docs7.zip");
-  EXPECT_EQ(loaded.listboxBackup, tab.listboxBackup);
-  EXPECT_EQ(loaded.listBoxNobackup, tab.listBoxNobackup);
-  EXPECT_EQ(loaded.editPassword, "ab");
-  EXPECT_EQ(loaded.editcomment, "nightly");  // stored as typed, read trimmed
-  EXPECT_EQ(loaded.backupMode, 0);
-  EXPECT_EQ(loaded.startTimeOrIncrease, "09:00:00");
-  EXPECT_EQ(loaded.trackbar1.value, 9);
-  EXPECT_EQ(loaded.spStore.value, 5);
-  EXPECT_TRUE(loaded.checkBoxAddNewer);
-  EXPECT_EQ(RecordFromTab(loaded, "Docs").newDateTime, At(2024, 1, 2));
+  EXPECT_EQ(loaded.nextNumber.value, 7);
+  EXPECT_EQ(loaded.numberStep.value, 2);
+  EXPECT_EQ(loaded.archivePath, "/srv/bak/Docs7.zip");
+  EXPECT_EQ(loaded.sources, form.sources);
+  EXPECT_EQ(loaded.exclusions, form.exclusions);
+  EXPECT_EQ(loaded.password, "ab");
+  EXPECT_EQ(loaded.comment, "nightly");  // stored as typed, read trimmed
+  EXPECT_EQ(loaded.scheduleMode, ScheduleMode::DailyAt);
+  EXPECT_EQ(loaded.scheduleParameter, "09:00:00");
+  EXPECT_EQ(loaded.compressionLevel.value, 9);
+  EXPECT_EQ(loaded.archivesToKeep.value, 5);
+  EXPECT_TRUE(loaded.onlyNewerFiles);
+  EXPECT_EQ(RecordFromForm(loaded, "Docs").newerThan, At(2024, 1, 2));
 }
 
 TEST(SaveProjectTest, KeysNotRewrittenKeepTheirValues) {
   TempDir dir;
   const DataFolder folder(dir.Path().string());
   const GlobalSettings settings;
-  BackupTabModel tab = ValidTab();
-  tab.editPassword = tab.editConfirmPassword = "secret";
-  tab.editcomment = "weekly set";
-  tab.backupMode = 1;
-  tab.startTimeOrIncrease = "30";
-  tab.listboxBackup = {"/a", "/b", "/c", "/d", "/e"};
-  ASSERT_FALSE(SaveProject(folder, "Docs", tab).has_value());
+  ProjectForm form = ValidTab();
+  form.password = form.passwordAgain = "secret";
+  form.comment = "weekly set";
+  form.scheduleMode = ScheduleMode::EveryMinutes;
+  form.scheduleParameter = "30";
+  form.sources = {"/a", "/b", "/c", "/d", "/e"};
+  ASSERT_FALSE(SaveProject(folder, "Docs", form).has_value());
   const std::string storedPassword = IniFile(folder.ProjectIni()).ReadString("Docs", kKeyPassword);
 
   // Protection and comment off, schedule None, a shorter source list.
-  tab.checkBoxPassword = false;
-  tab.checkBoxcomment = false;
-  tab.backupMode = 3;
-  tab.startTimeOrIncrease = "";
-  tab.listboxBackup = {"/a", "/b"};
-  ASSERT_FALSE(SaveProject(folder, "Docs", tab).has_value());
-  EXPECT_EQ(tab.editPassword, "");
-  EXPECT_EQ(tab.editConfirmPassword, "");
-  EXPECT_EQ(tab.editcomment, "");
+  form.usePassword = false;
+  form.storeComment = false;
+  form.scheduleMode = ScheduleMode::None;
+  form.scheduleParameter = "";
+  form.sources = {"/a", "/b"};
+  ASSERT_FALSE(SaveProject(folder, "Docs", form).has_value());
+  EXPECT_EQ(form.password, "");
+  EXPECT_EQ(form.passwordAgain, "");
+  EXPECT_EQ(form.comment, "");
   const IniDocument doc = IniFile(folder.ProjectIni()).Load();
   EXPECT_EQ(doc.ReadString("Docs", kKeyPassword), storedPassword);
   EXPECT_EQ(doc.ReadString("Docs", kKeyComment), "weekly set");
@@ -396,14 +387,14 @@ TEST(SaveProjectTest, KeysNotRewrittenKeepTheirValues) {
   EXPECT_EQ(doc.ReadInteger("Docs", kKeyBackupCount, -1), 2);
 
   // Protection on again with empty fields: the old password comes back at the next load.
-  tab.checkBoxPassword = true;
-  tab.checkBoxcomment = true;
-  ASSERT_FALSE(SaveProject(folder, "Docs", tab).has_value());
-  BackupTabModel loaded;
+  form.usePassword = true;
+  form.storeComment = true;
+  ASSERT_FALSE(SaveProject(folder, "Docs", form).has_value());
+  ProjectForm loaded;
   ASSERT_TRUE(LoadProject(folder, "Docs", settings, kNow, loaded));
-  EXPECT_EQ(loaded.editPassword, "secret");
-  EXPECT_EQ(loaded.editcomment, "weekly set");
-  EXPECT_EQ(loaded.listboxBackup, (Names{"/a", "/b"}));
+  EXPECT_EQ(loaded.password, "secret");
+  EXPECT_EQ(loaded.comment, "weekly set");
+  EXPECT_EQ(loaded.sources, (Names{"/a", "/b"}));
 }
 
 TEST(SaveProjectTest, DateSuffixProjectKeepsItsOwnNumber) {
@@ -413,12 +404,12 @@ TEST(SaveProjectTest, DateSuffixProjectKeepsItsOwnNumber) {
             "[Dated]\nFilename prefix=D\nSuffix=1\nValue=3\nIncrease Value=1\n"
             "Backup Directory Count=1\nBackup0=/x\nWhether password Project=0\n");
   const DataFolder folder(dir.Path().string());
-  BackupTabModel tab;
-  ASSERT_TRUE(LoadProject(folder, "Numbered", GlobalSettings(), kNow, tab));
-  ASSERT_TRUE(LoadProject(folder, "Dated", GlobalSettings(), kNow, tab));
-  EXPECT_EQ(tab.rxSpinvalue.value, 4);
-  EXPECT_EQ(tab.rxSpinIncrease.value, 1);
-  ASSERT_FALSE(SaveProject(folder, "Dated", tab).has_value());
+  ProjectForm form;
+  ASSERT_TRUE(LoadProject(folder, "Numbered", GlobalSettings(), kNow, form));
+  ASSERT_TRUE(LoadProject(folder, "Dated", GlobalSettings(), kNow, form));
+  EXPECT_EQ(form.nextNumber.value, 4);
+  EXPECT_EQ(form.numberStep.value, 1);
+  ASSERT_FALSE(SaveProject(folder, "Dated", form).has_value());
   const IniDocument doc = IniFile(folder.ProjectIni()).Load();
   EXPECT_EQ(doc.ReadInteger("Dated", kKeyValue, -1), 3);
   EXPECT_EQ(doc.ReadInteger("Dated", kKeyIncreaseValue, -1), 1);
@@ -428,15 +419,15 @@ TEST(SaveProjectTest, DateSuffixProjectKeepsItsOwnNumber) {
 TEST(SaveProjectTest, PasswordFollowsTheProjectName) {
   TempDir dir;
   const DataFolder folder(dir.Path().string());
-  BackupTabModel tab = ValidTab();
-  tab.editPassword = tab.editConfirmPassword = "a long password past the key";
-  ASSERT_FALSE(SaveProject(folder, "Docs", tab).has_value());
-  ASSERT_FALSE(SaveProject(folder, "Renamed", tab).has_value());
+  ProjectForm form = ValidTab();
+  form.password = form.passwordAgain = "a long password past the key";
+  ASSERT_FALSE(SaveProject(folder, "Docs", form).has_value());
+  ASSERT_FALSE(SaveProject(folder, "Renamed", form).has_value());
   const IniDocument doc = IniFile(folder.ProjectIni()).Load();
   EXPECT_NE(doc.ReadString("Docs", kKeyPassword), doc.ReadString("Renamed", kKeyPassword));
-  BackupTabModel loaded;
+  ProjectForm loaded;
   ASSERT_TRUE(LoadProject(folder, " Renamed ", GlobalSettings(), kNow, loaded));
-  EXPECT_EQ(loaded.editPassword, "a long password past the key");
+  EXPECT_EQ(loaded.password, "a long password past the key");
 }
 
 }  // namespace

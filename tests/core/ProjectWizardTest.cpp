@@ -23,9 +23,9 @@ using testsupport::At;
 // A wizard that passes every check, named name.
 WizardModel Filled(const std::string& name) {
   WizardModel m = NewWizardModel();
-  m.comboproject = name;
-  m.tab.editPrefix = name;
-  m.tab.listboxBackup = {"/data/a.txt"};
+  m.projectName = name;
+  m.form.prefix = name;
+  m.form.sources = {"/data/a.txt"};
   return m;
 }
 
@@ -57,58 +57,58 @@ TEST_P(WizardStepTest, RefusesWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, WizardStepTest,
-    ::testing::Values(StepCase{"EmptyName", 1, [](WizardModel& m) { m.comboproject = ""; },
+    ::testing::Values(StepCase{"EmptyName", 1, [](WizardModel& m) { m.projectName = ""; },
                                "Please input a new project name!"},
-                      StepCase{"BlankName", 1, [](WizardModel& m) { m.comboproject = "  \t"; },
+                      StepCase{"BlankName", 1, [](WizardModel& m) { m.projectName = "  \t"; },
                                "Please input a new project name!"},
                       StepCase{"ExistingOtherCaseAndBlanks", 1,
-                               [](WizardModel& m) { m.comboproject = " dAILY "; },
+                               [](WizardModel& m) { m.projectName = " dAILY "; },
                                "Project 'dAILY' exists,please input another name!"},
-                      StepCase{"NewName", 1, [](WizardModel& m) { m.comboproject = "Dailyx"; },
+                      StepCase{"NewName", 1, [](WizardModel& m) { m.projectName = "Dailyx"; },
                                nullptr},
-                      StepCase{"NoSources", 2, [](WizardModel& m) { m.tab.listboxBackup.clear(); },
+                      StepCase{"NoSources", 2, [](WizardModel& m) { m.form.sources.clear(); },
                                "Please select files to backup"},
                       StepCase{"ExclusionsOptional", 3, [](WizardModel&) {}, nullptr},
-                      StepCase{"BlankPrefix", 4, [](WizardModel& m) { m.tab.editPrefix = "  "; },
+                      StepCase{"BlankPrefix", 4, [](WizardModel& m) { m.form.prefix = "  "; },
                                "Please enter the prefix of backup filename"},
                       StepCase{"PasswordsDiffer", 5,
                                [](WizardModel& m) {
-                                 m.tab.checkBoxPassword = true;
-                                 m.tab.editPassword = "secret";
-                                 m.tab.editConfirmPassword = "Secret";
+                                 m.form.usePassword = true;
+                                 m.form.password = "secret";
+                                 m.form.passwordAgain = "Secret";
                                },
                                "Confirm password is not matching"},
                       StepCase{"PasswordsDifferOnlyInBlanks", 5,
                                [](WizardModel& m) {
-                                 m.tab.checkBoxPassword = true;
-                                 m.tab.editPassword = " secret";
-                                 m.tab.editConfirmPassword = "secret  ";
+                                 m.form.usePassword = true;
+                                 m.form.password = " secret";
+                                 m.form.passwordAgain = "secret  ";
                                },
                                nullptr},
                       StepCase{"PasswordsDifferButUnchecked", 5,
                                [](WizardModel& m) {
-                                 m.tab.editPassword = "a";
-                                 m.tab.editConfirmPassword = "b";
+                                 m.form.password = "a";
+                                 m.form.passwordAgain = "b";
                                },
                                nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WizardTest, StepOneFillsOnlyAnEmptyPrefixWithTheNameAsTyped) {
   WizardModel m = NewWizardModel();
-  m.comboproject = " Docs ";
+  m.projectName = " Docs ";
   ASSERT_FALSE(CheckWizardStep(1, m, {}));
-  EXPECT_EQ(m.tab.editPrefix, " Docs ");
+  EXPECT_EQ(m.form.prefix, " Docs ");
 
   // A prefix typed before going back to step 1 is kept.
-  m.comboproject = "Other";
-  m.tab.editPrefix = "mine";
+  m.projectName = "Other";
+  m.form.prefix = "mine";
   ASSERT_FALSE(CheckWizardStep(1, m, {}));
-  EXPECT_EQ(m.tab.editPrefix, "mine");
+  EXPECT_EQ(m.form.prefix, "mine");
 }
 
 struct PreviewCase {
   const char* label;
-  bool none, date, number;
+  ArchiveSuffix suffix;
   bool pad;
   int width;
   int next;
@@ -125,11 +125,9 @@ TEST_P(WizardPreviewTest, ComposesFolderPrefixSuffix) {
   const PreviewCase& c = GetParam();
   WizardModel m = NewWizardModel();
   m.saveFolder = "  /backups  ";
-  m.tab.editPrefix = " Docs ";
-  m.tab.radioUseNone = c.none;
-  m.tab.radioUseDate = c.date;
-  m.tab.radioUserNumber = c.number;
-  m.tab.rxSpinvalue.Set(c.next);
+  m.form.prefix = " Docs ";
+  m.form.suffix = c.suffix;
+  m.form.nextNumber.Set(c.next);
   GlobalSettings settings;
   settings.isAppend0 = c.pad;
   settings.width = c.width;
@@ -140,16 +138,16 @@ TEST_P(WizardPreviewTest, ComposesFolderPrefixSuffix) {
 INSTANTIATE_TEST_SUITE_P(
     Suffixes, WizardPreviewTest,
     ::testing::Values(
-        PreviewCase{"None", true, false, false, false, 2, 1, "Docs.zip"},
-        PreviewCase{"Date", false, true, false, false, 2, 1, "Docs07-04_09h05m03s.zip"},
-        PreviewCase{"Number", false, false, true, false, 4, 7, "Docs7.zip"},
-        PreviewCase{"NumberPadded", false, false, true, true, 4, 7, "Docs0007.zip"},
-        PreviewCase{"NumberWiderThanPad", false, false, true, true, 2, 123, "Docs123.zip"}),
+        PreviewCase{"None", ArchiveSuffix::None, false, 2, 1, "Docs.zip"},
+        PreviewCase{"Date", ArchiveSuffix::Date, false, 2, 1, "Docs07-04_09h05m03s.zip"},
+        PreviewCase{"Number", ArchiveSuffix::Number, false, 4, 7, "Docs7.zip"},
+        PreviewCase{"NumberPadded", ArchiveSuffix::Number, true, 4, 7, "Docs0007.zip"},
+        PreviewCase{"NumberWiderThanPad", ArchiveSuffix::Number, true, 2, 123, "Docs123.zip"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WizardTest, DefaultPreviewIsHomeFolderNameAndOne) {
   WizardModel m = NewWizardModel();
-  m.comboproject = "Docs";
+  m.projectName = "Docs";
   ASSERT_FALSE(CheckWizardStep(1, m, {}));
   EXPECT_EQ(ComposeWizardFileName(m, GlobalSettings(), At(2024, 1, 1)),
             DefaultSavePath() + "Docs1.zip");
@@ -161,8 +159,8 @@ TEST(WizardTest, FinishWithDefaultsWritesExactlyTheDocumentedKeys) {
   WriteFile(folder.ProjectIni(),
             "[Common]\nProject Count=2\nCount0=beta\nCount1=Alpha\nLast Project=beta\n");
   WizardModel m = Filled("  Docs ");
-  m.tab.listBoxNobackup = {"/data/*.tmp"};
-  m.tab.editFilename = ComposeWizardFileName(m, GlobalSettings(), At(2024, 1, 1));
+  m.form.exclusions = {"/data/*.tmp"};
+  m.form.archivePath = ComposeWizardFileName(m, GlobalSettings(), At(2024, 1, 1));
 
   EXPECT_EQ(FinishWizard(folder, m, Names{"Alpha", "beta"}), "Docs");
 
@@ -206,22 +204,22 @@ TEST(WizardTest, PasswordAndCommentStoredOnlyWhenCheckedAndNotBlank) {
   const zip::DateTime now = At(2024, 1, 1);
 
   WizardModel typedThenUnchecked = Filled("One");
-  typedThenUnchecked.tab.editPassword = typedThenUnchecked.tab.editConfirmPassword = "secret";
-  typedThenUnchecked.tab.editcomment = "a comment";
+  typedThenUnchecked.form.password = typedThenUnchecked.form.passwordAgain = "secret";
+  typedThenUnchecked.form.comment = "a comment";
   FinishWizard(folder, typedThenUnchecked, {});
 
   WizardModel checked = Filled("Two");
-  checked.tab.checkBoxPassword = true;
-  checked.tab.editPassword = checked.tab.editConfirmPassword = " secret ";
-  checked.tab.checkBoxcomment = true;
-  checked.tab.editcomment = "  kept as typed ";
+  checked.form.usePassword = true;
+  checked.form.password = checked.form.passwordAgain = " secret ";
+  checked.form.storeComment = true;
+  checked.form.comment = "  kept as typed ";
   FinishWizard(folder, checked, Names{"One"});
 
   WizardModel blank = Filled("Three");
-  blank.tab.checkBoxPassword = true;
-  blank.tab.editPassword = blank.tab.editConfirmPassword = "  ";
-  blank.tab.checkBoxcomment = true;
-  blank.tab.editcomment = "   ";
+  blank.form.usePassword = true;
+  blank.form.password = blank.form.passwordAgain = "  ";
+  blank.form.storeComment = true;
+  blank.form.comment = "   ";
   FinishWizard(folder, blank, Names{"One", "Two"});
 
   const IniDocument doc = IniFile(folder.ProjectIni()).Load();
@@ -244,23 +242,24 @@ TEST(WizardTest, PasswordAndCommentStoredOnlyWhenCheckedAndNotBlank) {
 
 TEST(WizardTest, FinishWritesEachScheduleModeAndTheNumberKeys) {
   struct Case {
-    int mode;
+    ScheduleMode mode;
     const char* value;
   };
-  for (const Case& c : {Case{0, "07:30:00"}, Case{1, "45"}, Case{2, "Friday"}}) {
+  for (const Case& c : {Case{ScheduleMode::DailyAt, "07:30:00"}, Case{ScheduleMode::EveryMinutes, "45"},
+                       Case{ScheduleMode::Weekly, "Friday"}}) {
     TempDir dir;
     DataFolder folder(dir.Path().string());
     WizardModel m = Filled("Sched");
     m.scheduleMode = c.mode;
-    m.dateTimePicker1 = At(1980, 1, 1, 7, 30, 0);
-    m.spinEditNumber.Set(45);
-    m.cbWeekly = "Friday";
-    m.tab.rxSpinvalue.Set(10);
-    m.tab.rxSpinIncrease.Set(3);
-    m.tab.trackbar1.Set(9);
+    m.dailyTime = At(1980, 1, 1, 7, 30, 0);
+    m.everyMinutes.Set(45);
+    m.weekDay = "Friday";
+    m.form.nextNumber.Set(10);
+    m.form.numberStep.Set(3);
+    m.form.compressionLevel.Set(9);
     FinishWizard(folder, m, {});
     const IniDocument doc = IniFile(folder.ProjectIni()).Load();
-    EXPECT_EQ(doc.ReadInteger("Sched", kKeyBackupMode, -1), c.mode);
+    EXPECT_EQ(doc.ReadInteger("Sched", kKeyBackupMode, -1), static_cast<int>(c.mode));
     EXPECT_EQ(doc.ReadString("Sched", kKeyStartTimeOrIncrease), c.value);
     EXPECT_EQ(doc.ReadInteger("Sched", kKeyValue, -1), 7);
     EXPECT_EQ(doc.ReadInteger("Sched", kKeyIncreaseValue, -1), 3);
@@ -271,11 +270,11 @@ TEST(WizardTest, FinishWritesEachScheduleModeAndTheNumberKeys) {
 TEST(WizardTest, SavePathIsTheFolderOfTheEditedPreviewOrTheSaveFolder) {
   WizardModel m = Filled("P");
   m.saveFolder = "/chosen";
-  m.tab.editFilename = "  /typed/elsewhere/name.zip ";
+  m.form.archivePath = "  /typed/elsewhere/name.zip ";
   EXPECT_EQ(WizardRecord(m).savePath, "/typed/elsewhere/");
   // A bare file name names no folder: the archives go to the save folder, not to whatever the
   // current directory happens to be.
-  m.tab.editFilename = "name.zip";
+  m.form.archivePath = "name.zip";
   EXPECT_EQ(WizardRecord(m).savePath, "/chosen/");
 }
 

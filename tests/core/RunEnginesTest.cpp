@@ -48,7 +48,7 @@ struct Fixture {
   TempDir dir;
   core::DataFolder folder{dir / "home"};
   core::GlobalSettings settings;
-  core::BackupTabModel tab;
+  core::ProjectForm form;
   RecordingPrompts prompts;
   std::vector<std::string> busy;
   zip::DateTime now = At(9, 0, 0);
@@ -57,12 +57,12 @@ struct Fixture {
   Fixture() {
     std::filesystem::create_directories(dir / "src");
     WriteFile(dir / "src/a.txt", "some text to keep\n");
-    tab.editPrefix = "p";
-    tab.currentSavePath = dir / "out/";
+    form.prefix = "p";
+    form.currentSavePath = dir / "out/";
     std::filesystem::create_directories(dir / "out");
-    tab.listboxBackup = {dir / "src/*.*"};
-    tab.checkBoxPassword = false;
-    core::ComposeTabFileName(tab, settings, now);
+    form.sources = {dir / "src/*.*"};
+    form.usePassword = false;
+    core::ComposeArchivePath(form, settings, now);
     hooks.clock = [this] {
       now = now.AddSeconds(1);
       return now;
@@ -73,7 +73,7 @@ struct Fixture {
     };
   }
   core::BackupResult Backup() {
-    return core::RunBackup(folder, "Proj", settings, tab, prompts, hooks);
+    return core::RunBackup(folder, "Proj", settings, form, prompts, hooks);
   }
 };
 
@@ -84,8 +84,7 @@ struct Fixture {
 TEST(BackupRun, ConfirmationBusyStateAndDateName) {
   Fixture f;
   f.settings.promptBeforeBackup = true;
-  f.tab.radioUserNumber = false;
-  f.tab.radioUseDate = true;
+  f.form.suffix = core::ArchiveSuffix::Date;
   f.prompts.answer = false;
   EXPECT_EQ(f.Backup().outcome, core::BackupOutcome::NotStarted);
   EXPECT_EQ(f.prompts.seen, std::vector<std::string>{"ask:Do you want to backup the project 'Proj'?"});
@@ -107,20 +106,19 @@ TEST(BackupRun, ConfirmationBusyStateAndDateName) {
 // number box advances by its step and stops at 1000, so the next run meets its own archive.
 TEST(BackupRun, AdvancesNumberAndLastBackupTime) {
   Fixture f;
-  f.tab.checkBoxToday = true;
-  f.tab.rxSpinIncrease.Set(7);
-  f.tab.rxSpinvalue.Set(995);
-  core::ComposeTabFileName(f.tab, f.settings, f.now);
+  f.form.useLastBackupTime = true;
+  f.form.numberStep.Set(7);
+  f.form.nextNumber.Set(995);
+  core::ComposeArchivePath(f.form, f.settings, f.now);
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
   const core::IniDocument ini = core::IniFile(f.folder.ProjectIni()).Load();
   EXPECT_EQ(ini.ReadString("Proj", "Value"), "995");
-  EXPECT_EQ(ini.ReadString("Proj", "NewDateTime"), "2026-03-14 " + core::FormatTime(f.tab.dateTimePickerTime));
-  EXPECT_EQ(f.tab.dateTimePickerTime, f.tab.dateTimePickerToday);
-  EXPECT_EQ(f.tab.dateTimePickerTime, At(9, 0, 1)) << "the first moment the run read the clock";
-  EXPECT_EQ(f.tab.rxSpinvalue.value, 1000);
-  EXPECT_EQ(f.tab.editFilename, f.dir / "out/p1000.zip");
+  EXPECT_EQ(ini.ReadString("Proj", "NewDateTime"), "2026-03-14 " + core::FormatTime(f.form.newerThan));
+  EXPECT_EQ(f.form.newerThan, At(9, 0, 1)) << "the first moment the run read the clock";
+  EXPECT_EQ(f.form.nextNumber.value, 1000);
+  EXPECT_EQ(f.form.archivePath, f.dir / "out/p1000.zip");
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
-  EXPECT_EQ(f.tab.editFilename, f.dir / "out/p1000.zip");
+  EXPECT_EQ(f.form.archivePath, f.dir / "out/p1000.zip");
   EXPECT_EQ(f.Backup().outcome, core::BackupOutcome::Interrupted);
   EXPECT_EQ(f.prompts.seen.back(),
             "timed0/4:" + (f.dir / "out/p1000.zip") + " exists,backup will be interrupted!");
@@ -130,8 +128,8 @@ TEST(BackupRun, AdvancesNumberAndLastBackupTime) {
 TEST(BackupRun, OverwriteReplacesTheOldArchive) {
   Fixture f;
   f.settings.isOverWrite = true;
-  WriteFile(f.tab.editFilename, "not an archive, it must go");
-  const std::string path = f.tab.editFilename;
+  WriteFile(f.form.archivePath, "not an archive, it must go");
+  const std::string path = f.form.archivePath;
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
   EXPECT_EQ(ReadFile(path).substr(0, 2), "PK");
 }
@@ -155,9 +153,9 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
     Fixture f;
     f.settings.isOverWrite = true;
     WriteFile(f.dir / "src/big.bin", std::string(300000, 'x'));
-    const std::string path = f.tab.editFilename;
+    const std::string path = f.form.archivePath;
     WriteFile(path, "the previous backup");
-    if (c.sourcesGone) f.tab.listboxBackup = {f.dir / "gone/*.*", f.dir / "gone.txt"};
+    if (c.sourcesGone) f.form.sources = {f.dir / "gone/*.*", f.dir / "gone.txt"};
     if (c.cancel) f.hooks.cancelRequested = [] { return true; };
     if (c.fullDisk) zip::fault::FailWritesUnder(f.dir / "out", 100, ENOSPC);
     const core::BackupResult r = f.Backup();
@@ -183,11 +181,11 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
 // destination inside the source are left out, other archives there are not.
 TEST(BackupRun, MissingSourcesAreNamedAndOwnArchivesNeverPacked) {
   Fixture f;
-  f.tab.currentSavePath = f.dir / "src/out/";
-  f.tab.radioyes = true;
-  f.tab.checkBoxpath = false;
-  f.tab.listboxBackup = {f.dir / "src/*.*", f.dir / "nowhere/*.txt"};
-  core::ComposeTabFileName(f.tab, f.settings, f.now);
+  f.form.currentSavePath = f.dir / "src/out/";
+  f.form.includeSubfolders = true;
+  f.form.storePaths = false;
+  f.form.sources = {f.dir / "src/*.*", f.dir / "nowhere/*.txt"};
+  core::ComposeArchivePath(f.form, f.settings, f.now);
   WriteFile(f.dir / "src/out/p7.zip", "an older backup of this project");
   WriteFile(f.dir / "src/out/other.zip", "someone else's archive");
   const core::BackupResult r = f.Backup();
@@ -220,14 +218,14 @@ TEST(BackupRun, OneRunPerProjectAndTheDestinationIsMade) {
               "timed0/4:The project 'Proj' is already being backed up.");
     EXPECT_EQ(core::LoadLog(f.folder, 100).rows.at(0).status, "Interrupt");
   }
-  f.tab.currentSavePath = f.dir / "new/deeper/";
-  core::ComposeTabFileName(f.tab, f.settings, f.now);
+  f.form.currentSavePath = f.dir / "new/deeper/";
+  core::ComposeArchivePath(f.form, f.settings, f.now);
   EXPECT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
   EXPECT_TRUE(zip::FileExists(f.dir / "new/deeper/p2.zip"));
 
   WriteFile(f.dir / "blocker", "a file where a folder should be");
-  f.tab.currentSavePath = f.dir / "blocker/sub/";
-  core::ComposeTabFileName(f.tab, f.settings, f.now);
+  f.form.currentSavePath = f.dir / "blocker/sub/";
+  core::ComposeArchivePath(f.form, f.settings, f.now);
   f.prompts.seen.clear();
   const core::BackupResult r = f.Backup();
   EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
@@ -240,7 +238,7 @@ TEST(BackupRun, OneRunPerProjectAndTheDestinationIsMade) {
 // A log that cannot be written is reported, and the ring and the running number still move on.
 TEST(BackupRun, AnUnwritableLogStopsNeitherRingNorNumber) {
   Fixture f;
-  f.tab.spStore.Set(2);
+  f.form.archivesToKeep.Set(2);
   std::filesystem::create_directories(f.folder.LogFile());  // a folder where the log should be
   const core::BackupResult r = f.Backup();
   EXPECT_EQ(r.outcome, core::BackupOutcome::Succeeded);
@@ -255,11 +253,11 @@ TEST(BackupRun, AnUnwritableLogStopsNeitherRingNorNumber) {
 // writes nothing and still succeeds; a blank password keeps the one of the previous restore.
 TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   Fixture f;
-  f.tab.checkBoxpath = false;
-  f.tab.checkBoxPassword = true;
-  f.tab.editPassword = f.tab.editConfirmPassword = "pw";
+  f.form.storePaths = false;
+  f.form.usePassword = true;
+  f.form.password = f.form.passwordAgain = "pw";
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
-  const std::string archive = f.tab.editFilename.substr(0, f.tab.editFilename.size() - 5) + "2.zip";
+  const std::string archive = f.form.archivePath.substr(0, f.form.archivePath.size() - 5) + "2.zip";
   ASSERT_TRUE(std::filesystem::exists(archive)) << archive;
 
   core::RestoreOptions options;

@@ -15,6 +15,11 @@
 namespace core {
 namespace {
 
+// A stored BackupMode number, in range or not.
+ScheduleMode Mode(int stored) {
+  return static_cast<ScheduleMode>(stored);
+}
+
 using Names = std::vector<std::string>;
 
 using testsupport::At;
@@ -61,7 +66,7 @@ TEST(ScheduleDueTime, EveryModeAndFallback) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " '" + c.value + "'");
-    const auto entry = ComputeDueTime("P", c.mode, c.value, kNow);
+    const auto entry = ComputeDueTime("P", Mode(c.mode), c.value, kNow);
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->project, "P");
     EXPECT_EQ(entry->due, c.due);
@@ -70,14 +75,14 @@ TEST(ScheduleDueTime, EveryModeAndFallback) {
 }
 
 TEST(ScheduleDueTime, WeeklyTodayBeforeAndAfterNoon) {
-  EXPECT_EQ(ComputeDueTime("P", 2, "Tuesday", At(2024, 3, 5, 11))->due, At(2024, 3, 5, 12));
-  EXPECT_EQ(ComputeDueTime("P", 2, "Tuesday", At(2024, 3, 5, 13))->due, At(2024, 3, 5, 12));
+  EXPECT_EQ(ComputeDueTime("P", ScheduleMode::Weekly, "Tuesday", At(2024, 3, 5, 11))->due, At(2024, 3, 5, 12));
+  EXPECT_EQ(ComputeDueTime("P", ScheduleMode::Weekly, "Tuesday", At(2024, 3, 5, 13))->due, At(2024, 3, 5, 12));
 }
 
 TEST(ScheduleDueTime, NoneAndOutOfRangeModesAreNotScheduled) {
   for (int mode : {3, -1, 4, 99}) {
-    EXPECT_FALSE(IsScheduledMode(mode)) << mode;
-    EXPECT_FALSE(ComputeDueTime("P", mode, "09:00:00", kNow).has_value()) << mode;
+    EXPECT_FALSE(IsScheduledMode(Mode(mode))) << mode;
+    EXPECT_FALSE(ComputeDueTime("P", Mode(mode), "09:00:00", kNow).has_value()) << mode;
   }
 }
 
@@ -95,9 +100,9 @@ TEST(ScheduleTable, EntriesInListOrderForScheduledProjectsOnly) {
   const Names projects = {"Alpha", "beta", "Delta", "Eps", "Gamma", "Zeta"};
   const ScheduleTable table = BuildScheduleTable(projects, ini, kNow);
   const ScheduleTable expected = {
-      {"Alpha", At(2024, 3, 5, 15, 30), 1800, 1, "30"},
-      {"Gamma", At(2024, 3, 5, 9), kDay, 0, "09:00:00"},
-      {"Zeta", At(2024, 3, 8, 12), 7 * kDay, 2, "Friday"},
+      {"Alpha", At(2024, 3, 5, 15, 30), 1800, ScheduleMode::EveryMinutes, "30"},
+      {"Gamma", At(2024, 3, 5, 9), kDay, ScheduleMode::DailyAt, "09:00:00"},
+      {"Zeta", At(2024, 3, 8, 12), 7 * kDay, ScheduleMode::Weekly, "Friday"},
   };
   EXPECT_EQ(table, expected);
   EXPECT_TRUE(IsProjectScheduled(ini, "Gamma"));
@@ -132,7 +137,7 @@ TEST(ScheduleText, AsTheBackupTabShowsIt) {
       {2, "Someday", "Weekly every on"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ScheduleText(c.mode, c.value), c.text) << c.mode << " " << c.value;
+    EXPECT_EQ(ScheduleText(Mode(c.mode), c.value), c.text) << c.mode << " " << c.value;
   }
 }
 

@@ -116,24 +116,24 @@ struct VerifyFixture {
   TempDir dir;
   core::DataFolder folder{dir / "home"};
   core::GlobalSettings settings;
-  core::BackupTabModel tab;
+  core::ProjectForm form;
   RecordingPrompts prompts;
   core::RunHooks hooks;
 
   VerifyFixture() {
     WriteFile(dir / "src/a.txt", "the text to keep, byte for byte\n");
-    tab.editPrefix = "p";
-    tab.currentSavePath = dir / "out/";
-    tab.listboxBackup = {dir / "src/*.*"};
-    tab.checkBoxPassword = false;
-    tab.trackbar1.Set(0);
-    tab.spStore.Set(2);
-    tab.checkBoxVerify = true;
-    core::ComposeTabFileName(tab, settings, zip::DateTime::Now());
-    EXPECT_FALSE(core::SaveProject(folder, "Proj", tab));
+    form.prefix = "p";
+    form.currentSavePath = dir / "out/";
+    form.sources = {dir / "src/*.*"};
+    form.usePassword = false;
+    form.compressionLevel.Set(0);
+    form.archivesToKeep.Set(2);
+    form.verifyAfterBackup = true;
+    core::ComposeArchivePath(form, settings, zip::DateTime::Now());
+    EXPECT_FALSE(core::SaveProject(folder, "Proj", form));
   }
   core::BackupResult Backup() {
-    return core::RunBackup(folder, "Proj", settings, tab, prompts, hooks);
+    return core::RunBackup(folder, "Proj", settings, form, prompts, hooks);
   }
 };
 
@@ -155,7 +155,7 @@ TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
   EXPECT_TRUE(core::LoadLog(f.folder, 50).rows.at(0).information.ends_with("Kb (verified)"));
   const std::string value = core::IniFile(f.folder.ProjectIni()).ReadString("Proj", "Value");
 
-  const std::string next = f.tab.editFilename;
+  const std::string next = f.form.archivePath;
   WriteFile(next + ".bad", "an archive set aside before");
   bool flipped = false;
   const std::string out = zip::FolderOrCurrent(next);
@@ -183,7 +183,7 @@ TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
   EXPECT_EQ(failed.status, "Fails");
   EXPECT_NE(failed.information.find("a.txt: CRC error"), std::string::npos) << failed.information;
   EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).ReadString("Proj", "Value"), value);
-  EXPECT_EQ(f.tab.editFilename, next);
+  EXPECT_EQ(f.form.archivePath, next);
   EXPECT_EQ(Paths(core::ListProjectArchives(f.folder, "Proj").archives),
             (std::vector<std::string>{second.archivePath, first.archivePath}));
 
@@ -202,12 +202,11 @@ TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
 TEST(BackupVerify, AFailedReadBackNeverReplacesTheArchiveOfThatName) {
   VerifyFixture f;
   f.settings.isOverWrite = true;
-  f.tab.radioUseNone = true;
-  f.tab.radioUseDate = f.tab.radioUserNumber = false;
-  core::ComposeTabFileName(f.tab, f.settings, zip::DateTime::Now());
-  ASSERT_TRUE(f.tab.editFilename.ends_with("/p.zip")) << f.tab.editFilename;
+  f.form.suffix = core::ArchiveSuffix::None;
+  core::ComposeArchivePath(f.form, f.settings, zip::DateTime::Now());
+  ASSERT_TRUE(f.form.archivePath.ends_with("/p.zip")) << f.form.archivePath;
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
-  const std::string path = f.tab.editFilename;
+  const std::string path = f.form.archivePath;
   const std::string before = ReadFile(path);
   WriteFile(f.dir / "src/a.txt", "a newer text that will be damaged\n");
   bool flipped = false;
@@ -231,7 +230,7 @@ TEST(BackupVerify, AFailedReadBackNeverReplacesTheArchiveOfThatName) {
 TEST(BackupVerify, CancelDuringReadBackAndCheckArchive) {
   VerifyFixture f;
   bool cancel = false;
-  const std::string path = f.tab.editFilename;
+  const std::string path = f.form.archivePath;
   const std::string out = zip::FolderOrCurrent(path);
   f.hooks.cancelRequested = [&] { return cancel; };
   f.hooks.processMessages = [&] { cancel = cancel || !CompleteWriterTemp(out).empty(); };
@@ -262,29 +261,29 @@ TEST(BackupVerify, CancelDuringReadBackAndCheckArchive) {
 TEST(VerifyOption, StoredProjectsOffNewProjectsOnPreferencesDecide) {
   TempDir dir;
   core::DataFolder folder(dir.Path().string());
-  core::BackupTabModel tab;
-  tab.editPrefix = "p";
-  tab.editFilename = dir / "p1.zip";
-  tab.listboxBackup = {"/data/*.*"};
-  tab.checkBoxPassword = false;
-  ASSERT_FALSE(core::SaveProject(folder, "Old", tab));
+  core::ProjectForm form;
+  form.prefix = "p";
+  form.archivePath = dir / "p1.zip";
+  form.sources = {"/data/*.*"};
+  form.usePassword = false;
+  ASSERT_FALSE(core::SaveProject(folder, "Old", form));
   EXPECT_EQ(ReadFile(folder.ProjectIni()).find(core::kKeyVerify), std::string::npos);
-  core::BackupTabModel shown;
-  shown.checkBoxVerify = true;
+  core::ProjectForm shown;
+  shown.verifyAfterBackup = true;
   ASSERT_TRUE(core::LoadProject(folder, "Old", core::GlobalSettings(), At(2024, 1, 1), shown));
-  EXPECT_FALSE(shown.checkBoxVerify);
-  tab.checkBoxVerify = true;
-  ASSERT_FALSE(core::SaveProject(folder, "Old", tab));
+  EXPECT_FALSE(shown.verifyAfterBackup);
+  form.verifyAfterBackup = true;
+  ASSERT_FALSE(core::SaveProject(folder, "Old", form));
   EXPECT_NE(ReadFile(folder.ProjectIni()).find("Verify after backup=1\n"), std::string::npos);
-  tab.checkBoxVerify = false;
-  ASSERT_FALSE(core::SaveProject(folder, "Old", tab));
+  form.verifyAfterBackup = false;
+  ASSERT_FALSE(core::SaveProject(folder, "Old", form));
   EXPECT_NE(ReadFile(folder.ProjectIni()).find("Verify after backup=0\n"), std::string::npos);
 
   auto wizardProject = [&](const std::string& name) {
     core::WizardModel m = core::NewWizardModel();
-    m.comboproject = name;
-    m.tab.editPrefix = name;
-    m.tab.listboxBackup = {"/data/a.txt"};
+    m.projectName = name;
+    m.form.prefix = name;
+    m.form.sources = {"/data/a.txt"};
     core::FinishWizard(folder, m, core::LoadGlobalSettings(folder).projects);
     return core::ReadProjectRecord(core::IniFile(folder.ProjectIni()).Load(), name, At(2024, 1, 1));
   };

@@ -144,7 +144,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(boxes_.back(), std::string("Please enter the prefix of backup filename"));
     QVERIFY(w->EditMode());
     tab->EditPrefix->setText("docs2-");
-    tab->spStore->setValue(4);
+    tab->archivesToKeep->setValue(4);
     w->SpSaveClick();
     QVERIFY(!w->EditMode());
     const core::IniDocument ini = core::IniFile(Home() + "project.ini").Load();
@@ -178,13 +178,13 @@ class MainWindowTest : public QObject {
                             "File Name:    'docs-7.zip'\rFile Size:    '",
                             0) == 0);
     gui::TBackupTab* tab = w->BackupTabWidget();
-    QCOMPARE(tab->rxSpinvalue->value(), 8);
+    QCOMPARE(tab->nextNumber->value(), 8);
     QCOMPARE(tab->EditFilename->text(), QString::fromStdString(Out() + "docs-8.zip"));
     QTableWidget* log = w->LogGrid();
     QCOMPARE(log->item(0, 2)->text(), QString("Succeeds"));
     QCOMPARE(log->item(0, 0)->foreground().color(), QColor(Qt::black));
 
-    tab->rxSpinvalue->setValue(7);
+    tab->nextNumber->setValue(7);
     QCOMPARE(w->SpStartClick(), core::BackupOutcome::Interrupted);
     QCOMPARE(log->item(0, 2)->text(), QString("Interrupt"));
     QCOMPARE(log->item(0, 4)->foreground().color(), QColor(255, 0, 0));

@@ -71,7 +71,7 @@ class FakeHost : public gui::RestoreTabHost {
   core::DataFolder Folder() const override { return folder_; }
   core::GlobalSettings& Settings() override { return settings; }
   std::string ProjectBoxText() const override { return "Docs"; }
-  const core::BackupTabModel& BackupTab() const override { return tab; }
+  const core::ProjectForm& BackupTab() const override { return tab; }
   core::RunHooks RunHooks() override {
     core::RunHooks hooks;
     hooks.enableRunControls = [this](bool enabled) { busyStates.push_back(enabled); };
@@ -81,7 +81,7 @@ class FakeHost : public gui::RestoreTabHost {
   void RestoreLogged() override { ++logged; }
 
   core::GlobalSettings settings;
-  core::BackupTabModel tab;
+  core::ProjectForm tab;
   RecordingPrompts prompts;
   std::vector<bool> busyStates;
   int logged = 0;
@@ -369,8 +369,8 @@ class RestoreTabTest : public QObject {
     QFETCH(bool, fullPaths);
     QFETCH(QString, expected);
     Find<QLineEdit>("DirectoryRestore")->setText("/unchanged/");
-    for (const QString& b : backups) host_->tab.listboxBackup.push_back(b.toStdString());
-    host_->tab.checkBoxpath = fullPaths;
+    for (const QString& b : backups) host_->tab.sources.push_back(b.toStdString());
+    host_->tab.storePaths = fullPaths;
     ShowFolder(archives_);
     QCOMPARE(Find<QLineEdit>("DirectoryRestore")->text(), expected);
     QCOMPARE(Find<QLineEdit>("DirectoryView")->text().toStdString(), archives_);

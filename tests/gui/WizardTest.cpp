@@ -187,7 +187,7 @@ class WizardTest : public QObject {
     QVERIFY(!weekly->isEnabled() && minutes->isEnabled());
     Child<QRadioButton>(&w, "radioOnce")->setChecked(true);
     QVERIFY(Child<QTimeEdit>(&w, "DateTimePicker1")->isEnabled() && !minutes->isEnabled());
-    QCOMPARE(w.Model().scheduleMode, core::kScheduleDailyAt);
+    QCOMPARE(w.Model().scheduleMode, core::ScheduleMode::DailyAt);
   }
 
   void previewFollowsSuffixAndPadding() {
