@@ -25,6 +25,7 @@
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
+#include "zip/ScopeExit.h"
 #include "zip/TZipWriter.h"
 #include "zip/Text.h"
 
@@ -119,6 +120,257 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
   return text;
 }
 
+namespace {
+
+// One backup run after its checks: each step reports its own failure into the result and says
+// whether the run goes on. The run keeps to the project as it was when it started.
+class BackupJob {
+ public:
+  BackupJob(const DataFolder& folder, const std::string& project, const GlobalSettings& settings,
+            const ProjectForm& form, RunPrompts& prompts, const RunHooks& hooks)
+      : folder_(folder),
+        project_(project),
+        settings_(settings),
+        prompts_(prompts),
+        hooks_(hooks),
+        run_(form),
+        suffix_(form.suffix) {}
+
+  const BackupResult& Result() const { return result_; }
+
+  // One run per project at a time, whichever program starts it.
+  bool TakeRunLock() {
+    try {
+      runLock_ = ProjectRunLock::TryAcquire(folder_, project_);
+    } catch (const std::exception& e) {
+      Fail(e.what(), false);
+      return false;
+    }
+    if (runLock_) return true;
+    const std::string text = "The project '" + project_ + "' is already being backed up.";
+    Interrupt(text, text);
+    return false;
+  }
+
+  // Names the archive (the Date suffix at the run's start) and applies the existing-archive
+  // rule; the destination folder is made before any source is read, as the temporary archive
+  // goes there.
+  bool PrepareDestination() {
+    // Files changed from this moment on are newer than the run: "Use last backup date" keeps it.
+    started_ = hooks_.Now();
+    std::string destination;
+    try {
+      if (suffix_ == ArchiveSuffix::Date) ComposeArchivePath(run_, settings_, started_);
+      result_.archivePath = zip::Trim(run_.archivePath);
+      const std::string& path = result_.archivePath;
+      if (zip::FileExists(path) && !settings_.isOverWrite) {
+        Interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
+        return false;
+      }
+      destination = zip::ExtractFilePath(path);
+    } catch (const std::exception& e) {
+      Fail(e.what(), false);
+      return false;
+    }
+    if (!destination.empty() && !zip::DirectoryExists(destination) &&
+        !zip::ForceDirectories(destination)) {
+      const int err = errno;
+      Fail("Cannot create the folder '" + zip::ExcludeTrailingPathDelimiter(destination) +
+               "': " + std::strerror(err),
+           true);
+      return false;
+    }
+    return true;
+  }
+
+  // Sources that are not there are named; with none there, no archive replaces good ones.
+  bool CheckSources() {
+    std::size_t sources = 0;
+    for (const std::string& line : run_.sources) {
+      if (zip::Trim(line).empty()) continue;
+      ++sources;
+      if (!SourceExists(line)) result_.missingSources.push_back(line);
+    }
+    if (sources == 0 || result_.missingSources.size() != sources) return true;
+    std::string text = "No source of the project was found:";
+    for (const std::string& line : result_.missingSources) text += " " + line;
+    Fail(text, true);
+    return false;
+  }
+
+  // The writer's options and events for this run.
+  bool SetUpWriter(zip::TZipWriter& writer) {
+    try {
+      ConfigureWriter(writer, result_.archivePath, run_);
+    } catch (const std::exception& e) {
+      Fail(e.what(), true);
+      return false;
+    }
+    // Overwriting replaces the old archive only with the complete new one; without it, an
+    // archive that appears under the name while the run works is kept.
+    writer.ExistingArchive =
+        settings_.isOverWrite ? zip::TExistingArchive::Replace : zip::TExistingArchive::Keep;
+    writer.ProcessMessages = hooks_.Pump();
+    writer.OnTotalPercentDone = [this](zip::TZipReader&, int percent) {
+      hooks_.Progress(percent);
+    };
+    writer.OnNoSuchFile = [this](zip::TZipWriter&, const std::string& name) {
+      std::vector<std::string>& missing = result_.missingSources;
+      if (std::find(missing.begin(), missing.end(), name) == missing.end())
+        missing.push_back(name);
+    };
+    archiveFolder_ = zip::FolderOrCurrent(result_.archivePath);
+    // Asked before a file is read, possibly on a worker thread: it only reads the run's settings.
+    writer.AcceptFile = [this](const std::string& name) {
+      // The project's own archives are never packed, also when the destination lies in a source.
+      if (IsArchiveOfNaming(zip::ExtractFileName(name), run_.prefix, suffix_) &&
+          zip::SameFile(zip::FolderOrCurrent(name), archiveFolder_))
+        return false;
+      return !(run_.onlyNewerFiles && FileOlderThan(name, run_.newerThan));
+    };
+    writer.OnZipComplete = [this](zip::TZipWriter&, int count) {
+      completed_ = true;
+      result_.fileCount = count;
+    };
+    // The new archive is read back while it still has its temporary name: one that does not
+    // restore never replaces an archive of that name, nor costs an older one in the ring.
+    if (run_.verifyAfterBackup) {
+      writer.OnArchiveWritten = [this](zip::TZipWriter&, const std::string& written) {
+        VerifyWritten(written);
+      };
+    }
+    return true;
+  }
+
+  // Writes the archive; false when it is not on the disk under its name.
+  bool Write(zip::TZipWriter& writer) {
+    try {
+      writer.Zip();
+    } catch (const zip::EArchiveExists&) {
+      const std::string& path = result_.archivePath;
+      Interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
+      return false;
+    } catch (const zip::EUserCanceled& e) {
+      result_.cancelled = true;
+      Fail(e.what(), true);
+      return false;
+    } catch (const VerificationFailed&) {
+      Fail(verifyFailure_, true);
+      return false;
+    } catch (const std::exception& e) {
+      Fail(e.what(), true);
+      return false;
+    }
+    if (completed_) return true;
+    result_.cancelled = true;
+    Fail("User canceled Zip operation", true);
+    return false;
+  }
+
+  // The archive is on the disk under its name: each step of the completion is done, whatever
+  // the one before it met; an error is reported and kept in the result's message. The form
+  // then shows what the run advanced.
+  void Complete(const zip::TZipWriter& writer, ProjectForm& form) {
+    result_.skippedFiles = writer.SkippedFiles();
+    result_.skipped = writer.Skipped();
+    const std::string zipName = writer.ZipName();
+    result_.outcome = BackupOutcome::Succeeded;
+    Step([&] { result_.sizeKb = FileSizeInKb(zipName); });
+    prompts_.ShowTimedMessage(BackupSucceededText(project_, zipName, result_.sizeKb,
+                                                  result_.skippedFiles, result_.missingSources,
+                                                  result_.verified),
+                              MessageKind::Information, kMessageSeconds);
+    Log(kStatusSucceeds, ArchiveLogInfo(zipName, result_.sizeKb * 1024) +
+                             RunNotes(result_.skippedFiles, result_.missingSources) +
+                             VerifiedNote(result_.verified));
+    Step([&] {
+      RecordArchiveInRing(folder_, project_, suffix_, run_.archivesToKeep.value, zipName);
+    });
+
+    const bool storeValue = suffix_ == ArchiveSuffix::Number;
+    if (run_.useLastBackupTime) run_.newerThan = started_;
+    Step([&] { StoreAdvances(folder_, project_, run_, storeValue, run_.useLastBackupTime); });
+    if (storeValue)
+      run_.nextNumber.Set(std::int64_t{run_.nextNumber.value} + run_.numberStep.value);
+    Step([&] { ComposeArchivePath(run_, settings_, hooks_.Now()); });
+    form.nextNumber = run_.nextNumber;
+    form.newerThan = run_.newerThan;
+    form.archivePath = run_.archivePath;
+  }
+
+ private:
+  // A log entry that cannot be written is reported; it stops nothing.
+  void Log(const std::string& status, const std::string& information) {
+    try {
+      AppendLog(folder_, settings_.logCount, hooks_.Now(), kOperateBackup, status, project_,
+                information);
+    } catch (const std::exception& e) {
+      prompts_.ReportError(e.what());
+    }
+  }
+
+  void Fail(const std::string& text, bool logIt) {
+    result_.outcome = BackupOutcome::Failed;
+    result_.message = text;
+    prompts_.ReportError(text);
+    if (logIt) Log(kStatusFails, result_.archivePath + "  " + text);
+  }
+
+  void Interrupt(const std::string& text, const std::string& information) {
+    prompts_.ShowTimedMessage(text, MessageKind::Warning, kMessageSeconds);
+    Log(kStatusInterrupt, information);
+    result_.outcome = BackupOutcome::Interrupted;
+    result_.message = text;
+  }
+
+  void Step(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      if (result_.message.empty()) result_.message = e.what();
+      prompts_.ReportError(e.what());
+    }
+  }
+
+  // Reads the written archive back under its temporary name; one that fails is set aside and
+  // ends the run.
+  void VerifyWritten(const std::string& written) {
+    const std::function<void()> pump = hooks_.Pump();
+    pump();
+    const std::string password = zip::Trim(run_.password);
+    const ArchiveCheck check =
+        CheckArchive(written, run_.usePassword ? password : std::string(), pump);
+    if (check.Ok()) {
+      result_.verified = true;
+      return;
+    }
+    verifyFailure_ = "Verification failed: " + check.Summary();
+    try {
+      result_.setAside = SetArchiveAside(written, result_.archivePath);
+      verifyFailure_ += "; the archive was set aside as '" + result_.setAside + "'";
+    } catch (const zip::Exception& e) {
+      verifyFailure_ += "; " + std::string(e.what());
+    }
+    throw VerificationFailed();
+  }
+
+  const DataFolder& folder_;
+  const std::string& project_;
+  const GlobalSettings& settings_;
+  RunPrompts& prompts_;
+  const RunHooks& hooks_;
+  ProjectForm run_;
+  const ArchiveSuffix suffix_;
+  BackupResult result_;
+  std::optional<ProjectRunLock> runLock_;
+  zip::DateTime started_;
+  std::string archiveFolder_;
+  std::string verifyFailure_;
+  bool completed_ = false;
+};
+
+}  // namespace
+
 BackupResult RunBackup(const DataFolder& folder, const std::string& project,
                        const GlobalSettings& settings, ProjectForm& form, RunPrompts& prompts,
                        const RunHooks& hooks) {
@@ -135,212 +387,19 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
     return result;
   }
 
-  // The run keeps to the project as it was when it started.
-  ProjectForm run = form;
-  const ArchiveSuffix suffix = run.suffix;
-  // A log entry that cannot be written is reported; it stops nothing.
-  auto log = [&](const std::string& status, const std::string& information) {
-    try {
-      AppendLog(folder, settings.logCount, hooks.Now(), kOperateBackup, status, project,
-                information);
-    } catch (const std::exception& e) {
-      prompts.ReportError(e.what());
-    }
-  };
-  auto fail = [&](const std::string& text, bool logIt) {
-    result.outcome = BackupOutcome::Failed;
-    result.message = text;
-    prompts.ReportError(text);
-    if (logIt) log(kStatusFails, result.archivePath + "  " + text);
-  };
-  auto interrupt = [&](const std::string& text, const std::string& information) {
-    prompts.ShowTimedMessage(text, MessageKind::Warning, kMessageSeconds);
-    log(kStatusInterrupt, information);
-    result.outcome = BackupOutcome::Interrupted;
-    result.message = text;
-  };
-
-  // One run per project at a time, whichever program starts it.
-  std::optional<ProjectRunLock> runLock;
-  try {
-    runLock = ProjectRunLock::TryAcquire(folder, project);
-  } catch (const std::exception& e) {
-    fail(e.what(), false);
-    return result;
-  }
-  if (!runLock) {
-    const std::string text = "The project '" + project + "' is already being backed up.";
-    interrupt(text, text);
-    return result;
-  }
-
-  // Files changed from this moment on are newer than the run: "Use last backup date" keeps it.
-  const zip::DateTime started = hooks.Now();
-  std::string destination;
-  try {
-    if (suffix == ArchiveSuffix::Date) ComposeArchivePath(run, settings, started);
-    result.archivePath = zip::Trim(run.archivePath);
-    const std::string& path = result.archivePath;
-    if (zip::FileExists(path) && !settings.isOverWrite) {
-      interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
-      return result;
-    }
-    destination = zip::ExtractFilePath(path);
-  } catch (const std::exception& e) {
-    fail(e.what(), false);
-    return result;
-  }
-  // The destination is made before any source is read; the temporary archive goes there.
-  if (!destination.empty() && !zip::DirectoryExists(destination) &&
-      !zip::ForceDirectories(destination)) {
-    const int err = errno;
-    fail("Cannot create the folder '" + zip::ExcludeTrailingPathDelimiter(destination) +
-             "': " + std::strerror(err),
-         true);
-    return result;
-  }
-
-  // Sources that are not there are named; with none there, no archive replaces good ones.
-  std::size_t sources = 0;
-  for (const std::string& line : run.sources) {
-    if (zip::Trim(line).empty()) continue;
-    ++sources;
-    if (!SourceExists(line)) result.missingSources.push_back(line);
-  }
-  if (sources > 0 && result.missingSources.size() == sources) {
-    std::string text = "No source of the project was found:";
-    for (const std::string& line : result.missingSources) text += " " + line;
-    fail(text, true);
-    return result;
-  }
-
+  BackupJob job(folder, project, settings, form, prompts, hooks);
+  if (!job.TakeRunLock() || !job.PrepareDestination() || !job.CheckSources()) return job.Result();
   zip::TZipWriter writer;
-  bool completed = false;
-  try {
-    ConfigureWriter(writer, result.archivePath, run);
-  } catch (const std::exception& e) {
-    fail(e.what(), true);
-    return result;
-  }
-  // Overwriting replaces the old archive only with the complete new one; without it, an archive
-  // that appears under the name while the run works is kept.
-  writer.ExistingArchive =
-      settings.isOverWrite ? zip::TExistingArchive::Replace : zip::TExistingArchive::Keep;
-  writer.ProcessMessages = hooks.Pump();
-  writer.OnTotalPercentDone = [&](zip::TZipReader&, int percent) { hooks.Progress(percent); };
-  writer.OnNoSuchFile = [&](zip::TZipWriter&, const std::string& name) {
-    if (std::find(result.missingSources.begin(), result.missingSources.end(), name) ==
-        result.missingSources.end())
-      result.missingSources.push_back(name);
-  };
-  const zip::DateTime threshold = run.newerThan;
-  const std::string archiveFolder = zip::FolderOrCurrent(result.archivePath);
-  // Asked before a file is read, possibly on a worker thread: it only reads the run's settings.
-  writer.AcceptFile = [&](const std::string& name) {
-    // The project's own archives are never packed, also when the destination lies in a source.
-    if (IsArchiveOfNaming(zip::ExtractFileName(name), run.prefix, suffix) &&
-        zip::SameFile(zip::FolderOrCurrent(name), archiveFolder))
-      return false;
-    return !(run.onlyNewerFiles && FileOlderThan(name, threshold));
-  };
-  writer.OnZipComplete = [&](zip::TZipWriter&, int count) {
-    completed = true;
-    result.fileCount = count;
-  };
-  // The new archive is read back while it still has its temporary name: one that does not
-  // restore never replaces an archive of that name, nor costs an older one in the ring.
-  std::string verifyFailure;
-  if (run.verifyAfterBackup) {
-    writer.OnArchiveWritten = [&](zip::TZipWriter&, const std::string& written) {
-      const std::function<void()> pump = hooks.Pump();
-      pump();
-      const std::string password = zip::Trim(run.password);
-      const ArchiveCheck check =
-          CheckArchive(written, run.usePassword ? password : std::string(), pump);
-      if (check.Ok()) {
-        result.verified = true;
-        return;
-      }
-      verifyFailure = "Verification failed: " + check.Summary();
-      try {
-        result.setAside = SetArchiveAside(written, result.archivePath);
-        verifyFailure += "; the archive was set aside as '" + result.setAside + "'";
-      } catch (const zip::Exception& e) {
-        verifyFailure += "; " + std::string(e.what());
-      }
-      throw VerificationFailed();
-    };
-  }
+  if (!job.SetUpWriter(writer)) return job.Result();
 
+  // The run controls stay off until the completion is done.
   hooks.EnableRunControls(false);
-  struct LeaveBusy {
-    const RunHooks& hooks;
-    ~LeaveBusy() {
-      hooks.EnableRunControls(true);
-      hooks.Progress(0);
-    }
-  } leaveBusy{hooks};
-
-  try {
-    writer.Zip();
-  } catch (const zip::EArchiveExists&) {
-    const std::string& path = result.archivePath;
-    interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
-    return result;
-  } catch (const zip::EUserCanceled& e) {
-    result.cancelled = true;
-    fail(e.what(), true);
-    return result;
-  } catch (const VerificationFailed&) {
-    fail(verifyFailure, true);
-    return result;
-  } catch (const std::exception& e) {
-    fail(e.what(), true);
-    return result;
-  }
-  if (!completed) {
-    result.cancelled = true;
-    fail("User canceled Zip operation", true);
-    return result;
-  }
-
-  result.skippedFiles = writer.SkippedFiles();
-  result.skipped = writer.Skipped();
-  const std::string zipName = writer.ZipName();
-
-  // The archive is on the disk under its name: each step of the completion is done, whatever
-  // the one before it met; an error is reported and kept in the result's message.
-  result.outcome = BackupOutcome::Succeeded;
-  auto step = [&](const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const std::exception& e) {
-      if (result.message.empty()) result.message = e.what();
-      prompts.ReportError(e.what());
-    }
-  };
-  step([&] { result.sizeKb = FileSizeInKb(zipName); });
-  prompts.ShowTimedMessage(BackupSucceededText(project, zipName, result.sizeKb,
-                                               result.skippedFiles, result.missingSources,
-                                               result.verified),
-                           MessageKind::Information, kMessageSeconds);
-  log(kStatusSucceeds, ArchiveLogInfo(zipName, result.sizeKb * 1024) +
-                           RunNotes(result.skippedFiles, result.missingSources) +
-                           VerifiedNote(result.verified));
-  step([&] { RecordArchiveInRing(folder, project, suffix, run.archivesToKeep.value, zipName); });
-
-  const bool storeValue = suffix == ArchiveSuffix::Number;
-  if (run.useLastBackupTime) {
-    run.newerThan = started;
-  }
-  step([&] { StoreAdvances(folder, project, run, storeValue, run.useLastBackupTime); });
-  if (storeValue)
-    run.nextNumber.Set(std::int64_t{run.nextNumber.value} + run.numberStep.value);
-  step([&] { ComposeArchivePath(run, settings, hooks.Now()); });
-  form.nextNumber = run.nextNumber;
-  form.newerThan = run.newerThan;
-  form.archivePath = run.archivePath;
-  return result;
+  const zip::ScopeExit leaveBusy([&hooks] {
+    hooks.EnableRunControls(true);
+    hooks.Progress(0);
+  });
+  if (job.Write(writer)) job.Complete(writer, form);
+  return job.Result();
 }
 
 }  // namespace core

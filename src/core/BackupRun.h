@@ -58,12 +58,13 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
                                 bool verified = false);
 
 // Runs a backup of project, shown in form, with the settings' PromptBeforeBackup, IsOverWrite,
-// padding and log limit. The run works on a copy of the tab taken at its start; on success the
-// tab's running number, pickers and file-name field are updated as the run advances them.
+// padding and log limit. The run works on a copy of the form taken at its start; on success the
+// form's running number, newer-than threshold and archive path are updated as the run advances
+// them.
 // Questions and messages go through prompts, the busy
 // state and progress through hooks. Errors never leave the function: they are reported through
 // prompts.ReportError and returned as Failed.
-// With the tab's checkBoxVerify on, the new archive is read back (CheckArchive, with the run's
+// With the form's verifyAfterBackup on, the new archive is read back (CheckArchive, with the run's
 // password) before anything else of the completion: when an entry or the archive fails, the run
 // fails with the first problem in the log's Information, the archive is set aside as
 // NAME.zip.bad and the ring, the running number and the last-backup time stay as they were.

@@ -13,7 +13,7 @@ namespace core {
 
 namespace {
 
-// Makes the tab name its archives with prefix: the prefix field, and the file-name field when
+// Makes the form name its archives with prefix: the prefix field, and the archive path when
 // its name starts with the old prefix (the suffix after it stays as shown). A name typed by hand
 // stays as it is; the stored prefix governs every later composition.
 void GiveArchivePrefix(ProjectForm& form, const std::string& prefix) {

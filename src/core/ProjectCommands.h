@@ -27,7 +27,7 @@ NewNameCheck CheckNewProjectName(const std::vector<std::string>& projects,
 std::optional<std::string> FindProject(const std::vector<std::string>& projects,
                                        const std::string& name);
 
-// Renames project oldName to the free name newName, saving the tab as the record under the new
+// Renames project oldName to the free name newName, saving the form as the record under the new
 // name first; only then are the ring moved, the old record erased and the stored list rewritten
 // with projects updated (sorted). Returns the failed check's message (nothing changed) or
 // nothing. Throws EIniFileException on a failed write.
@@ -36,10 +36,10 @@ std::optional<std::string> RenameProject(const DataFolder& folder,
                                          const std::string& oldName, const std::string& newName,
                                          ProjectForm& form);
 
-// Saves the tab as the record of the free name newName with newName as its file-name prefix (so
+// Saves the form as the record of the free name newName with newName as its file-name prefix (so
 // that the copy never writes the source's archive names), then adds it to projects (sorted) and
-// the stored list; the tab then shows the copy, its file-name field renamed when it started with
-// the old prefix. The copy has no ring. Returns the failed check's message (nothing written, tab
+// the stored list; the form then shows the copy, its archive path renamed when it started with
+// the old prefix. The copy has no ring. Returns the failed check's message (nothing written, form
 // unchanged) or nothing. Throws EIniFileException on a failed write.
 std::optional<std::string> CopyProject(const DataFolder& folder,
                                        std::vector<std::string>& projects,

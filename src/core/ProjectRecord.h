@@ -116,31 +116,32 @@ struct NumberBox {
   void SetText(std::string_view text);
 };
 
-// The inputs of the Backup tab that show a project record.
+// The editable project: what the Backup tab (and the CLI, and the wizard's pages) show of a
+// project record, as plain data.
 struct ProjectForm {
   std::string prefix;
   ArchiveSuffix suffix = ArchiveSuffix::Number;
-  NumberBox nextNumber{1, 1000, 2};     // the next running number
-  NumberBox numberStep{1, 1000, 1};  // the step
-  std::string currentSavePath;           // the current save path held in memory
-  std::string archivePath;              // the next archive's path
+  NumberBox nextNumber{1, 1000, 2};  // the running number of the next archive
+  NumberBox numberStep{1, 1000, 1};  // added to it after each backup
+  std::string currentSavePath;       // the save folder held in memory
+  std::string archivePath;           // the next archive's path, as composed or typed
   std::vector<std::string> sources;
   std::vector<std::string> exclusions;
-  bool includeSubfolders = true;  // include subfolders
+  bool includeSubfolders = true;
   bool usePassword = true;
-  std::string password;
-  std::string passwordAgain;
+  std::string password;       // in clear
+  std::string passwordAgain;  // the confirmation field
   bool storePaths = true;
   bool storeComment = true;
   std::string comment;
-  ScheduleMode scheduleMode = ScheduleMode::None;  // shown by the schedule inputs (0..3)
-  std::string scheduleParameter;  // schedule parameter shown by the schedule inputs
-  NumberBox compressionLevel{0, 9, 6};     // compression level
-  NumberBox archivesToKeep{2, 50000, 50};  // archives to keep
+  ScheduleMode scheduleMode = ScheduleMode::None;  // 0..3 once shown
+  std::string scheduleParameter;                  // StartTime_or_Increase
+  NumberBox compressionLevel{0, 9, 6};
+  NumberBox archivesToKeep{2, 50000, 50};
   bool onlyNewerFiles = false;
-  bool useLastBackupTime = false;
-  zip::DateTime newerThan;  // the newer-files threshold: a date picker and a time picker
-  bool verifyAfterBackup = false;        // read the archive back before the ring runs
+  bool useLastBackupTime = false;  // the threshold moves to each backup's start
+  zip::DateTime newerThan;         // the newer-files threshold (a date and a time picker)
+  bool verifyAfterBackup = false;  // read the archive back before the ring runs
 };
 
 // A section's BackupMode as stored (missing or not a number: None).
@@ -152,17 +153,17 @@ bool IsKnownSuffix(ArchiveSuffix suffix);
 // The mode itself when it is 0..3, else None.
 ScheduleMode KnownScheduleMode(ScheduleMode mode);
 
-// A date-time of a's date and b's time of day (how the two pickers make one threshold).
+// A date-time of a's date and b's time of day (how a date picker and a time picker make one).
 zip::DateTime CombineDateAndTime(const zip::DateTime& a, const zip::DateTime& b);
 
-// Composes the file-name field from the tab's save path, prefix, checked suffix and next number
-// with the settings' padding; the Date suffix takes now.
+// Composes archivePath from the form's save path, prefix, suffix and next number with the
+// settings' padding; the Date suffix takes now.
 void ComposeArchivePath(ProjectForm& form, const GlobalSettings& settings,
                         const zip::DateTime& now);
 
 // Which option inputs are enabled (inside the edit-mode group boxes).
 struct FormEnablement {
-  bool numberBoxes = false;  // nextNumber, RxSpinIncrease and "Next increase:"
+  bool numberBoxes = false;  // next number, step and "Next increase:"
   bool password = false;
   bool passwordAgain = false;
   bool comment = false;
@@ -170,20 +171,19 @@ struct FormEnablement {
   bool newerThan = false;  // both pickers
 };
 
-// The enabled state the option handlers give the tab's inputs.
+// The enabled state the option handlers give the form's inputs.
 FormEnablement ComputeEnablement(const ProjectForm& form);
 
-// Shows a record in the tab. Suffix 0/1/2 checks its radio button, another value leaves them;
-// both number boxes always take the record's step and next number (Value + step, clamped); the
-// current save path becomes savePath and the file-name field is composed from the tab with the
+// Shows a record in the form. Suffix 0/1/2 is shown, another value leaves the suffix shown; both
+// number boxes always take the record's step and next number (Value + step, clamped); the
+// current save path becomes savePath and archivePath is composed from the form with the
 // settings' padding at now; the password fields show the unscrambled password when protection
-// is on and one is stored, else nothing; a BackupMode outside 0..3 shows as 3; each picker takes
-// its part of newerThan and keeps the other part.
+// is on and one is stored, else nothing; a BackupMode outside 0..3 shows as None.
 void ShowProjectRecord(const ProjectRecord& record, std::string_view projectName,
                        const GlobalSettings& settings, const zip::DateTime& now,
                        ProjectForm& form);
 
-// Loads the project's record from the folder's project.ini into the tab. Does nothing and
+// Loads the project's record from the folder's project.ini into the form. Does nothing and
 // returns false when the trimmed name is empty (no current project).
 bool LoadProject(const DataFolder& folder, std::string_view projectName,
                  const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form);
@@ -192,15 +192,15 @@ bool LoadProject(const DataFolder& folder, std::string_view projectName,
 // or nothing when all pass.
 std::optional<std::string> ValidateProject(const ProjectForm& form);
 
-// The record the tab stands for, as a save writes it (password scrambled with the project's
+// The record the form stands for, as a save writes it (password scrambled with the project's
 // key when protection is on and the trimmed password is not blank, else empty).
 ProjectRecord RecordFromForm(const ProjectForm& form, std::string_view projectName);
 
-// Checks the tab and saves it under the project in one replacement of project.ini. Returns the
-// failing check's message (nothing written, tab unchanged) or nothing on success, after which
-// the current save path is the folder part of the trimmed file-name field and the password or
+// Checks the form and saves it under the project in one replacement of project.ini. Returns the
+// failing check's message (nothing written, form unchanged) or nothing on success, after which
+// the current save path is the folder part of the trimmed archivePath and the password or
 // comment fields that were not stored are emptied. Throws EIniFileException when project.ini
-// cannot be written (tab unchanged) and std::invalid_argument when the trimmed name is empty.
+// cannot be written (form unchanged) and std::invalid_argument when the trimmed name is empty.
 std::optional<std::string> SaveProject(const DataFolder& folder, std::string_view projectName,
                                        ProjectForm& form);
 

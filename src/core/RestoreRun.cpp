@@ -7,6 +7,7 @@
 #include "core/ActivityLog.h"
 #include "core/ArchiveFind.h"
 #include "zip/Exceptions.h"
+#include "zip/ScopeExit.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
 #include "zip/Text.h"
@@ -24,16 +25,13 @@ std::int64_t SizeForLog(const std::string& path) {
   return bytes < 0 ? 0 : bytes;
 }
 
-// Clears the run's handlers from the caller's reader, however the run ends.
-struct ReaderHandlersGuard {
-  zip::TZipReader& reader;
-  ~ReaderHandlersGuard() {
-    reader.OnBadPassword = nullptr;
-    reader.OnStartUnZip = nullptr;
-    reader.OnTotalPercentDone = nullptr;
-    reader.ProcessMessages = nullptr;
-  }
-};
+// Clears the run's handlers from the caller's reader.
+void ClearRunHandlers(zip::TZipReader& reader) {
+  reader.OnBadPassword = nullptr;
+  reader.OnStartUnZip = nullptr;
+  reader.OnTotalPercentDone = nullptr;
+  reader.ProcessMessages = nullptr;
+}
 
 }  // namespace
 
@@ -106,7 +104,7 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
                                 const RunHooks& hooks) {
   RestoreResult result;
   {
-    ReaderHandlersGuard guard{reader};
+    const zip::ScopeExit clearHandlers([&reader] { ClearRunHandlers(reader); });
     try {
       reader.SetZipName(archivePath);
       reader.SetDestDir(options.extractTo);

@@ -102,7 +102,7 @@ TEST(BackupRun, ConfirmationBusyStateAndDateName) {
                                "File Name:    'p03-14_10h15m30s.zip'\rFile Size:    '0Kb'");
 }
 
-// With "Use last backup date" the pickers and NewDateTime take the moment the run started; the
+// With "Use last backup date" the threshold and NewDateTime take the moment the run started; the
 // number box advances by its step and stops at 1000, so the next run meets its own archive.
 TEST(BackupRun, AdvancesNumberAndLastBackupTime) {
   Fixture f;
