@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "app/TFormMain.h"
+#include "app/MainWindow.h"
 #include "dialogs/QtPrompts.h"
 
 int main(int argc, char** argv) {
@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(out);
   gui::InstallQtDialogHandlers();
-  gui::TFormMain window{core::DataFolder(argv[1])};
+  gui::MainWindow window{core::DataFolder(argv[1])};
   window.show();
-  window.FormShow();
+  window.CentreOnScreen();
   auto* pages = window.findChild<QTabWidget*>("PageControl1");
   const char* names[3] = {"backup", "restore", "log"};
   for (int i = 0; i < 3; ++i) {
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   projects->grab().save(out + "/tray-projects.png");
   projects->hide();
   tray->hide();
-  window.SpEditClick();
+  window.EditProject();
   pages->setCurrentIndex(0);
   QApplication::processEvents();
   window.grab().save(out + "/backup-edit.png");

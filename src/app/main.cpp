@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/MainWindow.h"
 #include "app/SingleInstance.h"
-#include "app/TFormMain.h"
 #include "dialogs/QtPrompts.h"
 
 int main(int argc, char** argv) {
@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
   gui::SingleInstance instance(folder.Path());
   if (!instance.IsFirst()) return 0;
   gui::InstallQtDialogHandlers();
-  gui::TFormMain window(folder);
+  gui::MainWindow window(folder);
   QObject::connect(&instance, &gui::SingleInstance::activationRequested, &window,
-                   [&window] { window.OpenMainWindow1Click(); });
+                   [&window] { window.BringToFront(); });
   if (window.StartMinimized())
     window.showMinimized();
   else

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 
 #include "dialogs/GuiText.h"
-#include "dialogs/TMsgForm.h"
+#include "dialogs/TimedMessageWindow.h"
 
 namespace gui {
 

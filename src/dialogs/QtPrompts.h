@@ -29,7 +29,7 @@ std::vector<std::string> SplitChosenFiles(const std::string& answer);
 void ShowMessage(const std::string& text, zip::MsgKind kind);
 
 // The runs' prompts: questions and boxes through zip::ShowMessageBox, the timed message through
-// ShowTimedMessage (TMsgForm.h).
+// ShowTimedMessage (TimedMessageWindow.h).
 class QtRunPrompts : public core::RunPrompts {
  public:
   bool AskYesNo(const std::string& text, core::QuestionKind kind) override;

@@ -8,7 +8,7 @@
 #include "core/SourceList.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/QtPrompts.h"
-#include "dialogs/TFormselectbyfilter.h"
+#include "dialogs/SelectByWildcardDialog.h"
 #include "zip/Prompts.h"
 #include "zip/Text.h"
 
@@ -28,9 +28,9 @@ void SwapWith(QListWidget* list, int offset) {
 }  // namespace
 
 std::optional<std::string> SelectFilesByWildcard(QWidget* parent) {
-  TFormselectbyfilter form(parent);
-  if (form.exec() != QDialog::Accepted) return std::nullopt;
-  return core::WildcardEntry(form.SelectedFolder(), form.Pattern());
+  SelectByWildcardDialog dialog(parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return core::WildcardEntry(dialog.SelectedFolder(), dialog.Pattern());
 }
 
 void AppendEntry(QListWidget* list, const QString& entry) {

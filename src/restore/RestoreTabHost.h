@@ -24,7 +24,7 @@ class RestoreTabHost {
   virtual std::string ProjectBoxText() const = 0;
   // The Backup tab's inputs: currentSavePath is the folder listed on entering the tab;
   // sources and storePaths give the default restore folder.
-  virtual const core::ProjectForm& BackupTab() const = 0;
+  virtual const core::ProjectForm& CurrentProjectForm() const = 0;
   // The busy state and the progress bar for a restore run.
   virtual core::RunHooks RunHooks() = 0;
   // The questions and messages of a restore run.

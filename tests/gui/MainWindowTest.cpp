@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QTimeEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,17 +18,16 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 
-#include "app/TBackupTab.h"
-#include "app/TFormMain.h"
-#include "app/TLogGrid.h"
+#include "app/MainWindow.h"
 #include "core/IniFile.h"
-#include "dialogs/TMsgForm.h"
+#include "dialogs/TimedMessageWindow.h"
 #include "zip/Prompts.h"
 
 namespace fs = std::filesystem;
@@ -41,10 +39,10 @@ class MainWindowTest : public QObject {
 
   QTemporaryDir dir_;
   std::string root_;
-  std::vector<std::string> boxes_;     // every message box text
-  std::deque<bool> answers_;           // answers to yes/no boxes (empty: Yes)
-  std::deque<std::string> paths_;      // answers to file and folder dialogs
-  std::vector<std::string> timed_;     // every timed message
+  std::vector<std::string> boxes_;  // every message box text
+  std::deque<bool> answers_;        // answers to yes/no boxes (empty: Yes)
+  std::deque<std::string> paths_;   // answers to file and folder dialogs
+  std::vector<std::string> timed_;  // every timed message
   zip::DateTime now_ = *zip::DateTime::FromParts(2026, 5, 4, 10, 0, 0);
 
   std::string Home() const { return root_ + "/home/"; }
@@ -61,14 +59,14 @@ class MainWindowTest : public QObject {
               "[Docs]\nFilename prefix=docs-\nSuffix=2\nValue=6\nIncrease Value=1\nSave Path=" +
                   Out() + "\nBackup Directory Count=1\nBackup0=" + root_ +
                   "/src/*.*\nWhether password Project=0\nStore Number=2\n\n"
-                  "[Photos]\nFilename prefix=photos\nSuffix=0\nSave Path=" + Out() +
-                  "\nBackup Directory Count=1\nBackup0=" + root_ +
+                  "[Photos]\nFilename prefix=photos\nSuffix=0\nSave Path=" +
+                  Out() + "\nBackup Directory Count=1\nBackup0=" + root_ +
                   "/src/a.txt\nWhether password Project=0\nBackupMode=0\n"
                   "StartTime_or_Increase=09:00:00\n");
   }
 
-  std::unique_ptr<gui::TFormMain> Start() {
-    return std::make_unique<gui::TFormMain>(core::DataFolder(Home()), [this] { return now_; });
+  std::unique_ptr<gui::MainWindow> Start() {
+    return std::make_unique<gui::MainWindow>(core::DataFolder(Home()), [this] { return now_; });
   }
   template <class T>
   static T* Find(QWidget* w, const char* name) {
@@ -76,6 +74,7 @@ class MainWindowTest : public QObject {
     if (!found) qFatal("no widget %s", name);
     return found;
   }
+  static QWidget* BackupPage(QWidget* w) { return Find<QWidget>(w, "Tabbackup"); }
 
  private slots:
   void init() {
@@ -122,30 +121,33 @@ class MainWindowTest : public QObject {
     QCOMPARE(box->currentText(), QString("Docs"));
     QCOMPARE(box->itemText(1), QString("Photos"));
     QVERIFY(!box->itemIcon(1).isNull());  // the schedule mark
-    gui::TBackupTab* tab = w->BackupTabWidget();
-    QCOMPARE(tab->EditFilename->text(), QString::fromStdString(Out() + "docs-7.zip"));
-    QVERIFY(!tab->GroupSource->isEnabled());
+    QWidget* tab = BackupPage(w.get());
+    auto* archivePath = Find<QLineEdit>(tab, "EditFilename");
+    auto* prefix = Find<QLineEdit>(tab, "EditPrefix");
+    auto* sourceGroup = Find<QGroupBox>(tab, "GroupSource");
+    QCOMPARE(archivePath->text(), QString::fromStdString(Out() + "docs-7.zip"));
+    QVERIFY(!sourceGroup->isEnabled());
 
-    w->SpEditClick();
+    w->EditProject();
     QVERIFY(w->EditMode());
-    QVERIFY(tab->GroupSource->isEnabled());
+    QVERIFY(sourceGroup->isEnabled());
     QVERIFY(!box->isEnabled());
-    QCOMPARE(tab->ListboxBackup->currentRow(), 0);
-    tab->EditPrefix->setText("other-");
-    QCOMPARE(tab->EditFilename->text(), QString::fromStdString(Out() + "other-7.zip"));
-    w->SpCancelClick();
+    QCOMPARE(Find<QListWidget>(tab, "ListboxBackup")->currentRow(), 0);
+    prefix->setText("other-");
+    QCOMPARE(archivePath->text(), QString::fromStdString(Out() + "other-7.zip"));
+    w->CancelEdit();
     QVERIFY(!w->EditMode());
-    QCOMPARE(tab->EditPrefix->text(), QString("docs-"));
-    QCOMPARE(tab->EditFilename->text(), QString::fromStdString(Out() + "docs-7.zip"));
+    QCOMPARE(prefix->text(), QString("docs-"));
+    QCOMPARE(archivePath->text(), QString::fromStdString(Out() + "docs-7.zip"));
 
-    w->SpEditClick();
-    tab->EditPrefix->setText("  ");
-    w->SpSaveClick();
+    w->EditProject();
+    prefix->setText("  ");
+    w->SaveProject();
     QCOMPARE(boxes_.back(), std::string("Please enter the prefix of backup filename"));
     QVERIFY(w->EditMode());
-    tab->EditPrefix->setText("docs2-");
-    tab->archivesToKeep->setValue(4);
-    w->SpSaveClick();
+    prefix->setText("docs2-");
+    Find<QSpinBox>(tab, "spStore")->setValue(4);
+    w->SaveProject();
     QVERIFY(!w->EditMode());
     const core::IniDocument ini = core::IniFile(Home() + "project.ini").Load();
     QCOMPARE(ini.ReadString("Docs", "Filename prefix"), std::string("docs2-"));
@@ -167,7 +169,7 @@ class MainWindowTest : public QObject {
       maxProgress = std::max(maxProgress, v);
       if (!start->isEnabled() && w->Busy()) sawBusy = true;
     });
-    QCOMPARE(w->SpStartClick(), core::BackupOutcome::Succeeded);
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
     QVERIFY(sawBusy);
     QCOMPARE(maxProgress, 100);
     QCOMPARE(bar->value(), 0);
@@ -177,15 +179,17 @@ class MainWindowTest : public QObject {
     QVERIFY(timed_[0].rfind("Backup Files Succeeds!\rProject Name: 'Docs'\r"
                             "File Name:    'docs-7.zip'\rFile Size:    '",
                             0) == 0);
-    gui::TBackupTab* tab = w->BackupTabWidget();
-    QCOMPARE(tab->nextNumber->value(), 8);
-    QCOMPARE(tab->EditFilename->text(), QString::fromStdString(Out() + "docs-8.zip"));
-    QTableWidget* log = w->LogGrid();
+    QWidget* tab = BackupPage(w.get());
+    auto* nextNumber = Find<QSpinBox>(tab, "rxSpinvalue");
+    QCOMPARE(nextNumber->value(), 8);
+    QCOMPARE(Find<QLineEdit>(tab, "EditFilename")->text(),
+             QString::fromStdString(Out() + "docs-8.zip"));
+    auto* log = Find<QTableWidget>(w.get(), "LogGrid");
     QCOMPARE(log->item(0, 2)->text(), QString("Succeeds"));
     QCOMPARE(log->item(0, 0)->foreground().color(), QColor(Qt::black));
 
-    tab->nextNumber->setValue(7);
-    QCOMPARE(w->SpStartClick(), core::BackupOutcome::Interrupted);
+    nextNumber->setValue(7);
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Interrupted);
     QCOMPARE(log->item(0, 2)->text(), QString("Interrupt"));
     QCOMPARE(log->item(0, 4)->foreground().color(), QColor(255, 0, 0));
     QCOMPARE(log->item(1, 2)->text(), QString("Succeeds"));
@@ -196,7 +200,7 @@ class MainWindowTest : public QObject {
   void renameCopyDelete() {
     WriteProjects();
     auto w = Start();
-    QCOMPARE(w->SpStartClick(), core::BackupOutcome::Succeeded);
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
     QVERIFY(ReadText(Home() + "StoreNumber.txt").find("[Docs]") != std::string::npos);
 
     auto answerName = [](const QString& text) {
@@ -208,10 +212,10 @@ class MainWindowTest : public QObject {
       });
     };
     answerName("photos");
-    w->SpRenameClick();
+    w->RenameProject();
     QCOMPARE(boxes_.back(), std::string("Project Name exists,Rename fail!"));
     answerName("  Archive  ");
-    w->SpRenameClick();
+    w->RenameProject();
     auto* box = Find<QComboBox>(w.get(), "comboProject");
     QCOMPARE(box->currentText(), QString("Archive"));
     std::string ini = Ini();
@@ -228,15 +232,15 @@ class MainWindowTest : public QObject {
       QCOMPARE(dlg->findChild<QLineEdit*>("EditProjName")->text(), QString("Copy of Archive"));
       dlg->accept();
     });
-    w->spCopyClick();
+    w->CopyProject();
     QCOMPARE(box->count(), 3);
     QCOMPARE(box->currentText(), QString("Copy of Archive"));
     QVERIFY(Ini().find("[Copy of Archive]") != std::string::npos);
 
     answers_ = {false};
-    w->SpDeleteClick();
+    w->DeleteProject();
     QCOMPARE(box->count(), 3);
-    w->SpDeleteClick();
+    w->DeleteProject();
     QCOMPARE(boxes_.back(), std::string("Do you want to delete 'Copy of Archive' project?"));
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentText(), QString("Archive"));
@@ -249,25 +253,27 @@ class MainWindowTest : public QObject {
   void sourceListButtons() {
     WriteProjects();
     auto w = Start();
-    w->SpEditClick();
-    gui::TBackupTab* tab = w->BackupTabWidget();
+    w->EditProject();
+    QWidget* tab = BackupPage(w.get());
+    auto* sources = Find<QListWidget>(tab, "ListboxBackup");
+    auto* exclusions = Find<QListWidget>(tab, "ListBoxNobackup");
     paths_ = {root_ + "/src/b.txt"};
     Find<QToolButton>(tab, "Button3")->click();  // exclusion list, by file name
-    QCOMPARE(tab->ListBoxNobackup->count(), 1);
-    QCOMPARE(tab->ListboxBackup->count(), 1);
+    QCOMPARE(exclusions->count(), 1);
+    QCOMPARE(sources->count(), 1);
     paths_ = {root_ + "/src/a.txt"};
     Find<QToolButton>(tab, "Button2")->click();
-    QCOMPARE(tab->ListboxBackup->count(), 2);
-    tab->ListboxBackup->setCurrentRow(1);
+    QCOMPARE(sources->count(), 2);
+    sources->setCurrentRow(1);
     Find<QToolButton>(tab, "SpeedButton3")->click();  // up
-    QCOMPARE(tab->ListboxBackup->item(0)->text().toStdString(), root_ + "/src/a.txt");
-    tab->ListBoxNobackup->setCurrentRow(-1);
+    QCOMPARE(sources->item(0)->text().toStdString(), root_ + "/src/a.txt");
+    exclusions->setCurrentRow(-1);
     Find<QToolButton>(tab, "Button5")->click();
     QCOMPARE(boxes_.back(), std::string("Please select a item by clicking"));
     Find<QToolButton>(tab, "SpeedButton2")->click();  // delete all exclusions
-    QCOMPARE(tab->ListBoxNobackup->count(), 0);
-    QCOMPARE(tab->ListboxBackup->count(), 2);
-    w->SpSaveClick();
+    QCOMPARE(exclusions->count(), 0);
+    QCOMPARE(sources->count(), 2);
+    w->SaveProject();
     QVERIFY(Ini().find("Backup Directory Count=2") != std::string::npos);
   }
 
@@ -288,13 +294,14 @@ class MainWindowTest : public QObject {
     QFETCH(bool, today);
     WriteProjects();
     auto w = Start();
-    w->SpEditClick();
-    gui::TBackupTab* tab = w->BackupTabWidget();
-    tab->CheckBoxAddNewer->setChecked(newer);
-    tab->CheckBoxToday->setChecked(today);
-    QTEST(tab->CheckBoxToday->isEnabled(), "todayEnabled");
-    QTEST(tab->DateTimePickerToday->isEnabled(), "pickersEnabled");
-    QTEST(tab->DateTimePickerTime->isEnabled(), "pickersEnabled");
+    w->EditProject();
+    QWidget* tab = BackupPage(w.get());
+    auto* useLastBackupTime = Find<QCheckBox>(tab, "CheckBoxToday");
+    Find<QCheckBox>(tab, "CheckBoxAddNewer")->setChecked(newer);
+    useLastBackupTime->setChecked(today);
+    QTEST(useLastBackupTime->isEnabled(), "todayEnabled");
+    QTEST(Find<QDateEdit>(tab, "DateTimePickerToday")->isEnabled(), "pickersEnabled");
+    QTEST(Find<QTimeEdit>(tab, "DateTimePickerTime")->isEnabled(), "pickersEnabled");
   }
 
   // A run from the tray loads the project from the file first, even when it is current; while a
@@ -302,27 +309,26 @@ class MainWindowTest : public QObject {
   void trayRunsReloadAndWait() {
     WriteProjects();
     auto w = Start();
-    WriteText(Home() + "project.ini",
-              [&] {
-                std::string ini = Ini();
-                ini.replace(ini.find("Value=6"), 7, "Value=20");
-                return ini;
-              }());
-    w->BackupMenuItemClick("docs");
+    WriteText(Home() + "project.ini", [&] {
+      std::string ini = Ini();
+      ini.replace(ini.find("Value=6"), 7, "Value=20");
+      return ini;
+    }());
+    w->BackupFromTray("docs");
     QVERIFY(fs::exists(Out() + "docs-21.zip"));
 
     w->Settings().promptBeforeBackup = true;
-    zip::SetMessageBoxHandler([&](const std::string& text, const std::string&, zip::MsgKind,
-                                  zip::MsgButtons) {
-      boxes_.push_back(text);
-      if (text.find("'Docs'") != std::string::npos) w->BackupMenuItemClick("Photos");
-      return zip::MsgResult::Yes;
-    });
-    QCOMPARE(w->SpStartClick(), core::BackupOutcome::Succeeded);
+    zip::SetMessageBoxHandler(
+        [&](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons) {
+          boxes_.push_back(text);
+          if (text.find("'Docs'") != std::string::npos) w->BackupFromTray("Photos");
+          return zip::MsgResult::Yes;
+        });
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
     QVERIFY(fs::exists(Out() + "docs-22.zip"));
     QVERIFY(!fs::exists(Out() + "photos.zip"));
     QCOMPARE(Find<QComboBox>(w.get(), "comboProject")->currentText(), QString("Docs"));
-    QCOMPARE(w->BackupTabWidget()->EditPrefix->text(), QString("docs-"));
+    QCOMPARE(Find<QLineEdit>(BackupPage(w.get()), "EditPrefix")->text(), QString("docs-"));
   }
 
   // The timer's tick: a project due in the past runs, strictly later only; edit mode and the
@@ -330,30 +336,30 @@ class MainWindowTest : public QObject {
   void scheduleTicks() {
     WriteProjects();
     auto w = Start();
-    QVERIFY(w->Timer()->isActive());
+    QVERIFY(Find<QTimer>(w.get(), "Timer1")->isActive());
     QCOMPARE(w->ScheduleTable().size(), std::size_t{1});
     QCOMPARE(w->ScheduleTable()[0].due, *zip::DateTime::FromParts(2026, 5, 4, 9, 0, 0));
 
-    w->SpEditClick();
-    w->Timer1Timer();
+    w->EditProject();
+    w->OnScheduleTick();
     QVERIFY(!fs::exists(Out() + "photos.zip"));
-    w->SpCancelClick();
+    w->CancelEdit();
 
     answers_ = {true};  // yes, disable
     Find<QToolButton>(w.get(), "spEnable")->click();
     QCOMPARE(Find<QToolButton>(w.get(), "spEnable")->toolTip(), QString("Disabled Scheduling"));
-    w->Timer1Timer();
+    w->OnScheduleTick();
     QVERIFY(!fs::exists(Out() + "photos.zip"));
     Find<QToolButton>(w.get(), "spEnable")->click();
     QCOMPARE(Find<QToolButton>(w.get(), "spEnable")->toolTip(), QString("Enabled Scheduling"));
 
     w->Settings().promptBeforeBackup = true;
-    w->Timer1Timer();
+    w->OnScheduleTick();
     QVERIFY(fs::exists(Out() + "photos.zip"));
     QVERIFY(w->Settings().promptBeforeBackup);
     QCOMPARE(Find<QComboBox>(w.get(), "comboProject")->currentText(), QString("Photos"));
     QCOMPARE(w->ScheduleTable()[0].due, *zip::DateTime::FromParts(2026, 5, 5, 9, 0, 0));
-    w->Timer1Timer();
+    w->OnScheduleTick();
     QCOMPARE(timed_.size(), std::size_t{1});
   }
 };

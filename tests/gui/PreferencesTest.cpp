@@ -13,9 +13,9 @@
 #include "core/AutoStart.h"
 #include "core/IniFile.h"
 #include "dialogs/Help.h"
-#include "dialogs/TFormPreferences.h"
+#include "dialogs/PreferencesDialog.h"
 
-using gui::TFormPreferences;
+using gui::PreferencesDialog;
 using testsupport::Child;
 
 namespace {
@@ -51,7 +51,7 @@ class PreferencesTest : public QObject {
     testsupport::TempDataFolder data;
     core::IniFile(data.Folder().ProjectIni()).WriteBool("Common", "Is Minimized", true);
     core::IniFile(data.Folder().ProjectIni()).WriteBool("Common", "Is Append 0", false);
-    TFormPreferences form(Held(), data.Folder(), kExe);
+    PreferencesDialog form(Held(), data.Folder(), kExe);
     QCOMPARE(form.windowTitle(), QString("Preferences"));
     QCOMPARE(Child<QTabWidget>(&form, "PageControl1")->currentIndex(), 0);
     auto* run = Child<QCheckBox>(&form, "cbRun");
@@ -72,9 +72,9 @@ class PreferencesTest : public QObject {
 
     // An entry that starts this executable shows as checked; one for another program does not.
     core::EnableAutoStart(kExe);
-    TFormPreferences same(Held(), data.Folder(), kExe);
+    PreferencesDialog same(Held(), data.Folder(), kExe);
     QVERIFY(Child<QCheckBox>(&same, "cbRun")->isChecked());
-    TFormPreferences other(Held(), data.Folder(), "/other/ovaruz");
+    PreferencesDialog other(Held(), data.Folder(), "/other/ovaruz");
     QVERIFY(!Child<QCheckBox>(&other, "cbRun")->isChecked());
   }
 
@@ -82,7 +82,7 @@ class PreferencesTest : public QObject {
     testsupport::TempDataFolder data;
     testsupport::MessageRecorder boxes;
     {
-      TFormPreferences form(core::GlobalSettings(), data.Folder(), kExe);
+      PreferencesDialog form(core::GlobalSettings(), data.Folder(), kExe);
       Child<QCheckBox>(&form, "cbRun")->setChecked(true);
       Child<QCheckBox>(&form, "cbMini")->setChecked(true);
       Child<QCheckBox>(&form, "cbWidth")->setChecked(true);
@@ -103,10 +103,10 @@ class PreferencesTest : public QObject {
     QCOMPARE(doc.ReadInteger("Common", "Log Count", 0), 20);
 
     // Unchecking removes the entry and keeps the check mark of "Run Minimized".
-    TFormPreferences form(core::LoadGlobalSettings(data.Folder()), data.Folder(), kExe);
+    PreferencesDialog form(core::LoadGlobalSettings(data.Folder()), data.Folder(), kExe);
     QVERIFY(Child<QCheckBox>(&form, "cbRun")->isChecked());
     Child<QCheckBox>(&form, "cbRun")->setChecked(false);
-    form.btnApplyClick();
+    form.Apply();
     QVERIFY(!QFile::exists(gui::Q(core::AutoStartFile())));
     const core::GlobalSettings stored = core::LoadGlobalSettings(data.Folder());
     QVERIFY(!stored.autoRun);
@@ -122,11 +122,11 @@ class PreferencesTest : public QObject {
     QFile blocker(config_.filePath("autostart"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TFormPreferences form(core::GlobalSettings(), data.Folder(), kExe);
+    PreferencesDialog form(core::GlobalSettings(), data.Folder(), kExe);
     Child<QCheckBox>(&form, "cbRun")->setChecked(true);
     Child<QCheckBox>(&form, "cbMini")->setChecked(true);
     Child<QSpinBox>(&form, "LogSpinEdit")->setValue(30);
-    form.btnApplyClick();
+    form.Apply();
     QFile::remove(config_.filePath("autostart"));
     QCOMPARE(boxes.Take(),
              std::vector<std::string>{"Failed to set data for 'Tessaly Rududira Backup'"});
@@ -145,7 +145,7 @@ class PreferencesTest : public QObject {
     std::vector<int> logCounts;
     auto onLogCount = [&](int n) { logCounts.push_back(n); };
 
-    testsupport::WhenModal<TFormPreferences>([](TFormPreferences* form) {
+    testsupport::WhenModal<PreferencesDialog>([](PreferencesDialog* form) {
       Child<QSpinBox>(form, "LogSpinEdit")->setValue(20);
       Child<QCheckBox>(form, "cbprompt")->setChecked(false);
       Child<QPushButton>(form, "btnClose")->click();
@@ -157,7 +157,7 @@ class PreferencesTest : public QObject {
     QVERIFY(!QFile::exists(gui::Q(data.Folder().ProjectIni())));
 
     // Opening again shows the held values, not those typed before Close.
-    testsupport::WhenModal<TFormPreferences>([](TFormPreferences* form) {
+    testsupport::WhenModal<PreferencesDialog>([](PreferencesDialog* form) {
       QCOMPARE(Child<QSpinBox>(form, "LogSpinEdit")->value(), 70);
       Child<QSpinBox>(form, "LogSpinEdit")->setValue(20);
       Child<QPushButton>(form, "btnApply")->click();
@@ -172,7 +172,7 @@ class PreferencesTest : public QObject {
     testsupport::TempDataFolder data;
     std::vector<int> topics;
     gui::SetHelpHandler([&](int n) { topics.push_back(n); });
-    TFormPreferences form(core::GlobalSettings(), data.Folder(), kExe);
+    PreferencesDialog form(core::GlobalSettings(), data.Folder(), kExe);
     Child<QPushButton>(&form, "btnHelp")->click();
     gui::SetHelpHandler({});
     QCOMPARE(topics, std::vector<int>{601});

@@ -20,8 +20,8 @@
 
 #include "core/ActivityLog.h"
 #include "core/RunPrompts.h"
+#include "restore/RestoreTab.h"
 #include "restore/RestoreTabHost.h"
-#include "restore/TRestoreTab.h"
 #include "zip/Prompts.h"
 #include "zip/TZipWriter.h"
 
@@ -71,7 +71,7 @@ class FakeHost : public gui::RestoreTabHost {
   core::DataFolder Folder() const override { return folder_; }
   core::GlobalSettings& Settings() override { return settings; }
   std::string ProjectBoxText() const override { return "Docs"; }
-  const core::ProjectForm& BackupTab() const override { return tab; }
+  const core::ProjectForm& CurrentProjectForm() const override { return form; }
   core::RunHooks RunHooks() override {
     core::RunHooks hooks;
     hooks.enableRunControls = [this](bool enabled) { busyStates.push_back(enabled); };
@@ -81,7 +81,7 @@ class FakeHost : public gui::RestoreTabHost {
   void RestoreLogged() override { ++logged; }
 
   core::GlobalSettings settings;
-  core::ProjectForm tab;
+  core::ProjectForm form;
   RecordingPrompts prompts;
   std::vector<bool> busyStates;
   int logged = 0;
@@ -101,7 +101,7 @@ class RestoreTabTest : public QObject {
   std::string archives_;  // alpha.zip, secret.zip, damaged.zip
   std::string sorting_;   // a.zip, b.zip, c.zip of 20, 3 and 100 KB
   std::unique_ptr<FakeHost> host_;
-  std::unique_ptr<gui::TRestoreTab> tab_;
+  std::unique_ptr<gui::RestoreTab> tab_;
   std::deque<zip::MsgResult> answers_;
   std::deque<std::optional<std::string>> chosenFolders_;
   std::vector<std::string> boxes_;
@@ -128,8 +128,8 @@ class RestoreTabTest : public QObject {
     return out;
   }
   void ShowFolder(const std::string& folder) {
-    host_->tab.currentSavePath = folder;
-    tab_->PageControl1Change();
+    host_->form.currentSavePath = folder;
+    tab_->ShowProjectArchives();
   }
   void SelectArchive(const QString& name) {
     const int row = Column(Archives(), 0).indexOf(name);
@@ -182,7 +182,7 @@ class RestoreTabTest : public QObject {
     fs::create_directories(root_ + "data");
     host_ = std::make_unique<FakeHost>(root_ + "data/");
     host_->settings.byField = 0;
-    tab_ = std::make_unique<gui::TRestoreTab>(*host_);
+    tab_ = std::make_unique<gui::RestoreTab>(*host_);
     answers_.clear();
     chosenFolders_.clear();
     boxes_.clear();
@@ -273,7 +273,7 @@ class RestoreTabTest : public QObject {
     QCOMPARE(host_->settings.sortDescending, direction == "PopupmenuDesc");
 
     // A new tab lists in the held order and shows it checked in the menu.
-    tab_ = std::make_unique<gui::TRestoreTab>(*host_);
+    tab_ = std::make_unique<gui::RestoreTab>(*host_);
     ShowFolder(sorting_);
     QCOMPARE(Column(Archives(), 0), expected);
     Find<QMenu>("PopupMenuString")->aboutToShow();
@@ -311,7 +311,7 @@ class RestoreTabTest : public QObject {
       QVERIFY2(!Find<QAction>(name)->isVisible(), name);
 
     // Restoring from an empty list only says so.
-    tab_->SpRestoreClick();
+    tab_->RestoreSelectedArchive();
     QCOMPARE(host_->prompts.infos, (std::vector<std::string>{"No Zip file to restore!"}));
     QVERIFY(host_->prompts.questions.empty());
     QCOMPARE(host_->logged, 0);
@@ -369,8 +369,8 @@ class RestoreTabTest : public QObject {
     QFETCH(bool, fullPaths);
     QFETCH(QString, expected);
     Find<QLineEdit>("DirectoryRestore")->setText("/unchanged/");
-    for (const QString& b : backups) host_->tab.sources.push_back(b.toStdString());
-    host_->tab.storePaths = fullPaths;
+    for (const QString& b : backups) host_->form.sources.push_back(b.toStdString());
+    host_->form.storePaths = fullPaths;
     ShowFolder(archives_);
     QCOMPARE(Find<QLineEdit>("DirectoryRestore")->text(), expected);
     QCOMPARE(Find<QLineEdit>("DirectoryView")->text().toStdString(), archives_);
@@ -409,7 +409,7 @@ class RestoreTabTest : public QObject {
     Find<QCheckBox>("CheckBoxUseFolder")->setChecked(useFolder);
     if (promptAnswer >= 0) answers_.push_back(zip::MsgResult(promptAnswer));
 
-    tab_->SpRestoreClick();
+    tab_->RestoreSelectedArchive();
 
     const QString caption = Find<QRadioButton>(radio.toLatin1().constData())->text();
     QCOMPARE(host_->prompts.questions.size(), std::size_t(1));
@@ -457,7 +457,7 @@ class RestoreTabTest : public QObject {
     auto* password = Find<QLineEdit>("EditRestorePassword");
 
     password->setText("wrong");
-    tab_->SpRestoreClick();
+    tab_->RestoreSelectedArchive();
     // The cipher's check byte lets one wrong password in 256 through to a failed CRC instead.
     const std::vector<std::string> errors = host_->prompts.errors;
     QVERIFY(errors.empty() || errors == std::vector<std::string>{"The password is incorrect"});
@@ -467,14 +467,14 @@ class RestoreTabTest : public QObject {
     QCOMPARE(Log().at(0).status, std::string("Fails"));
 
     password->setText("pw");
-    tab_->SpRestoreClick();
+    tab_->RestoreSelectedArchive();
     QCOMPARE(ReadText(dest + "a.txt"), std::string("alpha from the archive"));
     QCOMPARE(Log().at(0).status, std::string("Succeeds"));
 
     // A blank field uses the password of the last restore.
     fs::remove_all(dest);
     password->clear();
-    tab_->SpRestoreClick();
+    tab_->RestoreSelectedArchive();
     QCOMPARE(ReadText(dest + "sub/b.txt"), std::string(3000, 'b'));
     QCOMPARE(Log().at(0).status, std::string("Succeeds"));
     QCOMPARE(host_->prompts.errors, errors);
@@ -583,7 +583,7 @@ class RestoreTabTest : public QObject {
     SelectArchive("cut.zip");
     const std::string dest = root_ + "dest/";
     SetUpRestore(dest, "RadioAlways");
-    tab_->SpRestoreClick();
+    tab_->RestoreSelectedArchive();
     QCOMPARE(ReadText(dest + "sub/b.txt"), std::string(3000, 'b'));
     QCOMPARE(host_->prompts.timed, (std::vector<std::string>{"Restore files fails!"}));
     QVERIFY(host_->prompts.errors.empty());

@@ -12,12 +12,12 @@
 #include "core/GlobalSettings.h"
 #include "core/IniFile.h"
 #include "dialogs/Help.h"
+#include "dialogs/SelectByWildcardDialog.h"
 #include "dialogs/SourceListCommands.h"
-#include "dialogs/TFormWildcard.h"
-#include "dialogs/TFormselectbyfilter.h"
+#include "dialogs/WildcardEditorDialog.h"
 
-using gui::TFormselectbyfilter;
-using gui::TFormWildcard;
+using gui::SelectByWildcardDialog;
+using gui::WildcardEditorDialog;
 using testsupport::Child;
 using Names = std::vector<std::string>;
 
@@ -44,42 +44,42 @@ class WildcardDialogsTest : public QObject {
     testsupport::TempDataFolder data;
     testsupport::MessageRecorder boxes;
     core::SaveWildcards(data.Folder(), {"*.txt", "*.doc"});
-    TFormWildcard editor;
+    WildcardEditorDialog editor;
     auto* list = Child<QListWidget>(&editor, "ListBox1");
     auto* edit = Child<QLineEdit>(&editor, "Edit1");
     QCOMPARE(Items(list), (QStringList{"*.txt", "*.doc"}));
 
     edit->setText("  *.c  ");
-    editor.SpNewClick();
+    editor.AddPattern();
     edit->setText("*.TXT");  // listed in other case: not added, the edit is cleared
-    editor.SpNewClick();
+    editor.AddPattern();
     QCOMPARE(edit->text(), QString());
     edit->setText("   ");  // blank: nothing happens
-    editor.SpNewClick();
+    editor.AddPattern();
     QCOMPARE(edit->text(), QString("   "));
     QCOMPARE(Items(list), (QStringList{"*.txt", "*.doc", "*.c"}));
 
     // Up and down move the selected pattern and keep it selected; nothing at either end.
     list->setCurrentRow(2);
-    editor.SpeedButton3Click();
-    editor.SpeedButton3Click();
-    editor.SpeedButton3Click();
+    editor.MovePatternUp();
+    editor.MovePatternUp();
+    editor.MovePatternUp();
     QCOMPARE(Items(list), (QStringList{"*.c", "*.txt", "*.doc"}));
     QCOMPARE(list->currentRow(), 0);
     list->setCurrentRow(2);
-    editor.SpeedButton2Click();
+    editor.MovePatternDown();
     QCOMPARE(Items(list), (QStringList{"*.c", "*.txt", "*.doc"}));
 
     // Delete needs a selection, also when the list is empty.
     list->clearSelection();
-    editor.Button4Click();
+    editor.DeleteSelectedPattern();
     QCOMPARE(boxes.Take(), Names{"Please select a item by clicking"});
     list->setCurrentRow(1);
-    editor.Button4Click();
+    editor.DeleteSelectedPattern();
     QCOMPARE(Items(list), (QStringList{"*.c", "*.doc"}));
-    editor.SpeedButton1Click();
+    editor.DeleteAllPatterns();
     QCOMPARE(list->count(), 0);
-    editor.Button4Click();
+    editor.DeleteSelectedPattern();
     QCOMPARE(boxes.boxes.size(), std::size_t(1));
     QCOMPARE(boxes.boxes[0].kind, zip::MsgKind::Information);
 
@@ -96,13 +96,13 @@ class WildcardDialogsTest : public QObject {
   void shrinkingKeepsOldKeysThatAreNotRead() {
     testsupport::TempDataFolder data;
     core::SaveWildcards(data.Folder(), {"a", "b", "c", "d", "e"});
-    TFormWildcard editor;
+    WildcardEditorDialog editor;
     auto* list = Child<QListWidget>(&editor, "ListBox1");
     list->setCurrentRow(4);
-    editor.Button4Click();
+    editor.DeleteSelectedPattern();
     list->setCurrentRow(3);
-    editor.Button4Click();
-    editor.btnOkClick();
+    editor.DeleteSelectedPattern();
+    editor.SavePatterns();
     QCOMPARE(editor.result(), int(QDialog::Accepted));
     const core::IniDocument doc = core::IniFile(data.Folder().ProjectIni()).Load();
     QCOMPARE(doc.ReadInteger("Common", "Wildcard Total", 0), 3);
@@ -115,13 +115,13 @@ class WildcardDialogsTest : public QObject {
     testsupport::TempDataFolder data;
     testsupport::MessageRecorder boxes;
     {
-      TFormselectbyfilter form;
+      SelectByWildcardDialog form;
       auto* combo = Child<QComboBox>(&form, "ComboBox1");
       QCOMPARE(combo->count(), 0);
       QCOMPARE(form.Pattern(), std::string("*.*"));
     }
     core::SaveWildcards(data.Folder(), {"*.txt", "*.doc"});
-    TFormselectbyfilter form;
+    SelectByWildcardDialog form;
     auto* combo = Child<QComboBox>(&form, "ComboBox1");
     auto* folder = Child<QLabel>(&form, "labFolder");
     QCOMPARE(Items(combo), (QStringList{"*.txt", "*.doc"}));
@@ -129,12 +129,12 @@ class WildcardDialogsTest : public QObject {
 
     form.ClearFolderSelection();
     QCOMPARE(folder->text(), QString());
-    form.Button1Click();
+    form.AcceptFolder();
     QCOMPARE(boxes.Take(), Names{"Please select a folder!"});
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QVERIFY(form.SelectFolder(data.Dir()));
     QCOMPARE(folder->text(), data.Dir());
-    form.Button1Click();
+    form.AcceptFolder();
     QVERIFY(boxes.boxes.empty());
     QCOMPARE(form.result(), int(QDialog::Accepted));
   }
@@ -142,13 +142,13 @@ class WildcardDialogsTest : public QObject {
   void editorOkReloadsTheSelectWindowAndCancelDoesNot() {
     testsupport::TempDataFolder data;
     core::SaveWildcards(data.Folder(), {"*.txt", "*.doc"});
-    TFormselectbyfilter form;
+    SelectByWildcardDialog form;
     auto* combo = Child<QComboBox>(&form, "ComboBox1");
     combo->setCurrentIndex(1);
 
-    testsupport::WhenModal<TFormWildcard>([](TFormWildcard* editor) {
+    testsupport::WhenModal<WildcardEditorDialog>([](WildcardEditorDialog* editor) {
       Child<QLineEdit>(editor, "Edit1")->setText("*.new");
-      editor->SpNewClick();
+      editor->AddPattern();
       Child<QPushButton>(editor, "Button3")->click();
     });
     Child<QToolButton>(&form, "SpeedButton1")->click();
@@ -156,9 +156,9 @@ class WildcardDialogsTest : public QObject {
     QCOMPARE(combo->currentIndex(), 1);
     QCOMPARE(core::LoadWildcards(data.Folder()), (Names{"*.txt", "*.doc"}));
 
-    testsupport::WhenModal<TFormWildcard>([](TFormWildcard* editor) {
+    testsupport::WhenModal<WildcardEditorDialog>([](WildcardEditorDialog* editor) {
       Child<QLineEdit>(editor, "Edit1")->setText("*.new");
-      editor->SpNewClick();
+      editor->AddPattern();
       Child<QPushButton>(editor, "btnOk")->click();
     });
     Child<QToolButton>(&form, "SpeedButton1")->click();
@@ -183,7 +183,7 @@ class WildcardDialogsTest : public QObject {
     QFETCH(QString, entryTail);
     testsupport::TempDataFolder data;
     const QString folder = root ? QString("/") : data.Dir();
-    testsupport::WhenModal<TFormselectbyfilter>([&](TFormselectbyfilter* form) {
+    testsupport::WhenModal<SelectByWildcardDialog>([&](SelectByWildcardDialog* form) {
       QVERIFY(form->SelectFolder(folder));
       if (!typed.isEmpty()) Child<QComboBox>(form, "ComboBox1")->setEditText(typed);
       Child<QPushButton>(form, "Button1")->click();
@@ -201,11 +201,11 @@ class WildcardDialogsTest : public QObject {
     QVERIFY(list.item(0)->icon().cacheKey() != list.item(1)->icon().cacheKey());
 
     // An entry already listed in other case is appended and the earlier copy selected.
-    testsupport::WhenModal<TFormselectbyfilter>([&](TFormselectbyfilter* form) {
+    testsupport::WhenModal<SelectByWildcardDialog>([&](SelectByWildcardDialog* form) {
       form->SelectFolder(data.Dir() + "/..");
       form->SelectFolder(data.Dir());
       Child<QComboBox>(form, "ComboBox1")->setEditText("*.txt");
-      form->Button1Click();
+      form->AcceptFolder();
     });
     gui::SetEntries(&list, {"/a/one.txt", gui::S(data.Dir().toUpper()) + "/*.TXT"});
     gui::AddEntryByWildcard(&list);

@@ -17,11 +17,11 @@
 #include "core/ArchiveName.h"
 #include "core/IniFile.h"
 #include "core/Schedule.h"
+#include "dialogs/AddProjectWizard.h"
 #include "dialogs/Help.h"
 #include "dialogs/SourceListCommands.h"
-#include "dialogs/TFormProjectName.h"
 
-using gui::TFormProjectName;
+using gui::AddProjectWizard;
 using testsupport::Child;
 
 namespace {
@@ -40,7 +40,7 @@ class WizardTest : public QObject {
   void walksForwardAndBackWithEachRefusal() {
     testsupport::TempDataFolder data;
     testsupport::MessageRecorder boxes;
-    TFormProjectName w(WithProjects({"Daily", "Work"}), data.Folder());
+    AddProjectWizard w(WithProjects({"Daily", "Work"}), data.Folder());
     auto* next = Child<QPushButton>(&w, "btnNext");
     auto* back = Child<QPushButton>(&w, "btnBack");
     auto* name = Child<QLineEdit>(&w, "comboproject");
@@ -144,7 +144,7 @@ class WizardTest : public QObject {
 
   void handlersKeepEnabledStates() {
     testsupport::TempDataFolder data;
-    TFormProjectName w(core::GlobalSettings(), data.Folder());
+    AddProjectWizard w(core::GlobalSettings(), data.Folder());
     auto* addNewer = Child<QCheckBox>(&w, "CheckBoxAddNewer");
     auto* today = Child<QCheckBox>(&w, "CheckBoxToday");
     auto* date = Child<QDateEdit>(&w, "DateTimePickerToday");
@@ -195,7 +195,7 @@ class WizardTest : public QObject {
     core::GlobalSettings padded;
     padded.isAppend0 = true;
     padded.width = 3;
-    TFormProjectName w(padded, data.Folder());
+    AddProjectWizard w(padded, data.Folder());
     auto* preview = Child<QLineEdit>(&w, "EditFilename");
     const QString home = gui::Q(core::DefaultSavePath());
     Child<QLineEdit>(&w, "EditPrefix")->setText(" p ");
@@ -215,7 +215,7 @@ class WizardTest : public QObject {
     testsupport::MessageRecorder boxes;
     std::vector<int> topics;
     gui::SetHelpHandler([&](int n) { topics.push_back(n); });
-    TFormProjectName w(core::GlobalSettings(), data.Folder());
+    AddProjectWizard w(core::GlobalSettings(), data.Folder());
     auto* help = Child<QPushButton>(&w, "Button1");
     help->click();
     Child<QLineEdit>(&w, "comboproject")->setText("x");
@@ -228,12 +228,12 @@ class WizardTest : public QObject {
   void runReturnsTheNameOnlyAfterFinish() {
     testsupport::TempDataFolder data;
     testsupport::MessageRecorder boxes;
-    testsupport::WhenModal<TFormProjectName>(
-        [](TFormProjectName* w) { Child<QPushButton>(w, "btnClose")->click(); });
+    testsupport::WhenModal<AddProjectWizard>(
+        [](AddProjectWizard* w) { Child<QPushButton>(w, "btnClose")->click(); });
     QVERIFY(!gui::RunProjectWizard(nullptr, data.Folder(), core::GlobalSettings()));
     QVERIFY(!QFile::exists(gui::Q(data.Folder().ProjectIni())));
 
-    testsupport::WhenModal<TFormProjectName>([](TFormProjectName* w) {
+    testsupport::WhenModal<AddProjectWizard>([](AddProjectWizard* w) {
       Child<QLineEdit>(w, "comboproject")->setText("New");
       gui::AppendEntry(Child<QListWidget>(w, "ListboxBackup"), "/data/*.txt");
       for (int i = 0; i < 6; ++i) Child<QPushButton>(w, "btnNext")->click();

@@ -1,10 +1,9 @@
 // The main window: construction, start-up and exit, project handling and the backup command.
-#include "app/TFormMain.h"
+#include "app/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
@@ -15,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -23,22 +23,24 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/TBackupTab.h"
-#include "app/TLogGrid.h"
+#include "app/BackupTab.h"
+#include "app/LogView.h"
 #include "core/IniFile.h"
 #include "core/ProjectCommands.h"
+#include "dialogs/AddProjectWizard.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
-#include "dialogs/TFormPreferences.h"
-#include "dialogs/TFormProjectName.h"
-#include "dialogs/TFormRename.h"
-#include "restore/TRestoreTab.h"
+#include "dialogs/PreferencesDialog.h"
+#include "dialogs/ProjectNameDialog.h"
+#include "restore/RestoreTab.h"
 #include "zip/Paths.h"
 #include "zip/Prompts.h"
 #include "zip/Text.h"
 
 // The program's icons live in a static library; their registration must be pulled in by name.
-static void InitResources() { Q_INIT_RESOURCE(ovaruz); }
+static void InitResources() {
+  Q_INIT_RESOURCE(ovaruz);
+}
 
 namespace gui {
 
@@ -64,8 +66,8 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, const
 
 }  // namespace
 
-TFormMain::TFormMain(const core::DataFolder& folder, std::function<zip::DateTime()> clock,
-                     QWidget* parent)
+MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTime()> clock,
+                       QWidget* parent)
     : QMainWindow(parent), folder_(folder), clock_(std::move(clock)) {
   InitResources();
   setObjectName("TFormMain");
@@ -78,53 +80,55 @@ TFormMain::TFormMain(const core::DataFolder& folder, std::function<zip::DateTime
   auto* central = new QWidget(this);
   auto* v = new QVBoxLayout(central);
   v->setContentsMargins(4, 2, 4, 4);
-  PageControl1 = new QTabWidget(central);
-  PageControl1->setObjectName("PageControl1");
-  backupTab_ = new TBackupTab(settings_, [this] { return Now(); }, PageControl1);
-  backupTab_->onSelectDirectory = [this] { SpSelectDirectoryClick(); };
-  restoreTab_ = new TRestoreTab(*this, PageControl1);
-  restoreTab_->onRestoreRequested = [this] { SpRestoreClick(); };
-  logGrid_ = new TLogGrid(PageControl1);
-  logGrid_->onClearAll = [this] { Clearalllog1Click(); };
-  auto* logPage = new QWidget(PageControl1);
+  tabs_ = new QTabWidget(central);
+  tabs_->setObjectName("PageControl1");
+  backupTab_ = new BackupTab(
+      settings_, [this] { return Now(); }, tabs_);
+  backupTab_->onChooseSaveFolder = [this] { ChooseSaveFolder(); };
+  restoreTab_ = new RestoreTab(*this, tabs_);
+  restoreTab_->onRestoreRequested = [this] { StartRestore(); };
+  logView_ = new LogView(tabs_);
+  logView_->onClearAll = [this] { ClearLog(); };
+  auto* logPage = new QWidget(tabs_);
   logPage->setObjectName("TabSheet1");
   auto* logLayout = new QVBoxLayout(logPage);
-  logLayout->addWidget(logGrid_);
-  PageControl1->addTab(backupTab_, "Backup ");
-  PageControl1->addTab(restoreTab_, "Restore");
-  PageControl1->addTab(logPage, "Log");
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-    if (index == 1) Guarded([this] { restoreTab_->PageControl1Change(); });
+  logLayout->addWidget(logView_);
+  tabs_->addTab(backupTab_, "Backup ");
+  tabs_->addTab(restoreTab_, "Restore");
+  tabs_->addTab(logPage, "Log");
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == 1) Guarded([this] { restoreTab_->ShowProjectArchives(); });
   });
-  ProgressBar1 = new QProgressBar(central);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setMaximumHeight(14);
-  v->addWidget(PageControl1);
-  v->addWidget(ProgressBar1);
+  progressBar_ = new QProgressBar(central);
+  progressBar_->setObjectName("ProgressBar1");
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
+  progressBar_->setMaximumHeight(14);
+  v->addWidget(tabs_);
+  v->addWidget(progressBar_);
   setCentralWidget(central);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(30000);
-  connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+  scheduleTimer_ = new QTimer(this);
+  scheduleTimer_->setObjectName("Timer1");
+  scheduleTimer_->setInterval(30000);
+  connect(scheduleTimer_, &QTimer::timeout, this,
+          [this] { Guarded([this] { OnScheduleTick(); }); });
   BuildMenus();
   BuildTray();
 
-  // FormCreate: settings, the log grid's size, the log, the start-minimised state.
+  // Settings (with the start-minimised state), the log view's rows, the log.
   Guarded([this] { LoadGlobalSettings(); });
-  logGrid_->SetLogCount(settings_.logCount);
+  logView_->SetLogCount(settings_.logCount);
   Guarded([this] { LoadLog(); });
   ApplyControlStates();
   adjustSize();
   setFixedSize(sizeHint().expandedTo(QSize(779, 543)));
 }
 
-TFormMain::~TFormMain() = default;
+MainWindow::~MainWindow() = default;
 
-void TFormMain::BuildToolBar() {
+void MainWindow::BuildToolBar() {
   auto* bar = new QToolBar(this);
   bar->setObjectName("ToolBar");
   bar->setMovable(false);
@@ -133,70 +137,73 @@ void TFormMain::BuildToolBar() {
   auto* label = new QLabel("Project:", bar);
   label->setContentsMargins(4, 0, 4, 0);
   bar->addWidget(label);
-  comboProject = new QComboBox(bar);
-  comboProject->setObjectName("comboProject");
-  comboProject->setMinimumWidth(200);
-  comboProject->setIconSize(QSize(16, 16));
-  bar->addWidget(comboProject);
-  connect(comboProject, &QComboBox::currentIndexChanged, this, [this] {
-    if (!loadingBox_) Guarded([this] { comboProjectChange(); });
+  projectBox_ = new QComboBox(bar);
+  projectBox_->setObjectName("comboProject");
+  projectBox_->setMinimumWidth(200);
+  projectBox_->setIconSize(QSize(16, 16));
+  bar->addWidget(projectBox_);
+  connect(projectBox_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!loadingBox_) Guarded([this] { LoadCurrentProject(); });
   });
-  SpNew = ToolButton(bar, "SpNew", "Add Project", "new", "document-new");
-  SpEdit = ToolButton(bar, "SpEdit", "Edit Project", "edit", "document-edit");
-  SpSave = ToolButton(bar, "SpSave", "Save Project", "save", "document-save");
-  SpCancel = ToolButton(bar, "SpCancel", "Cancel ", "cancel", "dialog-cancel");
+  addButton_ = ToolButton(bar, "SpNew", "Add Project", "new", "document-new");
+  editButton_ = ToolButton(bar, "SpEdit", "Edit Project", "edit", "document-edit");
+  saveButton_ = ToolButton(bar, "SpSave", "Save Project", "save", "document-save");
+  cancelButton_ = ToolButton(bar, "SpCancel", "Cancel ", "cancel", "dialog-cancel");
   bar->addSeparator();
-  SpRename = ToolButton(bar, "SpRename", "Rename Project", "rename", "edit-rename");
-  spCopy = ToolButton(bar, "spCopy", "Copy Project", "copy", "edit-copy");
-  SpDelete = ToolButton(bar, "SpDelete", "Delete Project", "delete", "edit-delete");
+  renameButton_ = ToolButton(bar, "SpRename", "Rename Project", "rename", "edit-rename");
+  copyButton_ = ToolButton(bar, "spCopy", "Copy Project", "copy", "edit-copy");
+  deleteButton_ = ToolButton(bar, "SpDelete", "Delete Project", "delete", "edit-delete");
   bar->addSeparator();
-  SpMenu = ToolButton(bar, "SpMenu", "Menu", "menu", "open-menu");
-  spEnable = ToolButton(bar, "spEnable", "Enable Scheduling", "forauto", "");
-  spEnable->setCheckable(true);
-  spEnable->setChecked(true);
+  menuButton_ = ToolButton(bar, "SpMenu", "Menu", "menu", "open-menu");
+  schedulingSwitch_ = ToolButton(bar, "spEnable", "Enable Scheduling", "forauto", "");
+  schedulingSwitch_->setCheckable(true);
+  schedulingSwitch_->setChecked(true);
   bar->addSeparator();
-  SpStart = ToolButton(bar, "SpStart", "Create Backup", "start", "");
-  SpRestore = ToolButton(bar, "SpRestore", "Restore File", "restore", "");
+  backupButton_ = ToolButton(bar, "SpStart", "Create Backup", "start", "");
+  restoreButton_ = ToolButton(bar, "SpRestore", "Restore File", "restore", "");
   auto* spacer = new QWidget(bar);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bar->addWidget(spacer);
-  SpExit = ToolButton(bar, "SpExit", "Exit", "exit", "application-exit");
+  exitButton_ = ToolButton(bar, "SpExit", "Exit", "exit", "application-exit");
   addToolBar(Qt::TopToolBarArea, bar);
 
-  connect(SpNew, &QToolButton::clicked, this, [this] { Guarded([this] { SpNewClick(); }); });
-  connect(SpEdit, &QToolButton::clicked, this, [this] { SpEditClick(); });
-  connect(SpSave, &QToolButton::clicked, this, [this] { Guarded([this] { SpSaveClick(); }); });
-  connect(SpCancel, &QToolButton::clicked, this, [this] { Guarded([this] { SpCancelClick(); }); });
-  connect(SpRename, &QToolButton::clicked, this, [this] { Guarded([this] { SpRenameClick(); }); });
-  connect(spCopy, &QToolButton::clicked, this, [this] { Guarded([this] { spCopyClick(); }); });
-  connect(SpDelete, &QToolButton::clicked, this, [this] { Guarded([this] { SpDeleteClick(); }); });
-  connect(spEnable, &QToolButton::clicked, this, [this] { spEnableClick(); });
-  connect(SpStart, &QToolButton::clicked, this, [this] { SpStartClick(); });
-  connect(SpRestore, &QToolButton::clicked, this, [this] { SpRestoreClick(); });
-  connect(SpExit, &QToolButton::clicked, this, [this] { SpExitClick(); });
+  connect(addButton_, &QToolButton::clicked, this, [this] { Guarded([this] { AddProject(); }); });
+  connect(editButton_, &QToolButton::clicked, this, [this] { EditProject(); });
+  connect(saveButton_, &QToolButton::clicked, this, [this] { Guarded([this] { SaveProject(); }); });
+  connect(cancelButton_, &QToolButton::clicked, this,
+          [this] { Guarded([this] { CancelEdit(); }); });
+  connect(renameButton_, &QToolButton::clicked, this,
+          [this] { Guarded([this] { RenameProject(); }); });
+  connect(copyButton_, &QToolButton::clicked, this, [this] { Guarded([this] { CopyProject(); }); });
+  connect(deleteButton_, &QToolButton::clicked, this,
+          [this] { Guarded([this] { DeleteProject(); }); });
+  connect(schedulingSwitch_, &QToolButton::clicked, this, [this] { OnSchedulingSwitched(); });
+  connect(backupButton_, &QToolButton::clicked, this, [this] { StartBackup(); });
+  connect(restoreButton_, &QToolButton::clicked, this, [this] { StartRestore(); });
+  connect(exitButton_, &QToolButton::clicked, this, [this] { Exit(); });
 }
 
-void TFormMain::BuildMenus() {
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  menuPreferences = PopupMenu1->addAction("Preferences...");
-  menuPreferences->setObjectName("menuPreferences");
-  PopupMenu1->addSeparator();
-  QAction* website = PopupMenu1->addAction("Visits Website...");
+void MainWindow::BuildMenus() {
+  mainMenu_ = new QMenu(this);
+  mainMenu_->setObjectName("PopupMenu1");
+  preferencesItem_ = mainMenu_->addAction("Preferences...");
+  preferencesItem_->setObjectName("menuPreferences");
+  mainMenu_->addSeparator();
+  QAction* website = mainMenu_->addAction("Visits Website...");
   website->setObjectName("Help1");
-  QAction* help = PopupMenu1->addAction("Help...");
+  QAction* help = mainMenu_->addAction("Help...");
   help->setObjectName("Help2");
   help->setShortcut(QKeySequence(Qt::Key_F1));
   help->setShortcutContext(Qt::ApplicationShortcut);
   addAction(help);
-  QAction* about = PopupMenu1->addAction("About...");
+  QAction* about = mainMenu_->addAction("About...");
   about->setObjectName("About1");
-  SpMenu->setMenu(PopupMenu1);
-  SpMenu->setPopupMode(QToolButton::InstantPopup);
-  connect(menuPreferences, &QAction::triggered, this, [this] {
+  menuButton_->setMenu(mainMenu_);
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  connect(preferencesItem_, &QAction::triggered, this, [this] {
     Guarded([this] {
       RunPreferences(this, settings_, [this](int logCount) {
-        logGrid_->SetLogCount(logCount);
+        logView_->SetLogCount(logCount);
         LoadLog();
       });
       backupTab_->ComposeArchiveName();
@@ -206,13 +213,13 @@ void TFormMain::BuildMenus() {
           [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsite))); });
   // The topic of the page in front: the Backup tab, the Restore tab, else the window.
   connect(help, &QAction::triggered, this, [this] {
-    const int page = PageControl1->currentIndex();
+    const int page = tabs_->currentIndex();
     ShowHelp(page == 0 ? kHelpBackupTab : page == 1 ? kHelpRestoreTab : kHelpMainWindow);
   });
   connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
 }
 
-void TFormMain::ShowAbout() {
+void MainWindow::ShowAbout() {
   QDialog box(this);
   box.setObjectName("AboutBox");
   box.setWindowTitle("About  Tessaly VIR Ovaruz");
@@ -236,9 +243,11 @@ void TFormMain::ShowAbout() {
   box.exec();
 }
 
-zip::DateTime TFormMain::Now() const { return clock_ ? clock_() : zip::DateTime::Now(); }
+zip::DateTime MainWindow::Now() const {
+  return clock_ ? clock_() : zip::DateTime::Now();
+}
 
-void TFormMain::Guarded(const std::function<void()>& fn) {
+void MainWindow::Guarded(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
@@ -246,17 +255,19 @@ void TFormMain::Guarded(const std::function<void()>& fn) {
   }
 }
 
-std::string TFormMain::ProjectBoxText() const { return S(comboProject->currentText()); }
-
-const core::ProjectForm& TFormMain::BackupTab() const {
-  backupTab_->ReadInto(tab_);
-  return tab_;
+std::string MainWindow::ProjectBoxText() const {
+  return S(projectBox_->currentText());
 }
 
-core::RunHooks TFormMain::RunHooks() {
+const core::ProjectForm& MainWindow::CurrentProjectForm() const {
+  backupTab_->ReadInto(form_);
+  return form_;
+}
+
+core::RunHooks MainWindow::RunHooks() {
   core::RunHooks hooks;
   hooks.enableRunControls = [this](bool enabled) { EnableRunControls(enabled); };
-  hooks.progress = [this](int percent) { ProgressBar1->setValue(percent); };
+  hooks.progress = [this](int percent) { progressBar_->setValue(percent); };
   hooks.processMessages = [] { QCoreApplication::processEvents(); };
   hooks.clock = [this] { return Now(); };
   return hooks;
@@ -264,51 +275,53 @@ core::RunHooks TFormMain::RunHooks() {
 
 // ---------------------------------------------------------------- start-up and exit
 
-void TFormMain::FillProjectBox(const std::string& current) {
+void MainWindow::FillProjectBox(const std::string& current) {
   const core::IniDocument ini = core::IniFile(folder_.ProjectIni()).Load();
   loadingBox_ = true;
-  comboProject->clear();
+  projectBox_->clear();
   const QIcon clock(":/icons/clock.svg");
   for (const std::string& name : settings_.projects)
-    comboProject->addItem(core::IsProjectScheduled(ini, name) ? clock : QIcon(), Q(name));
-  comboProject->setCurrentIndex(comboProject->findText(Q(current), Qt::MatchFixedString));
+    projectBox_->addItem(core::IsProjectScheduled(ini, name) ? clock : QIcon(), Q(name));
+  projectBox_->setCurrentIndex(projectBox_->findText(Q(current), Qt::MatchFixedString));
   loadingBox_ = false;
 }
 
-void TFormMain::LoadGlobalSettings() {
-  PageControl1->setCurrentIndex(0);
+void MainWindow::LoadGlobalSettings() {
+  tabs_->setCurrentIndex(0);
   settings_ = core::LoadGlobalSettings(folder_, settings_);
   startMinimized_ = settings_.StartMinimized();
   FillProjectBox(settings_.currentProject);
   RebuildBackupMenu();
-  spEnable->setChecked(settings_.enableSchedule);
+  schedulingSwitch_->setChecked(settings_.enableSchedule);
   ShowSchedulingState();
   RefreshSchedule();
-  comboProjectChange();
+  LoadCurrentProject();
 }
 
-void TFormMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) CentreOnScreen();
 }
 
-void TFormMain::FormShow() {
+void MainWindow::CentreOnScreen() {
   const QRect screen = this->screen()->geometry();
   move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
        screen.y() + (screen.height() - frameGeometry().height()) / 2 - 14);
 }
 
-void TFormMain::FormClose() {
-  Timer1->stop();
-  if (comboProject->count() == 0) return;
+void MainWindow::SaveOnExit() {
+  scheduleTimer_->stop();
+  if (projectBox_->count() == 0) return;
   settings_.currentProject = ProjectBoxText();
-  settings_.enableSchedule = spEnable->isChecked();
+  settings_.enableSchedule = schedulingSwitch_->isChecked();
   core::SaveGlobalSettings(folder_, settings_);
 }
 
-void TFormMain::SpExitClick() { close(); }
+void MainWindow::Exit() {
+  close();
+}
 
-void TFormMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (busy_) {
     // The run must end first: leaving now would abandon a half-written archive.
     if (zip::ShowMessageBox("A backup or restore is running. Exit when it has finished?",
@@ -318,78 +331,78 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  Guarded([this] { FormClose(); });
-  if (RxTrayIcon1) RxTrayIcon1->hide();
+  Guarded([this] { SaveOnExit(); });
+  if (trayIcon_) trayIcon_->hide();
   event->accept();
   QApplication::quit();
 }
 
 // ---------------------------------------------------------------- projects
 
-void TFormMain::comboProjectChange() {
+void MainWindow::LoadCurrentProject() {
   if (zip::Trim(ProjectBoxText()).empty()) return;
   core::ProjectForm model;
   backupTab_->ReadInto(model);
   core::LoadProject(folder_, ProjectBoxText(), settings_, Now(), model);
-  tab_ = model;
+  form_ = model;
   backupTab_->Show(model);
-  PageControl1->setCurrentIndex(0);
+  tabs_->setCurrentIndex(0);
 }
 
-void TFormMain::ApplyControlStates() {
+void MainWindow::ApplyControlStates() {
   const bool browse = !editMode_ && !busy_;
-  for (QWidget* w : {static_cast<QWidget*>(comboProject), static_cast<QWidget*>(SpNew),
-                     static_cast<QWidget*>(SpEdit), static_cast<QWidget*>(SpRename),
-                     static_cast<QWidget*>(SpDelete), static_cast<QWidget*>(SpStart),
-                     static_cast<QWidget*>(SpRestore)})
+  for (QWidget* w : {static_cast<QWidget*>(projectBox_), static_cast<QWidget*>(addButton_),
+                     static_cast<QWidget*>(editButton_), static_cast<QWidget*>(renameButton_),
+                     static_cast<QWidget*>(deleteButton_), static_cast<QWidget*>(backupButton_),
+                     static_cast<QWidget*>(restoreButton_)})
     w->setEnabled(browse);
-  menuPreferences->setEnabled(browse);
-  SpSave->setEnabled(editMode_ && !busy_);
-  SpCancel->setEnabled(editMode_ && !busy_);
-  spCopy->setEnabled(!busy_);
-  SpExit->setEnabled(!busy_);
-  PageControl1->setEnabled(!busy_);
+  preferencesItem_->setEnabled(browse);
+  saveButton_->setEnabled(editMode_ && !busy_);
+  cancelButton_->setEnabled(editMode_ && !busy_);
+  copyButton_->setEnabled(!busy_);
+  exitButton_->setEnabled(!busy_);
+  tabs_->setEnabled(!busy_);
   backupTab_->SetGroupsEnabled(editMode_);
-  for (QAction* item : menuBackup->actions()) item->setEnabled(!busy_);
+  for (QAction* item : backupMenu_->actions()) item->setEnabled(!busy_);
 }
 
-void TFormMain::SetBrowseMode(bool browse) {
+void MainWindow::SetBrowseMode(bool browse) {
   editMode_ = !browse;
   ApplyControlStates();
   backupTab_->FocusFirstSource();
 }
 
-void TFormMain::SpEditClick() {
-  if (comboProject->count() == 0 || zip::Trim(ProjectBoxText()).empty()) return;
-  PageControl1->setCurrentIndex(0);
+void MainWindow::EditProject() {
+  if (projectBox_->count() == 0 || zip::Trim(ProjectBoxText()).empty()) return;
+  tabs_->setCurrentIndex(0);
   SetBrowseMode(false);
 }
 
-void TFormMain::SpCancelClick() {
+void MainWindow::CancelEdit() {
   SetBrowseMode(true);
-  comboProjectChange();
+  LoadCurrentProject();
 }
 
-void TFormMain::SpSaveClick() {
-  backupTab_->ReadInto(tab_);
-  if (auto message = core::SaveProject(folder_, ProjectBoxText(), tab_)) {
+void MainWindow::SaveProject() {
+  backupTab_->ReadInto(form_);
+  if (auto message = core::SaveProject(folder_, ProjectBoxText(), form_)) {
     prompts_.ShowError(*message);
     return;
   }
-  backupTab_->Show(tab_);
+  backupTab_->Show(form_);
   SetBrowseMode(true);
   RefreshSchedule();
 }
 
-void TFormMain::SpNewClick() {
-  PageControl1->setCurrentIndex(0);
+void MainWindow::AddProject() {
+  tabs_->setCurrentIndex(0);
   if (!RunProjectWizard(this, folder_, settings_)) return;
   LoadGlobalSettings();
 }
 
-std::optional<std::string> TFormMain::AskFreeProjectName(const QString& caption,
-                                                         const std::string& current,
-                                                         const std::string& proposed) {
+std::optional<std::string> MainWindow::AskFreeProjectName(const QString& caption,
+                                                          const std::string& current,
+                                                          const std::string& proposed) {
   auto name = AskProjectName(this, caption, proposed);
   if (!name) return std::nullopt;
   switch (core::CheckNewProjectName(settings_.projects, current, *name)) {
@@ -405,60 +418,60 @@ std::optional<std::string> TFormMain::AskFreeProjectName(const QString& caption,
   return name;
 }
 
-void TFormMain::ShowSavedProject(const std::string& name) {
+void MainWindow::ShowSavedProject(const std::string& name) {
   FillProjectBox(name);
   RebuildBackupMenu();
-  backupTab_->Show(tab_);
+  backupTab_->Show(form_);
   SetBrowseMode(true);
   RefreshSchedule();
 }
 
-void TFormMain::SpRenameClick() {
+void MainWindow::RenameProject() {
   const std::string current = zip::Trim(ProjectBoxText());
   if (current.empty()) return;
   auto name = AskFreeProjectName(kRenameCaption, current, current);
   if (!name) return;
-  backupTab_->ReadInto(tab_);
+  backupTab_->ReadInto(form_);
   const std::string listed = *core::FindProject(settings_.projects, current);
-  if (auto message = core::RenameProject(folder_, settings_.projects, listed, *name, tab_)) {
+  if (auto message = core::RenameProject(folder_, settings_.projects, listed, *name, form_)) {
     prompts_.ShowError(*message);
     return;
   }
   ShowSavedProject(*name);
 }
 
-void TFormMain::spCopyClick() {
+void MainWindow::CopyProject() {
   const std::string current = zip::Trim(ProjectBoxText());
   if (current.empty()) return;
   auto name = AskFreeProjectName(kCopyCaption, current, "Copy of " + current);
   if (!name) return;
-  backupTab_->ReadInto(tab_);
-  if (auto message = core::CopyProject(folder_, settings_.projects, *name, tab_)) {
+  backupTab_->ReadInto(form_);
+  if (auto message = core::CopyProject(folder_, settings_.projects, *name, form_)) {
     prompts_.ShowError(*message);
     return;
   }
   ShowSavedProject(*name);
 }
 
-void TFormMain::SpDeleteClick() {
-  if (comboProject->count() == 0) return;
+void MainWindow::DeleteProject() {
+  if (projectBox_->count() == 0) return;
   const std::string current = zip::Trim(ProjectBoxText());
   if (zip::ShowMessageBox("Do you want to delete '" + current + "' project?", S(windowTitle()),
                           zip::MsgKind::Warning, zip::MsgButtons::YesNo) != zip::MsgResult::Yes)
     return;
-  if (comboProject->currentIndex() < 0) return;
-  core::DeleteProject(folder_, settings_.projects, S(comboProject->currentText()));
+  if (projectBox_->currentIndex() < 0) return;
+  core::DeleteProject(folder_, settings_.projects, S(projectBox_->currentText()));
   FillProjectBox(settings_.projects.empty() ? std::string() : settings_.projects.front());
   RebuildBackupMenu();
   if (settings_.projects.empty()) {
     backupTab_->ClearProject();
   } else {
-    comboProjectChange();
+    LoadCurrentProject();
   }
   RefreshSchedule();
 }
 
-void TFormMain::SpSelectDirectoryClick() {
+void MainWindow::ChooseSaveFolder() {
   zip::FileDialogRequest request;
   request.kind = zip::FileDialogRequest::Kind::Folder;
   request.title = "Please select directory";
@@ -470,7 +483,7 @@ void TFormMain::SpSelectDirectoryClick() {
 
 // ---------------------------------------------------------------- runs
 
-void TFormMain::EnableRunControls(bool enabled) {
+void MainWindow::EnableRunControls(bool enabled) {
   const bool wasBusy = busy_;
   busy_ = !enabled;
   ApplyControlStates();
@@ -480,8 +493,8 @@ void TFormMain::EnableRunControls(bool enabled) {
   if (!busy_ && closeAfterRun_) QTimer::singleShot(0, this, [this] { close(); });
 }
 
-core::BackupOutcome TFormMain::SpStartClick() {
-  if (busy_ || runStarting_ || comboProject->count() == 0) return core::BackupOutcome::NotStarted;
+core::BackupOutcome MainWindow::StartBackup() {
+  if (busy_ || runStarting_ || projectBox_->count() == 0) return core::BackupOutcome::NotStarted;
   // From the first question to the last message no other run may start: the timer and the tray
   // keep working while those boxes are open.
   runStarting_ = true;
@@ -489,37 +502,39 @@ core::BackupOutcome TFormMain::SpStartClick() {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{runStarting_};
-  const int page = PageControl1->currentIndex();
+  const int page = tabs_->currentIndex();
   const std::string project = ProjectBoxText();
-  backupTab_->ReadInto(tab_);
-  core::ProjectForm run = tab_;
+  backupTab_->ReadInto(form_);
+  core::ProjectForm run = form_;
   const core::BackupResult result =
       core::RunBackup(folder_, project, settings_, run, prompts_, RunHooks());
   if (ProjectBoxText() == project) {
-    tab_ = run;
-    backupTab_->Show(tab_);
+    form_ = run;
+    backupTab_->Show(form_);
   } else {
-    comboProjectChange();
+    LoadCurrentProject();
   }
   Guarded([this] { LoadLog(); });
-  PageControl1->setCurrentIndex(page);
+  tabs_->setCurrentIndex(page);
   if (page == 1) Guarded([this] { restoreTab_->Refresh(); });
   return result.outcome;
 }
 
-void TFormMain::SpRestoreClick() {
+void MainWindow::StartRestore() {
   if (busy_ || runStarting_) return;
   // Like a backup: no scheduled or tray run starts between the question and the last message.
   runStarting_ = true;
-  Guarded([this] { restoreTab_->SpRestoreClick(); });
+  Guarded([this] { restoreTab_->RestoreSelectedArchive(); });
   runStarting_ = false;
 }
 
 // ---------------------------------------------------------------- log
 
-void TFormMain::LoadLog() { logGrid_->ShowLog(core::LoadLog(folder_, settings_.logCount)); }
+void MainWindow::LoadLog() {
+  logView_->ShowLog(core::LoadLog(folder_, settings_.logCount));
+}
 
-void TFormMain::Clearalllog1Click() {
+void MainWindow::ClearLog() {
   Guarded([this] { core::ClearLog(folder_); });
   LoadLog();
 }

@@ -1,5 +1,5 @@
 // The self-closing message window: built in code and laid out like the platform's message box.
-#include "dialogs/TMsgForm.h"
+#include "dialogs/TimedMessageWindow.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -68,7 +68,7 @@ int MulDiv(int value, int numerator, int denominator) {
 
 }  // namespace
 
-TMsgForm::TMsgForm(const QString& text, int kind, QWidget* parent)
+TimedMessageWindow::TimedMessageWindow(const QString& text, int kind, QWidget* parent)
     : QDialog(parent), timer_(new QTimer(this)) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -140,7 +140,7 @@ TMsgForm::TMsgForm(const QString& text, int kind, QWidget* parent)
        screenRect.y() + screenRect.height() / 2 - clientHeight / 2);
 }
 
-void TMsgForm::Start(int seconds) {
+void TimedMessageWindow::Start(int seconds) {
   // Long enough for any real use and far from overflowing the interval.
   timer_->setInterval(std::max(1, std::min(seconds, 86400) * 1000));
   timer_->start();
@@ -151,9 +151,9 @@ void ShowTimedMessage(const std::string& text, core::MessageKind kind, int secon
     Handler()(text, kind, seconds);
     return;
   }
-  TMsgForm form(Q(text), static_cast<int>(kind));
-  form.Start(seconds);
-  form.exec();
+  TimedMessageWindow window(Q(text), static_cast<int>(kind));
+  window.Start(seconds);
+  window.exec();
 }
 
 void SetTimedMessageHandler(TimedMessageHandler handler) {

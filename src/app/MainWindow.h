@@ -1,4 +1,4 @@
-// TFormMain: the main window: tool bar with the project box and the commands, the Backup,
+// MainWindow: the main window: tool bar with the project box and the commands, the Backup,
 // Restore and Log tabs, the progress bar, the schedule timer and the tray icon. Its handlers are
 // thin: the decisions are the core's.
 #pragma once
@@ -28,75 +28,85 @@ class QToolButton;
 
 namespace gui {
 
-class TBackupTab;
-class TLogGrid;
-class TRestoreTab;
+class BackupTab;
+class LogView;
+class RestoreTab;
 
-class TFormMain : public QMainWindow, public RestoreTabHost {
+class MainWindow : public QMainWindow, public RestoreTabHost {
   Q_OBJECT
  public:
   // folder: the data folder; clock: the current local time (tests inject one).
-  explicit TFormMain(const core::DataFolder& folder,
-                     std::function<zip::DateTime()> clock = {}, QWidget* parent = nullptr);
-  ~TFormMain() override;
+  explicit MainWindow(const core::DataFolder& folder, std::function<zip::DateTime()> clock = {},
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // --- Start-up and exit ---
+  // Reads the global settings, fills the project box and the tray menu, refreshes the schedules
+  // and loads the current project.
   void LoadGlobalSettings();
-  void FormShow();
+  void CentreOnScreen();
   // Writes the held settings and the project list (nothing when there is no project).
-  void FormClose();
-  void SpExitClick();
+  void SaveOnExit();
+  void Exit();
 
   // --- Projects and the Backup tab ---
-  void comboProjectChange();
+  // Loads the project named in the project box into the Backup tab.
+  void LoadCurrentProject();
   void SetBrowseMode(bool browse);
-  void SpEditClick();
-  void SpCancelClick();
-  void SpSaveClick();
-  void SpNewClick();
-  void SpRenameClick();
-  void spCopyClick();
-  void SpDeleteClick();
-  void SpSelectDirectoryClick();
+  void EditProject();
+  // Leaves edit mode and shows the stored project again.
+  void CancelEdit();
+  void SaveProject();
+  // Runs the add-project wizard.
+  void AddProject();
+  void RenameProject();
+  void CopyProject();
+  void DeleteProject();
+  // Asks for the folder the project's archives go to.
+  void ChooseSaveFolder();
   // The backup command; returns how it ended.
-  core::BackupOutcome SpStartClick();
-  void SpRestoreClick();
+  core::BackupOutcome StartBackup();
+  // The restore command of the Restore tab, under the same guard as a backup.
+  void StartRestore();
   void EnableRunControls(bool enabled);
   bool Busy() const { return busy_; }
   bool EditMode() const { return editMode_; }
 
   // --- Log ---
   void LoadLog();
-  void Clearalllog1Click();
+  void ClearLog();
 
   // --- Schedule, switch and tray ---
+  // Marks the scheduled projects and rebuilds the schedule table; the timer runs while it holds
+  // an entry.
   void RefreshSchedule();
-  void Timer1Timer();
-  void spEnableClick();
-  void menuEnDisClick();
+  // The schedule timer's tick: runs the projects that are due.
+  void OnScheduleTick();
+  // The scheduling switch was pressed: turning it off asks first.
+  void OnSchedulingSwitched();
+  // The tray item: flips the switch as if it had been pressed.
+  void ToggleScheduling();
   void ShowSchedulingState();
+  // The tray's "Backup Project" menu: one item per listed project.
   void RebuildBackupMenu();
-  void BackupMenuItemClick(const std::string& project);
+  // A project chosen in the tray: loads it and backs it up (not while a run or an edit is on).
+  void BackupFromTray(const std::string& project);
   // Makes the listed project current and loads it.
   void MakeProjectCurrent(const std::string& project);
-  void OpenMainWindow1Click();
-  const core::ScheduleTable& ScheduleTable() const { return table_; }
-  QTimer* Timer() const { return Timer1; }
-  QMenu* TrayMenu() const { return PopupMenu2; }
+  // Shows the window again from the tray or a second start.
+  void BringToFront();
+  const core::ScheduleTable& ScheduleTable() const { return scheduleTable_; }
+  QMenu* TrayMenu() const { return trayMenu_; }
   bool StartMinimized() const { return startMinimized_; }
 
   // --- What the Restore tab needs ---
   core::DataFolder Folder() const override { return folder_; }
   core::GlobalSettings& Settings() override { return settings_; }
   std::string ProjectBoxText() const override;
-  const core::ProjectForm& BackupTab() const override;
+  const core::ProjectForm& CurrentProjectForm() const override;
   core::RunHooks RunHooks() override;
   core::RunPrompts& Prompts() override { return prompts_; }
   void RestoreLogged() override { LoadLog(); }
-
-  TBackupTab* BackupTabWidget() const { return backupTab_; }
-  TRestoreTab* RestoreTabWidget() const { return restoreTab_; }
-  TLogGrid* LogGrid() const { return logGrid_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -124,8 +134,8 @@ class TFormMain : public QMainWindow, public RestoreTabHost {
   core::DataFolder folder_;
   std::function<zip::DateTime()> clock_;
   core::GlobalSettings settings_;
-  mutable core::ProjectForm tab_;
-  core::ScheduleTable table_;
+  mutable core::ProjectForm form_;  // the Backup tab's inputs as last read or shown
+  core::ScheduleTable scheduleTable_;
   QtRunPrompts prompts_;
   bool editMode_ = false;
   bool busy_ = false;
@@ -134,21 +144,22 @@ class TFormMain : public QMainWindow, public RestoreTabHost {
   bool startMinimized_ = false;
   bool loadingBox_ = false;
 
-  QComboBox* comboProject;
-  QToolButton *SpNew, *SpEdit, *SpSave, *SpCancel, *SpRename, *spCopy, *SpDelete, *SpMenu,
-      *spEnable, *SpStart, *SpRestore, *SpExit;
-  QMenu* PopupMenu1;
-  QAction* menuPreferences;
-  QTabWidget* PageControl1;
-  TBackupTab* backupTab_;
-  TRestoreTab* restoreTab_;
-  TLogGrid* logGrid_;
-  QProgressBar* ProgressBar1;
-  QTimer* Timer1;
-  QSystemTrayIcon* RxTrayIcon1;
-  QMenu* PopupMenu2;
-  QAction* menuEnDis;
-  QMenu* menuBackup;
+  QComboBox* projectBox_;
+  QToolButton *addButton_, *editButton_, *saveButton_, *cancelButton_, *renameButton_, *copyButton_,
+      *deleteButton_, *menuButton_, *backupButton_, *restoreButton_, *exitButton_;
+  QToolButton* schedulingSwitch_;  // checked while scheduling is enabled
+  QMenu* mainMenu_;                // the tool bar's menu: preferences, website, help, about
+  QAction* preferencesItem_;
+  QTabWidget* tabs_;
+  BackupTab* backupTab_;
+  RestoreTab* restoreTab_;
+  LogView* logView_;
+  QProgressBar* progressBar_;
+  QTimer* scheduleTimer_;
+  QSystemTrayIcon* trayIcon_;
+  QMenu* trayMenu_;
+  QAction* schedulingItem_;  // the tray's item that enables or disables scheduling
+  QMenu* backupMenu_;        // the tray's "Backup Project" menu
 };
 
 }  // namespace gui

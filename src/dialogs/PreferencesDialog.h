@@ -1,4 +1,4 @@
-// TFormPreferences: the program-wide settings (start at login, start minimised, log limit,
+// PreferencesDialog: the program-wide settings (start at login, start minimised, log limit,
 // number padding, the question before a backup, whether new projects verify their archives, what
 // to do when the archive exists). Apply stores them all at once; Close changes nothing.
 #pragma once
@@ -17,20 +17,20 @@ class QTabWidget;
 
 namespace gui {
 
-class TFormPreferences : public QDialog {
+class PreferencesDialog : public QDialog {
   Q_OBJECT
  public:
   // Fills the dialog: start at login from the autostart entry of executable, Is Minimized from
   // the folder's project.ini, the other six from the settings the main window holds.
-  TFormPreferences(const core::GlobalSettings& held, const core::DataFolder& folder,
-                   std::string executable, QWidget* parent = nullptr);
+  PreferencesDialog(const core::GlobalSettings& held, const core::DataFolder& folder,
+                    std::string executable, QWidget* parent = nullptr);
 
   // Enables "Run Minimized" exactly while "Run ... when windows starts" is checked.
-  void cbRunClick();
+  void OnStartAtLoginToggled();
   // Writes (or removes) the autostart entry and stores all eight settings, then closes with OK.
   // When the entry cannot be written, says so and keeps the stored Auto Run and Is Minimized;
   // the others are still stored and taken.
-  void btnApplyClick();
+  void Apply();
 
   // The held settings with the dialog's values (meaningful after Apply).
   const core::GlobalSettings& Result() const { return result_; }
@@ -40,15 +40,15 @@ class TFormPreferences : public QDialog {
   core::DataFolder folder_;
   std::string executable_;
   QTabWidget* tabs_;
-  QCheckBox* cbRun_;
-  QCheckBox* cbMini_;
-  QSpinBox* logSpinEdit_;
-  QCheckBox* cbWidth_;
-  QSpinBox* spinEdit1_;
-  QCheckBox* cbprompt_;
-  QCheckBox* cbVerify_;  // the verify option of projects the wizard makes
-  QRadioButton* rbOverwrite_;
-  QRadioButton* rbSkip_;
+  QCheckBox* startAtLogin_;
+  QCheckBox* startMinimized_;
+  QSpinBox* logLimit_;
+  QCheckBox* padNumbers_;  // pad the running number with zeros to numberWidth_ digits
+  QSpinBox* numberWidth_;
+  QCheckBox* promptBeforeBackup_;
+  QCheckBox* verifyNewProjects_;     // the verify option of projects the wizard makes
+  QRadioButton* overwriteExisting_;  // what a backup does when its archive exists
+  QRadioButton* skipExisting_;
 };
 
 // Runs Preferences over the settings the main window holds. After Apply, settings takes the

@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "dialogs/TMsgForm.h"
+#include "dialogs/TimedMessageWindow.h"
 
-using gui::TMsgForm;
+using gui::TimedMessageWindow;
 
-class MsgFormTest : public QObject {
+class TimedMessageWindowTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() { QGuiApplication::setApplicationDisplayName("Ovaruz Test"); }
@@ -31,7 +31,7 @@ class MsgFormTest : public QObject {
     QFETCH(int, kind);
     QFETCH(QString, caption);
     QFETCH(bool, icon);
-    TMsgForm form("Backup Files Succeeds!", kind);
+    TimedMessageWindow form("Backup Files Succeeds!", kind);
     QCOMPARE(form.windowTitle(), caption);
     auto* image = form.findChild<QLabel*>("Image");
     QCOMPARE(image != nullptr, icon);
@@ -57,13 +57,13 @@ class MsgFormTest : public QObject {
 
   void wrapsAtHalfTheScreenAndKeepsLineBreaks() {
     const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
-    TMsgForm longForm(QString("word ").repeated(400), 2);
+    TimedMessageWindow longForm(QString("word ").repeated(400), 2);
     auto* longText = longForm.findChild<QLabel*>("Message");
     QVERIFY(longText->width() <= half);
     QVERIFY(longText->width() > half - 60);
     QVERIFY(longText->height() > 5 * longText->fontMetrics().height());
 
-    TMsgForm lines("Restore Files Succeeds!\rFiles: 3\r\nSize: 1 KB", 2);
+    TimedMessageWindow lines("Restore Files Succeeds!\rFiles: 3\r\nSize: 1 KB", 2);
     auto* text = lines.findChild<QLabel*>("Message");
     QCOMPARE(text->text(), QString("Restore Files Succeeds!\nFiles: 3\nSize: 1 KB"));
     QVERIFY(text->height() >= 3 * text->fontMetrics().height());
@@ -79,7 +79,7 @@ class MsgFormTest : public QObject {
     QVERIFY(clock.elapsed() < 4000);
 
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-      TMsgForm form("press a key", 0);
+      TimedMessageWindow form("press a key", 0);
       form.Start(30);
       QTimer::singleShot(50, &form, [&form, key] { QTest::keyClick(&form, key); });
       clock.restart();
@@ -104,5 +104,5 @@ class MsgFormTest : public QObject {
   }
 };
 
-QTEST_MAIN(MsgFormTest)
-#include "MsgFormTest.moc"
+QTEST_MAIN(TimedMessageWindowTest)
+#include "TimedMessageWindowTest.moc"

@@ -1,4 +1,4 @@
-// TFormselectbyfilter: choosing a folder in a folder tree and a pattern (saved or typed) for a
+// SelectByWildcardDialog: choosing a folder in a folder tree and a pattern (saved or typed) for a
 // wildcard entry of a source list.
 #pragma once
 
@@ -12,20 +12,20 @@ class QTreeView;
 
 namespace gui {
 
-class TFormselectbyfilter : public QDialog {
+class SelectByWildcardDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TFormselectbyfilter(QWidget* parent = nullptr);
+  explicit SelectByWildcardDialog(QWidget* parent = nullptr);
 
   // Loads the saved patterns into the pattern box and selects the first, or shows "*.*" when
   // none is saved; then shows the selected folder.
-  void FormCreate();
+  void LoadPatterns();
   // Shows the file-system path of the tree's selected folder (empty when none).
-  void ShellTree1Change();
+  void ShowSelectedFolder();
   // Closes with OK when a folder is selected; otherwise "Please select a folder!".
-  void Button1Click();
-  // Opens the wildcard editor; after its OK, FormCreate runs again.
-  void SpeedButton1Click();
+  void AcceptFolder();
+  // Opens the wildcard editor; after its OK, LoadPatterns runs again.
+  void EditPatterns();
 
   // Selects a folder of the tree (tests, and the initial selection); false when it is no folder.
   bool SelectFolder(const QString& path);
@@ -36,10 +36,10 @@ class TFormselectbyfilter : public QDialog {
   std::string Pattern() const;
 
  private:
-  QLabel* labFolder_;
-  QTreeView* shellTree1_;
-  QFileSystemModel* model_;
-  QComboBox* comboBox1_;
+  QLabel* folderLabel_;
+  QTreeView* folderTree_;
+  QFileSystemModel* folderModel_;
+  QComboBox* patternBox_;
 };
 
 }  // namespace gui

@@ -1,6 +1,6 @@
 // The Restore tab: widgets and their handlers; the decisions live in core/ArchiveFolder and
 // core/RestoreRun.
-#include "restore/TRestoreTab.h"
+#include "restore/RestoreTab.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -112,10 +112,10 @@ QToolButton* BrowseButton(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TRestoreTab::TRestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName(QStringLiteral("TabRestore"));
   listReader_.SortMode = zip::ByName;
-  ZipReader1.SortMode = zip::ByName;
+  restoreReader_.SortMode = zip::ByName;
   // An archive without an end record (a truncated backup) is listed from its local headers and
   // shown as damaged; a file without any still lists no entries and no message.
   listReader_.OnInCompleteZip = [this](zip::TZipReader&, zip::TIncompleteZipMode& mode) {
@@ -141,24 +141,24 @@ TRestoreTab::TRestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent
   auto* detailsRow = new QHBoxLayout;
   detailsRow->addWidget(new QLabel(QStringLiteral("Zip file details:"), bottom));
   detailsRow->addStretch(1);
-  LabelfileNumber = CountLabel("LabelfileNumber", bottom);
-  detailsRow->addWidget(LabelfileNumber);
+  entryCount_ = CountLabel("LabelfileNumber", bottom);
+  detailsRow->addWidget(entryCount_);
   bottomLayout->addLayout(detailsRow);
-  LabelArchiveState = new QLabel(bottom);
-  LabelArchiveState->setObjectName(QStringLiteral("LabelArchiveState"));
-  LabelArchiveState->setStyleSheet(QStringLiteral("color: #b00000"));
-  LabelArchiveState->setWordWrap(true);
-  LabelArchiveState->hide();
-  bottomLayout->addWidget(LabelArchiveState);
-  StringGrid1 = MakeGrid("StringGrid1",
-                         {QStringLiteral("Filename"), QStringLiteral("Size(KB)"),
-                          QStringLiteral("Path"), QStringLiteral("Date")},
-                         bottom);
-  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid1->setColumnWidth(0, 200);
-  StringGrid1->setColumnWidth(1, 70);
-  StringGrid1->setColumnWidth(2, 260);
-  bottomLayout->addWidget(StringGrid1);
+  archiveState_ = new QLabel(bottom);
+  archiveState_->setObjectName(QStringLiteral("LabelArchiveState"));
+  archiveState_->setStyleSheet(QStringLiteral("color: #b00000"));
+  archiveState_->setWordWrap(true);
+  archiveState_->hide();
+  bottomLayout->addWidget(archiveState_);
+  entries_ = MakeGrid("StringGrid1",
+                      {QStringLiteral("Filename"), QStringLiteral("Size(KB)"),
+                       QStringLiteral("Path"), QStringLiteral("Date")},
+                      bottom);
+  entries_->setSelectionMode(QAbstractItemView::SingleSelection);
+  entries_->setColumnWidth(0, 200);
+  entries_->setColumnWidth(1, 70);
+  entries_->setColumnWidth(2, 260);
+  bottomLayout->addWidget(entries_);
 
   split->addWidget(top);
   split->addWidget(bottom);
@@ -167,86 +167,84 @@ TRestoreTab::TRestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(split);
 
-  BuildPopupMenu();
+  BuildArchiveMenu();
   SetFileOpener(nullptr);
 }
 
-TRestoreTab::~TRestoreTab() = default;
+RestoreTab::~RestoreTab() = default;
 
-void TRestoreTab::BuildFilesGroup(QWidget* parent) {
+void RestoreTab::BuildFilesGroup(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Files"), parent);
   box->setObjectName(QStringLiteral("GroupBoxFiles"));
   auto* grid = new QGridLayout(box);
 
   grid->addWidget(new QLabel(QStringLiteral("Zip folder:"), box), 0, 0);
-  DirectoryView = new QLineEdit(Q(core::HomeFolder()), box);
-  DirectoryView->setObjectName(QStringLiteral("DirectoryView"));
-  DirectoryView->setReadOnly(true);
-  DirectoryViewButton = BrowseButton("DirectoryViewButton", box);
+  archiveFolder_ = new QLineEdit(Q(core::HomeFolder()), box);
+  archiveFolder_->setObjectName(QStringLiteral("DirectoryView"));
+  archiveFolder_->setReadOnly(true);
+  archiveFolderButton_ = BrowseButton("DirectoryViewButton", box);
   auto* folderRow = new QHBoxLayout;
   folderRow->setSpacing(2);
-  folderRow->addWidget(DirectoryView, 1);
-  folderRow->addWidget(DirectoryViewButton);
+  folderRow->addWidget(archiveFolder_, 1);
+  folderRow->addWidget(archiveFolderButton_);
   grid->addLayout(folderRow, 0, 1);
 
   auto* listRow = new QHBoxLayout;
   listRow->addWidget(new QLabel(QStringLiteral("Zip file list:"), box));
   listRow->addStretch(1);
-  LabelZipNumber = CountLabel("LabelZipNumber", box);
-  listRow->addWidget(LabelZipNumber);
+  archiveCount_ = CountLabel("LabelZipNumber", box);
+  listRow->addWidget(archiveCount_);
   grid->addLayout(listRow, 1, 0, 1, 2);
 
-  StringGridZipfilename = MakeGrid(
+  archives_ = MakeGrid(
       "StringGridZipfilename",
       {QStringLiteral("Filename"), QStringLiteral("Size(KB)"), QStringLiteral("Date")}, box);
   // Shift+click extends the selection to a range of rows.
-  StringGridZipfilename->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  StringGridZipfilename->setColumnWidth(0, 240);
-  StringGridZipfilename->setColumnWidth(1, 70);
-  StringGridZipfilename->setToolTip(
+  archives_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  archives_->setColumnWidth(0, 240);
+  archives_->setColumnWidth(1, 70);
+  archives_->setToolTip(
       QStringLiteral("Right-click it to open menu\nDouble-click it to open file\n"
                      "Shift+click to select multi-file"));
-  StringGridZipfilename->setContextMenuPolicy(Qt::CustomContextMenu);
-  grid->addWidget(StringGridZipfilename, 2, 0, 1, 2);
+  archives_->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid->addWidget(archives_, 2, 0, 1, 2);
 
-  connect(DirectoryViewButton, &QToolButton::clicked, this,
-          [this] { BrowseFolder(DirectoryView); });
-  connect(StringGridZipfilename, &QTableWidget::currentCellChanged, this,
+  connect(archiveFolderButton_, &QToolButton::clicked, this,
+          [this] { BrowseFolder(archiveFolder_); });
+  connect(archives_, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int previousRow, int) {
-            if (selectDetached_ == 0 && row >= 0 && row != previousRow)
-              StringGridZipfilenameSelectCell(row);
+            if (selectDetached_ == 0 && row >= 0 && row != previousRow) OnArchiveRowSelected(row);
           });
-  connect(StringGridZipfilename, &QTableWidget::cellDoubleClicked, this,
-          [this](int, int) { StringGridZipfilenameDblClick(); });
-  connect(StringGridZipfilename, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) {
-            PopupMenuString->popup(StringGridZipfilename->viewport()->mapToGlobal(pos));
-          });
+  connect(archives_, &QTableWidget::cellDoubleClicked, this,
+          [this](int, int) { OpenSelectedArchive(); });
+  connect(archives_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    archiveMenu_->popup(archives_->viewport()->mapToGlobal(pos));
+  });
 }
 
-void TRestoreTab::BuildOptionsGroup(QWidget* parent) {
+void RestoreTab::BuildOptionsGroup(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Options"), parent);
   box->setObjectName(QStringLiteral("GroupBoxOptions"));
   box->setMinimumWidth(260);
   auto* layout = new QVBoxLayout(box);
 
   layout->addWidget(new QLabel(QStringLiteral("Extract to:"), box));
-  DirectoryRestore = new QLineEdit(Q(core::HomeFolder()), box);
-  DirectoryRestore->setObjectName(QStringLiteral("DirectoryRestore"));
-  DirectoryRestoreButton = BrowseButton("DirectoryRestoreButton", box);
+  restoreFolder_ = new QLineEdit(Q(core::HomeFolder()), box);
+  restoreFolder_->setObjectName(QStringLiteral("DirectoryRestore"));
+  restoreFolderButton_ = BrowseButton("DirectoryRestoreButton", box);
   auto* folderRow = new QHBoxLayout;
   folderRow->setSpacing(2);
-  folderRow->addWidget(DirectoryRestore, 1);
-  folderRow->addWidget(DirectoryRestoreButton);
+  folderRow->addWidget(restoreFolder_, 1);
+  folderRow->addWidget(restoreFolderButton_);
   layout->addLayout(folderRow);
-  connect(DirectoryRestoreButton, &QToolButton::clicked, this,
-          [this] { BrowseFolder(DirectoryRestore); });
+  connect(restoreFolderButton_, &QToolButton::clicked, this,
+          [this] { BrowseFolder(restoreFolder_); });
 
   layout->addWidget(new QLabel(QStringLiteral("Input Password ( If has ):"), box));
-  EditRestorePassword = new QLineEdit(box);
-  EditRestorePassword->setObjectName(QStringLiteral("EditRestorePassword"));
-  EditRestorePassword->setEchoMode(QLineEdit::Password);
-  layout->addWidget(EditRestorePassword);
+  password_ = new QLineEdit(box);
+  password_->setObjectName(QStringLiteral("EditRestorePassword"));
+  password_->setEchoMode(QLineEdit::Password);
+  layout->addWidget(password_);
 
   layout->addSpacing(6);
   layout->addWidget(new QLabel(QStringLiteral("Overwrite Mode:"), box));
@@ -268,68 +266,73 @@ void TRestoreTab::BuildOptionsGroup(QWidget* parent) {
   }
 
   layout->addSpacing(6);
-  CheckBoxUseFolder = new QCheckBox(QStringLiteral("Use Original Folder Name"), box);
-  CheckBoxUseFolder->setObjectName(QStringLiteral("CheckBoxUseFolder"));
-  CheckBoxUseFolder->setChecked(true);
-  layout->addWidget(CheckBoxUseFolder);
+  useOriginalFolders_ = new QCheckBox(QStringLiteral("Use Original Folder Name"), box);
+  useOriginalFolders_->setObjectName(QStringLiteral("CheckBoxUseFolder"));
+  useOriginalFolders_->setChecked(true);
+  layout->addWidget(useOriginalFolders_);
   layout->addStretch(1);
 }
 
-void TRestoreTab::BuildPopupMenu() {
-  PopupMenuString = new QMenu(this);
-  PopupMenuString->setObjectName(QStringLiteral("PopupMenuString"));
+void RestoreTab::BuildArchiveMenu() {
+  archiveMenu_ = new QMenu(this);
+  archiveMenu_->setObjectName(QStringLiteral("PopupMenuString"));
   auto named = [](QAction* action, const char* name) {
     action->setObjectName(QLatin1String(name));
     return action;
   };
 
-  Sort1 = PopupMenuString->addMenu(QStringLiteral("Files Sort"));
-  Sort1->setObjectName(QStringLiteral("Sort1"));
-  named(Sort1->menuAction(), "Sort1");
-  auto* fieldGroup = new QActionGroup(Sort1);
-  auto* orderGroup = new QActionGroup(Sort1);
-  auto sortItem = [&](const char* name, const char* caption, int tag, QActionGroup* group) {
-    QAction* action = named(Sort1->addAction(QLatin1String(caption)), name);
+  sortMenu_ = archiveMenu_->addMenu(QStringLiteral("Files Sort"));
+  sortMenu_->setObjectName(QStringLiteral("Sort1"));
+  named(sortMenu_->menuAction(), "Sort1");
+  auto* fieldGroup = new QActionGroup(sortMenu_);
+  auto* orderGroup = new QActionGroup(sortMenu_);
+  auto sortItem = [&](const char* name, const char* caption, QActionGroup* group,
+                      std::function<void()> choose) {
+    QAction* action = named(sortMenu_->addAction(QLatin1String(caption)), name);
     action->setCheckable(true);
-    action->setData(tag);
     group->addAction(action);
-    connect(action, &QAction::triggered, this, [this, tag] { PopupmenuAscClick(tag); });
+    connect(action, &QAction::triggered, this, std::move(choose));
     return action;
   };
-  PupMenuByname = sortItem("PupMenuByname", "By name", 100, fieldGroup);
-  PupmenuBysize = sortItem("PupmenuBysize", "By size", 200, fieldGroup);
-  PupMenuBydate = sortItem("PupMenuBydate", "By date", 300, fieldGroup);
-  named(Sort1->addSeparator(), "N3");
-  PopupmenuAsc = sortItem("PopupmenuAsc", "Ascending", 400, orderGroup);
-  PopupmenuDesc = sortItem("PopupmenuDesc", "Descending", 500, orderGroup);
-  PupMenuByname->setChecked(true);
-  PopupmenuAsc->setChecked(true);
+  // A field item keeps the held direction, a direction item the held field.
+  auto byField = [this](core::ArchiveSortField field) {
+    return [this, field] { SetSortOrder(field, host_.Settings().sortDescending); };
+  };
+  auto inDirection = [this](bool descending) {
+    return [this, descending] { SetSortOrder(HeldSortField(), descending); };
+  };
+  byNameItem_ = sortItem("PupMenuByname", "By name", fieldGroup, byField(core::kSortByName));
+  bySizeItem_ = sortItem("PupmenuBysize", "By size", fieldGroup, byField(core::kSortBySize));
+  byDateItem_ = sortItem("PupMenuBydate", "By date", fieldGroup, byField(core::kSortByDate));
+  named(sortMenu_->addSeparator(), "N3");
+  ascendingItem_ = sortItem("PopupmenuAsc", "Ascending", orderGroup, inDirection(false));
+  descendingItem_ = sortItem("PopupmenuDesc", "Descending", orderGroup, inDirection(true));
+  byNameItem_->setChecked(true);
+  ascendingItem_->setChecked(true);
 
-  menuspe = named(PopupMenuString->addSeparator(), "menuspe");
-  OpenZipFile1 =
-      named(PopupMenuString->addAction(QStringLiteral("Open Zip File...")), "OpenZipFile1");
-  MenuCopy =
-      named(PopupMenuString->addAction(QStringLiteral("Copy the Zip File to...")), "MenuCopy");
-  menuDelete = named(PopupMenuString->addAction(QStringLiteral("Delete Zip Files Selected...")),
-                     "menuDelete");
-  N5 = named(PopupMenuString->addSeparator(), "N5");
-  menuRestore = named(PopupMenuString->addAction(QStringLiteral("Restore Zip File Selected to...")),
-                      "menuRestore");
+  fileItemsSeparator_ = named(archiveMenu_->addSeparator(), "menuspe");
+  openItem_ = named(archiveMenu_->addAction(QStringLiteral("Open Zip File...")), "OpenZipFile1");
+  copyItem_ = named(archiveMenu_->addAction(QStringLiteral("Copy the Zip File to...")), "MenuCopy");
+  deleteItem_ =
+      named(archiveMenu_->addAction(QStringLiteral("Delete Zip Files Selected...")), "menuDelete");
+  restoreSeparator_ = named(archiveMenu_->addSeparator(), "N5");
+  restoreItem_ = named(archiveMenu_->addAction(QStringLiteral("Restore Zip File Selected to...")),
+                       "menuRestore");
 
-  connect(OpenZipFile1, &QAction::triggered, this, [this] { StringGridZipfilenameDblClick(); });
-  connect(MenuCopy, &QAction::triggered, this, [this] { MenuCopyClick(); });
-  connect(menuDelete, &QAction::triggered, this, [this] { menuDeleteClick(); });
-  connect(menuRestore, &QAction::triggered, this, [this] {
+  connect(openItem_, &QAction::triggered, this, [this] { OpenSelectedArchive(); });
+  connect(copyItem_, &QAction::triggered, this, [this] { CopySelectedArchive(); });
+  connect(deleteItem_, &QAction::triggered, this, [this] { DeleteSelectedArchives(); });
+  connect(restoreItem_, &QAction::triggered, this, [this] {
     if (onRestoreRequested)
       onRestoreRequested();
     else
-      SpRestoreClick();
+      RestoreSelectedArchive();
   });
-  connect(PopupMenuString, &QMenu::aboutToShow, this, [this] { PopupMenuStringPopup(); });
-  PopupMenuStringPopup();
+  connect(archiveMenu_, &QMenu::aboutToShow, this, [this] { UpdateArchiveMenu(); });
+  UpdateArchiveMenu();
 }
 
-void TRestoreTab::SetFileOpener(FileOpener opener) {
+void RestoreTab::SetFileOpener(FileOpener opener) {
   if (opener) {
     opener_ = std::move(opener);
   } else {
@@ -337,7 +340,7 @@ void TRestoreTab::SetFileOpener(FileOpener opener) {
   }
 }
 
-void TRestoreTab::BrowseFolder(QLineEdit* field) {
+void RestoreTab::BrowseFolder(QLineEdit* field) {
   zip::FileDialogRequest request;
   request.kind = zip::FileDialogRequest::Kind::Folder;
   request.title = "Please select directory";
@@ -346,78 +349,69 @@ void TRestoreTab::BrowseFolder(QLineEdit* field) {
   if (!chosen || chosen->empty()) return;
   const bool changed = Q(*chosen) != field->text();
   field->setText(Q(*chosen));
-  if (field == DirectoryView && changed) Refresh();
+  if (field == archiveFolder_ && changed) Refresh();
 }
 
-void TRestoreTab::PageControl1Change() {
-  DirectoryView->setText(Q(host_.BackupTab().currentSavePath));
+void RestoreTab::ShowProjectArchives() {
+  archiveFolder_->setText(Q(host_.CurrentProjectForm().currentSavePath));
   Refresh();
-  const core::ProjectForm& tab = host_.BackupTab();
+  const core::ProjectForm& tab = host_.CurrentProjectForm();
   if (auto folder = core::DefaultRestoreFolder(tab.sources, tab.storePaths))
-    DirectoryRestore->setText(Q(*folder));
+    restoreFolder_->setText(Q(*folder));
 }
 
-void TRestoreTab::Refresh() {
+void RestoreTab::Refresh() {
   DetachSelect detach(selectDetached_);
-  const std::vector<core::ArchiveFileRow> rows = core::FindArchives(S(DirectoryView->text()));
+  const std::vector<core::ArchiveFileRow> rows = core::FindArchives(S(archiveFolder_->text()));
   ShowArchiveRows(rows);
   if (rows.empty()) {
     ShowEntryRows({});
   } else {
     SortArchiveList(host_.Settings().byField);
   }
-  LabelZipNumber->setText(Q(core::TotalFilesCaption(static_cast<int>(rows.size()))));
+  archiveCount_->setText(Q(core::TotalFilesCaption(static_cast<int>(rows.size()))));
 }
 
-void TRestoreTab::SortArchiveList(int field) {
+void RestoreTab::SortArchiveList(int field) {
   std::vector<core::ArchiveFileRow> rows = ArchiveRows();
   if (rows.empty() || rows.front().name.empty()) return;
   DetachSelect detach(selectDetached_);
   core::SortArchiveRows(rows, field, host_.Settings().sortDescending);
   ShowArchiveRows(rows);
-  StringGridZipfilename->setCurrentCell(0, 0);
+  archives_->setCurrentCell(0, 0);
   ListArchiveContents(FileNameAt(0));
 }
 
-void TRestoreTab::PopupmenuAscClick(int tag) {
+core::ArchiveSortField RestoreTab::HeldSortField() const {
+  return static_cast<core::ArchiveSortField>(host_.Settings().byField);
+}
+
+void RestoreTab::SetSortOrder(core::ArchiveSortField field, bool descending) {
   core::GlobalSettings& settings = host_.Settings();
-  switch (tag) {
-    case 100:
-    case 200:
-    case 300:
-      settings.byField = tag / 100 - 1;
-      break;
-    case 400:
-      settings.sortDescending = false;
-      break;
-    case 500:
-      settings.sortDescending = true;
-      break;
-    default:
-      return;
-  }
-  PopupMenuStringPopup();
+  settings.byField = field;
+  settings.sortDescending = descending;
+  UpdateArchiveMenu();
   SortArchiveList(settings.byField);
 }
 
-void TRestoreTab::PopupMenuStringPopup() {
+void RestoreTab::UpdateArchiveMenu() {
   const core::GlobalSettings& settings = host_.Settings();
-  QAction* fields[] = {PupMenuByname, PupmenuBysize, PupMenuBydate};
+  QAction* fields[] = {byNameItem_, bySizeItem_, byDateItem_};
   if (settings.byField >= 0 && settings.byField <= 2) fields[settings.byField]->setChecked(true);
-  (settings.sortDescending ? PopupmenuDesc : PopupmenuAsc)->setChecked(true);
+  (settings.sortDescending ? descendingItem_ : ascendingItem_)->setChecked(true);
 
   const bool haveArchives = !FileNameAt(0).empty();
-  for (QAction* action : {menuspe, OpenZipFile1, MenuCopy, menuDelete, menuRestore})
+  for (QAction* action : {fileItemsSeparator_, openItem_, copyItem_, deleteItem_, restoreItem_})
     action->setVisible(haveArchives);
-  Sort1->menuAction()->setVisible(true);
-  N5->setVisible(true);
+  sortMenu_->menuAction()->setVisible(true);
+  restoreSeparator_->setVisible(true);
 }
 
-void TRestoreTab::StringGridZipfilenameSelectCell(int row) {
+void RestoreTab::OnArchiveRowSelected(int row) {
   ListArchiveContents(FileNameAt(row));
 }
 
-void TRestoreTab::ListArchiveContents(const std::string& name) {
+void RestoreTab::ListArchiveContents(const std::string& name) {
   const std::string fileName = zip::Trim(name);
   if (fileName.empty()) return;
   const std::string path = core::RestoreArchivePath(TrimmedFolder(), fileName);
@@ -440,7 +434,7 @@ void TRestoreTab::ListArchiveContents(const std::string& name) {
   ShowArchiveState(listReader_.Damage().findings, {});
 }
 
-void TRestoreTab::SpRestoreClick() {
+void RestoreTab::RestoreSelectedArchive() {
   if (restoring_) return;
   // A blank name makes the run answer "No Zip file to restore!".
   const std::string fileName = FileNameAt(CurrentRow());
@@ -448,29 +442,29 @@ void TRestoreTab::SpRestoreClick() {
       fileName.empty() ? std::string() : core::RestoreArchivePath(TrimmedFolder(), fileName);
 
   core::RestoreOptions options;
-  options.extractTo = S(DirectoryRestore->text());
-  options.password = S(EditRestorePassword->text());
-  options.useOriginalFolder = CheckBoxUseFolder->isChecked();
+  options.extractTo = S(restoreFolder_->text());
+  options.password = S(password_->text());
+  options.useOriginalFolder = useOriginalFolders_->isChecked();
   options.overwriteMode = CheckedOverwriteMode();
 
   const QScopedValueRollback<bool> running(restoring_, true);
   const core::RunHooks hooks = host_.RunHooks();
   const core::RestoreResult result =
       core::RunRestore(host_.Folder(), host_.Settings().logCount, host_.ProjectBoxText(),
-                       archivePath, options, true, ZipReader1, host_.Prompts(), hooks);
+                       archivePath, options, true, restoreReader_, host_.Prompts(), hooks);
   if (result.outcome != core::RestoreOutcome::NotStarted) {
     ShowArchiveState(result.damage, result.problems);
     host_.RestoreLogged();
   }
 }
 
-void TRestoreTab::StringGridZipfilenameDblClick() {
+void RestoreTab::OpenSelectedArchive() {
   const std::string fileName = FileNameAt(CurrentRow());
   if (fileName.empty()) return;
-  opener_(Q(core::RestoreArchivePath(zip::Trim(S(DirectoryView->text())), fileName)));
+  opener_(Q(core::RestoreArchivePath(zip::Trim(S(archiveFolder_->text())), fileName)));
 }
 
-void TRestoreTab::MenuCopyClick() {
+void RestoreTab::CopySelectedArchive() {
   const std::string fileName = FileNameAt(CurrentRow());
   if (fileName.empty()) return;
   zip::FileDialogRequest request;
@@ -480,7 +474,7 @@ void TRestoreTab::MenuCopyClick() {
   if (!chosen || chosen->empty()) return;
 
   const std::string source =
-      core::RestoreArchivePath(zip::Trim(S(DirectoryView->text())), fileName);
+      core::RestoreArchivePath(zip::Trim(S(archiveFolder_->text())), fileName);
   const std::string target = core::RestoreArchivePath(*chosen, fileName);
   if (zip::FileExists(target) || zip::DirectoryExists(target)) {
     if (!AskWarning("File already exists! Do you want to overwrite?")) return;
@@ -491,11 +485,11 @@ void TRestoreTab::MenuCopyClick() {
   }
 }
 
-void TRestoreTab::menuDeleteClick() {
+void RestoreTab::DeleteSelectedArchives() {
   if (restoring_) return;
   int top = -1;
   int bottom = -1;
-  for (const QTableWidgetSelectionRange& range : StringGridZipfilename->selectedRanges()) {
+  for (const QTableWidgetSelectionRange& range : archives_->selectedRanges()) {
     top = top < 0 ? range.topRow() : std::min(top, range.topRow());
     bottom = std::max(bottom, range.bottomRow());
   }
@@ -513,33 +507,33 @@ void TRestoreTab::menuDeleteClick() {
   Refresh();
 }
 
-std::vector<core::ArchiveFileRow> TRestoreTab::ArchiveRows() const {
+std::vector<core::ArchiveFileRow> RestoreTab::ArchiveRows() const {
   std::vector<core::ArchiveFileRow> rows;
   auto cell = [this](int r, int c) {
-    const QTableWidgetItem* item = StringGridZipfilename->item(r, c);
+    const QTableWidgetItem* item = archives_->item(r, c);
     return item ? S(item->text()) : std::string();
   };
-  for (int r = 0; r < StringGridZipfilename->rowCount(); ++r)
+  for (int r = 0; r < archives_->rowCount(); ++r)
     rows.push_back({cell(r, 0), cell(r, 1), cell(r, 2)});
   return rows;
 }
 
-void TRestoreTab::ShowArchiveRows(const std::vector<core::ArchiveFileRow>& rows) {
+void RestoreTab::ShowArchiveRows(const std::vector<core::ArchiveFileRow>& rows) {
   std::vector<std::vector<std::string>> cells;
   for (const auto& r : rows) cells.push_back({r.name, r.sizeKb, r.date});
   DetachSelect detach(selectDetached_);
-  FillGrid(StringGridZipfilename, cells);
+  FillGrid(archives_, cells);
 }
 
-void TRestoreTab::ShowEntryRows(const std::vector<core::ArchiveEntryRow>& rows) {
+void RestoreTab::ShowEntryRows(const std::vector<core::ArchiveEntryRow>& rows) {
   std::vector<std::vector<std::string>> cells;
   for (const auto& r : rows) cells.push_back({r.name, r.sizeKb, r.path, r.date});
-  FillGrid(StringGrid1, cells);
-  LabelfileNumber->setText(Q(core::TotalFilesCaption(static_cast<int>(rows.size()))));
+  FillGrid(entries_, cells);
+  entryCount_->setText(Q(core::TotalFilesCaption(static_cast<int>(rows.size()))));
 }
 
-void TRestoreTab::ShowArchiveState(const std::vector<std::string>& damage,
-                                   const std::vector<zip::TEntryProblem>& problems) {
+void RestoreTab::ShowArchiveState(const std::vector<std::string>& damage,
+                                  const std::vector<zip::TEntryProblem>& problems) {
   QStringList lines;
   if (!damage.empty()) {
     zip::TArchiveDamage d{damage};
@@ -558,27 +552,27 @@ void TRestoreTab::ShowArchiveState(const std::vector<std::string>& damage,
                                                : QStringLiteral("entries")) +
                  named.join(QStringLiteral(", "));
   }
-  LabelArchiveState->setText(lines.join(QLatin1Char('\n')));
-  LabelArchiveState->setVisible(!lines.isEmpty());
+  archiveState_->setText(lines.join(QLatin1Char('\n')));
+  archiveState_->setVisible(!lines.isEmpty());
 }
 
-std::string TRestoreTab::FileNameAt(int row) const {
-  const QTableWidgetItem* item = row >= 0 ? StringGridZipfilename->item(row, 0) : nullptr;
+std::string RestoreTab::FileNameAt(int row) const {
+  const QTableWidgetItem* item = row >= 0 ? archives_->item(row, 0) : nullptr;
   return item ? zip::Trim(S(item->text())) : std::string();
 }
 
-int TRestoreTab::CurrentRow() const {
-  const int row = StringGridZipfilename->currentRow();
+int RestoreTab::CurrentRow() const {
+  const int row = archives_->currentRow();
   return row >= 0 ? row : 0;
 }
 
-std::string TRestoreTab::TrimmedFolder() {
-  const std::string folder = zip::Trim(S(DirectoryView->text()));
-  DirectoryView->setText(Q(folder));
+std::string RestoreTab::TrimmedFolder() {
+  const std::string folder = zip::Trim(S(archiveFolder_->text()));
+  archiveFolder_->setText(Q(folder));
   return folder;
 }
 
-zip::TUZOverwriteMode TRestoreTab::CheckedOverwriteMode() const {
+zip::TUZOverwriteMode RestoreTab::CheckedOverwriteMode() const {
   const int id = overwriteGroup_->checkedId();
   return id < 0 ? zip::Never : static_cast<zip::TUZOverwriteMode>(id);
 }

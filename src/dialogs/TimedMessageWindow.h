@@ -1,4 +1,4 @@
-// TMsgForm: the message window that closes itself after a number of seconds, and
+// TimedMessageWindow: the message window that closes itself after a number of seconds, and
 // ShowTimedMessage, the one way the program shows it.
 #pragma once
 
@@ -31,12 +31,12 @@ inline constexpr int kMsgKindPlain = 4;
 // message box: an icon ("Image", not for kind 4), the word-wrapped text ("Message", at most half
 // the screen wide) and one button "OK" that is both default and cancel button. Its timer is off
 // until Start; the first tick closes the window.
-class TMsgForm : public QDialog {
+class TimedMessageWindow : public QDialog {
   Q_OBJECT
  public:
   // kind 0 "Warning", 1 "Error", 2 "Information", 3 "Confirm", 4 the application's title; other
   // values count as 4.
-  TMsgForm(const QString& text, int kind, QWidget* parent = nullptr);
+  TimedMessageWindow(const QString& text, int kind, QWidget* parent = nullptr);
 
   // Sets the timer to seconds (at least one millisecond) and switches it on.
   void Start(int seconds);

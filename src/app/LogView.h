@@ -1,4 +1,4 @@
-// TLogGrid: the Log tab's grid of activity-log entries, newest first; rows of failed and
+// LogView: the Log tab's grid of activity-log entries, newest first; rows of failed and
 // interrupted runs in red, navy column titles, and the "Clear all log" menu.
 #pragma once
 
@@ -9,10 +9,10 @@
 
 namespace gui {
 
-class TLogGrid : public QTableWidget {
+class LogView : public QTableWidget {
   Q_OBJECT
  public:
-  explicit TLogGrid(QWidget* parent = nullptr);
+  explicit LogView(QWidget* parent = nullptr);
   // One row per entry of the log limit.
   void SetLogCount(int logCount);
   // Shows the log's rows from the top; the rows below are empty.

@@ -1,6 +1,6 @@
 // The preferences dialog: General (start at login, log limit) and Backup (padding, question,
 // existing archive) tabs.
-#include "dialogs/TFormPreferences.h"
+#include "dialogs/PreferencesDialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -36,8 +36,9 @@ W* Named(W* widget, const char* name) {
 
 }  // namespace
 
-TFormPreferences::TFormPreferences(const core::GlobalSettings& held, const core::DataFolder& folder,
-                                   std::string executable, QWidget* parent)
+PreferencesDialog::PreferencesDialog(const core::GlobalSettings& held,
+                                     const core::DataFolder& folder, std::string executable,
+                                     QWidget* parent)
     : QDialog(parent), result_(held), folder_(folder), executable_(std::move(executable)) {
   setObjectName(QStringLiteral("TFormPreferences"));
   setWindowTitle(QStringLiteral("Preferences"));
@@ -49,19 +50,19 @@ TFormPreferences::TFormPreferences(const core::GlobalSettings& held, const core:
   // General: the Run and Log groups.
   auto* general = new QWidget;
   auto* runGroup = new QGroupBox(QStringLiteral("Run"), general);
-  cbRun_ = Named(new QCheckBox(QStringLiteral("Run  VIR Ovaruz when windows starts"), runGroup),
-                 "cbRun");
-  cbMini_ = Named(new QCheckBox(QStringLiteral("Run Minimized"), runGroup), "cbMini");
+  startAtLogin_ = Named(
+      new QCheckBox(QStringLiteral("Run  VIR Ovaruz when windows starts"), runGroup), "cbRun");
+  startMinimized_ = Named(new QCheckBox(QStringLiteral("Run Minimized"), runGroup), "cbMini");
   auto* runLayout = new QVBoxLayout(runGroup);
-  runLayout->addWidget(cbRun_);
-  runLayout->addWidget(cbMini_);
+  runLayout->addWidget(startAtLogin_);
+  runLayout->addWidget(startMinimized_);
 
   auto* logGroup = new QGroupBox(QStringLiteral("Log"), general);
-  logSpinEdit_ = Named(new QSpinBox(logGroup), "LogSpinEdit");
-  logSpinEdit_->setRange(core::kMinLogCount, core::kMaxLogCount);
+  logLimit_ = Named(new QSpinBox(logGroup), "LogSpinEdit");
+  logLimit_->setRange(core::kMinLogCount, core::kMaxLogCount);
   auto* logRow = new QHBoxLayout;
   logRow->addWidget(Label("When the log items exceed", logGroup));
-  logRow->addWidget(logSpinEdit_);
+  logRow->addWidget(logLimit_);
   logRow->addWidget(Label(",the log", logGroup));
   logRow->addStretch();
   auto* logLayout = new QVBoxLayout(logGroup);
@@ -76,36 +77,37 @@ TFormPreferences::TFormPreferences(const core::GlobalSettings& held, const core:
 
   // Backup: number padding, the question before a backup, an existing archive.
   auto* backup = new QWidget;
-  cbWidth_ =
+  padNumbers_ =
       Named(new QCheckBox(QStringLiteral("If filename suffix is number,when number width"), backup),
             "cbWidth");
-  spinEdit1_ = Named(new QSpinBox(backup), "SpinEdit1");
-  spinEdit1_->setRange(2, 30);
+  numberWidth_ = Named(new QSpinBox(backup), "SpinEdit1");
+  numberWidth_->setRange(2, 30);
   auto* widthRow = new QHBoxLayout;
   widthRow->addSpacing(20);
   widthRow->addWidget(Label("is less than", backup));
-  widthRow->addWidget(spinEdit1_);
+  widthRow->addWidget(numberWidth_);
   widthRow->addWidget(Label(", append 0 before number", backup));
   widthRow->addStretch();
-  cbprompt_ = Named(new QCheckBox(QStringLiteral("Prompt before start backup a project"), backup),
-                    "cbprompt");
-  cbVerify_ = Named(
+  promptBeforeBackup_ = Named(
+      new QCheckBox(QStringLiteral("Prompt before start backup a project"), backup), "cbprompt");
+  verifyNewProjects_ = Named(
       new QCheckBox(QStringLiteral("New projects verify the archive after each backup"), backup),
       "cbVerify");
   auto* existsGroup = new QGroupBox(QStringLiteral("When  backup, if  filename exists:"), backup);
-  rbOverwrite_ = Named(new QRadioButton(QStringLiteral("Overwrite"), existsGroup), "rbOverwrite");
-  rbSkip_ = Named(new QRadioButton(QStringLiteral("Skip"), existsGroup), "rbSkip");
+  overwriteExisting_ =
+      Named(new QRadioButton(QStringLiteral("Overwrite"), existsGroup), "rbOverwrite");
+  skipExisting_ = Named(new QRadioButton(QStringLiteral("Skip"), existsGroup), "rbSkip");
   auto* existsLayout = new QHBoxLayout(existsGroup);
-  existsLayout->addWidget(rbOverwrite_);
-  existsLayout->addWidget(rbSkip_);
+  existsLayout->addWidget(overwriteExisting_);
+  existsLayout->addWidget(skipExisting_);
   existsLayout->addStretch();
 
   auto* backupLayout = new QVBoxLayout(backup);
-  backupLayout->addWidget(cbWidth_);
+  backupLayout->addWidget(padNumbers_);
   backupLayout->addLayout(widthRow);
   backupLayout->addSpacing(8);
-  backupLayout->addWidget(cbprompt_);
-  backupLayout->addWidget(cbVerify_);
+  backupLayout->addWidget(promptBeforeBackup_);
+  backupLayout->addWidget(verifyNewProjects_);
   backupLayout->addSpacing(8);
   backupLayout->addWidget(existsGroup);
   backupLayout->addStretch();
@@ -128,45 +130,45 @@ TFormPreferences::TFormPreferences(const core::GlobalSettings& held, const core:
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(cbRun_, &QCheckBox::toggled, this, &TFormPreferences::cbRunClick);
+  connect(startAtLogin_, &QCheckBox::toggled, this, &PreferencesDialog::OnStartAtLoginToggled);
   connect(help, &QPushButton::clicked, this, [] { ShowHelp(601); });
-  connect(apply, &QPushButton::clicked, this, &TFormPreferences::btnApplyClick);
+  connect(apply, &QPushButton::clicked, this, &PreferencesDialog::Apply);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
   // Start at login shows whether the entry really starts this program; Is Minimized comes from
   // the file; the rest from the main window's held values.
   tabs_->setCurrentIndex(0);
-  cbRun_->setChecked(core::IsAutoStartEnabled(executable_));
-  cbMini_->setChecked(
+  startAtLogin_->setChecked(core::IsAutoStartEnabled(executable_));
+  startMinimized_->setChecked(
       core::IniFile(folder_.ProjectIni()).ReadBool(core::kCommonSection, "Is Minimized", false));
-  cbRunClick();
-  cbprompt_->setChecked(held.promptBeforeBackup);
-  cbVerify_->setChecked(held.verifyNewProjects);
-  cbWidth_->setChecked(held.isAppend0);
-  spinEdit1_->setValue(held.width);
-  rbOverwrite_->setChecked(held.isOverWrite);
-  rbSkip_->setChecked(!held.isOverWrite);
-  logSpinEdit_->setValue(held.logCount);
+  OnStartAtLoginToggled();
+  promptBeforeBackup_->setChecked(held.promptBeforeBackup);
+  verifyNewProjects_->setChecked(held.verifyNewProjects);
+  padNumbers_->setChecked(held.isAppend0);
+  numberWidth_->setValue(held.width);
+  overwriteExisting_->setChecked(held.isOverWrite);
+  skipExisting_->setChecked(!held.isOverWrite);
+  logLimit_->setValue(held.logCount);
 }
 
-void TFormPreferences::cbRunClick() {
-  cbMini_->setEnabled(cbRun_->isChecked());
+void PreferencesDialog::OnStartAtLoginToggled() {
+  startMinimized_->setEnabled(startAtLogin_->isChecked());
 }
 
-void TFormPreferences::btnApplyClick() {
+void PreferencesDialog::Apply() {
   // A number still being typed is taken as the box shows it once it loses the focus.
-  logSpinEdit_->interpretText();
-  spinEdit1_->interpretText();
+  logLimit_->interpretText();
+  numberWidth_->interpretText();
 
   core::GlobalSettings s = result_;
-  s.autoRun = cbRun_->isChecked();
-  s.isMinimized = cbMini_->isChecked();
-  s.promptBeforeBackup = cbprompt_->isChecked();
-  s.verifyNewProjects = cbVerify_->isChecked();
-  s.isAppend0 = cbWidth_->isChecked();
-  s.width = spinEdit1_->value();
-  s.isOverWrite = rbOverwrite_->isChecked();
-  s.logCount = logSpinEdit_->value();
+  s.autoRun = startAtLogin_->isChecked();
+  s.isMinimized = startMinimized_->isChecked();
+  s.promptBeforeBackup = promptBeforeBackup_->isChecked();
+  s.verifyNewProjects = verifyNewProjects_->isChecked();
+  s.isAppend0 = padNumbers_->isChecked();
+  s.width = numberWidth_->value();
+  s.isOverWrite = overwriteExisting_->isChecked();
+  s.logCount = logLimit_->value();
 
   if (s.autoRun) {
     try {
@@ -193,10 +195,10 @@ void TFormPreferences::btnApplyClick() {
 
 bool RunPreferences(QWidget* parent, core::GlobalSettings& settings,
                     const std::function<void(int)>& onLogCount) {
-  TFormPreferences form(settings, core::DataFolder::Current(),
-                        S(QCoreApplication::applicationFilePath()), parent);
-  if (form.exec() != QDialog::Accepted) return false;
-  settings = form.Result();
+  PreferencesDialog dialog(settings, core::DataFolder::Current(),
+                           S(QCoreApplication::applicationFilePath()), parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  settings = dialog.Result();
   if (onLogCount) onLogCount(settings.logCount);
   return true;
 }

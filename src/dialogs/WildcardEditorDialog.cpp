@@ -1,5 +1,5 @@
 // The wildcard editor: a list of patterns with add, delete, delete all, up and down.
-#include "dialogs/TFormWildcard.h"
+#include "dialogs/WildcardEditorDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,37 +42,38 @@ QPushButton* PushButton(QWidget* parent, const char* name, const char* caption) 
 
 }  // namespace
 
-TFormWildcard::TFormWildcard(QWidget* parent) : QDialog(parent) {
+WildcardEditorDialog::WildcardEditorDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TFormWildcard"));
   setWindowTitle(QStringLiteral("Edit Wildcard"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
 
-  listBox1_ = new QListWidget(this);
-  listBox1_->setObjectName(QStringLiteral("ListBox1"));
-  listBox1_->setSelectionMode(QAbstractItemView::SingleSelection);
-  edit1_ = new QLineEdit(this);
-  edit1_->setObjectName(QStringLiteral("Edit1"));
-  edit1_->setToolTip(QStringLiteral("Please enter a new  wildcard"));
-  edit1_->setPlaceholderText(QStringLiteral("Please enter a new  wildcard"));
+  patterns_ = new QListWidget(this);
+  patterns_->setObjectName(QStringLiteral("ListBox1"));
+  patterns_->setSelectionMode(QAbstractItemView::SingleSelection);
+  newPattern_ = new QLineEdit(this);
+  newPattern_->setObjectName(QStringLiteral("Edit1"));
+  newPattern_->setToolTip(QStringLiteral("Please enter a new  wildcard"));
+  newPattern_->setPlaceholderText(QStringLiteral("Please enter a new  wildcard"));
 
-  auto* spNew = ToolButton(this, "SpNew", "Add wildcard", QStyle::SP_FileDialogNewFolder);
-  auto* button4 = ToolButton(this, "Button4", "Delete a item", QStyle::SP_DialogDiscardButton);
-  auto* speedButton1 = ToolButton(this, "SpeedButton1", "Delete all items", QStyle::SP_TrashIcon);
-  auto* speedButton3 = ToolButton(this, "SpeedButton3", "Up a item", QStyle::SP_ArrowUp);
-  auto* speedButton2 = ToolButton(this, "SpeedButton2", "Down a item", QStyle::SP_ArrowDown);
+  auto* addButton = ToolButton(this, "SpNew", "Add wildcard", QStyle::SP_FileDialogNewFolder);
+  auto* deleteButton = ToolButton(this, "Button4", "Delete a item", QStyle::SP_DialogDiscardButton);
+  auto* deleteAllButton =
+      ToolButton(this, "SpeedButton1", "Delete all items", QStyle::SP_TrashIcon);
+  auto* upButton = ToolButton(this, "SpeedButton3", "Up a item", QStyle::SP_ArrowUp);
+  auto* downButton = ToolButton(this, "SpeedButton2", "Down a item", QStyle::SP_ArrowDown);
   auto* help = PushButton(this, "Button1", "Help");
   auto* ok = PushButton(this, "btnOk", "&Ok");
   auto* cancel = PushButton(this, "Button3", "Can&cel");
 
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(QStringLiteral("Add wildcard:"), this), 0, 0);
-  grid->addWidget(edit1_, 1, 0);
-  grid->addWidget(spNew, 1, 1);
+  grid->addWidget(newPattern_, 1, 0);
+  grid->addWidget(addButton, 1, 1);
   grid->addWidget(new QLabel(QStringLiteral("Wildcard list:"), this), 2, 0);
-  grid->addWidget(listBox1_, 3, 0);
+  grid->addWidget(patterns_, 3, 0);
   auto* listButtons = new QVBoxLayout;
-  for (QToolButton* b : {button4, speedButton1, speedButton3, speedButton2})
+  for (QToolButton* b : {deleteButton, deleteAllButton, upButton, downButton})
     listButtons->addWidget(b);
   listButtons->addStretch();
   grid->addLayout(listButtons, 3, 1);
@@ -87,20 +88,20 @@ TFormWildcard::TFormWildcard(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  listBox1_->setMinimumSize(260, 180);
+  patterns_->setMinimumSize(260, 180);
 
-  connect(spNew, &QToolButton::clicked, this, &TFormWildcard::SpNewClick);
+  connect(addButton, &QToolButton::clicked, this, &WildcardEditorDialog::AddPattern);
   // Enter in the edit adds the pattern rather than closing the editor.
-  connect(edit1_, &QLineEdit::returnPressed, this, &TFormWildcard::SpNewClick);
-  connect(button4, &QToolButton::clicked, this, &TFormWildcard::Button4Click);
-  connect(speedButton1, &QToolButton::clicked, this, &TFormWildcard::SpeedButton1Click);
-  connect(speedButton3, &QToolButton::clicked, this, &TFormWildcard::SpeedButton3Click);
-  connect(speedButton2, &QToolButton::clicked, this, &TFormWildcard::SpeedButton2Click);
+  connect(newPattern_, &QLineEdit::returnPressed, this, &WildcardEditorDialog::AddPattern);
+  connect(deleteButton, &QToolButton::clicked, this, &WildcardEditorDialog::DeleteSelectedPattern);
+  connect(deleteAllButton, &QToolButton::clicked, this, &WildcardEditorDialog::DeleteAllPatterns);
+  connect(upButton, &QToolButton::clicked, this, &WildcardEditorDialog::MovePatternUp);
+  connect(downButton, &QToolButton::clicked, this, &WildcardEditorDialog::MovePatternDown);
   connect(help, &QPushButton::clicked, this, [] { ShowHelp(801); });
-  connect(ok, &QPushButton::clicked, this, &TFormWildcard::btnOkClick);
+  connect(ok, &QPushButton::clicked, this, &WildcardEditorDialog::SavePatterns);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  FormCreate();
+  LoadPatterns();
 }
 
 std::vector<std::string> StoredWildcards() {
@@ -112,45 +113,45 @@ std::vector<std::string> StoredWildcards() {
   }
 }
 
-void TFormWildcard::FormCreate() {
-  listBox1_->clear();
-  listBox1_->addItems(ToStringList(StoredWildcards()));
+void WildcardEditorDialog::LoadPatterns() {
+  patterns_->clear();
+  patterns_->addItems(ToStringList(StoredWildcards()));
 }
 
-void TFormWildcard::SpNewClick() {
-  const std::string pattern = zip::Trim(S(edit1_->text()));
+void WildcardEditorDialog::AddPattern() {
+  const std::string pattern = zip::Trim(S(newPattern_->text()));
   if (pattern.empty()) return;
   bool listed = false;
-  for (int i = 0; i < listBox1_->count() && !listed; ++i)
-    listed = zip::SameText(S(listBox1_->item(i)->text()), pattern);
-  if (!listed) listBox1_->addItem(Q(pattern));
-  edit1_->clear();
+  for (int i = 0; i < patterns_->count() && !listed; ++i)
+    listed = zip::SameText(S(patterns_->item(i)->text()), pattern);
+  if (!listed) patterns_->addItem(Q(pattern));
+  newPattern_->clear();
 }
 
-void TFormWildcard::Button4Click() {
-  const int row = SelectedRow(listBox1_);
+void WildcardEditorDialog::DeleteSelectedPattern() {
+  const int row = SelectedRow(patterns_);
   if (row < 0) {
     ShowMessage("Please select a item by clicking", zip::MsgKind::Information);
     return;
   }
-  delete listBox1_->takeItem(row);
+  delete patterns_->takeItem(row);
 }
 
-void TFormWildcard::SpeedButton1Click() {
-  listBox1_->clear();
+void WildcardEditorDialog::DeleteAllPatterns() {
+  patterns_->clear();
 }
 
-void TFormWildcard::SpeedButton3Click() {
-  MoveEntryUp(listBox1_);
+void WildcardEditorDialog::MovePatternUp() {
+  MoveEntryUp(patterns_);
 }
 
-void TFormWildcard::SpeedButton2Click() {
-  MoveEntryDown(listBox1_);
+void WildcardEditorDialog::MovePatternDown() {
+  MoveEntryDown(patterns_);
 }
 
-void TFormWildcard::btnOkClick() {
+void WildcardEditorDialog::SavePatterns() {
   std::vector<std::string> patterns;
-  for (int i = 0; i < listBox1_->count(); ++i) patterns.push_back(S(listBox1_->item(i)->text()));
+  for (int i = 0; i < patterns_->count(); ++i) patterns.push_back(S(patterns_->item(i)->text()));
   try {
     core::SaveWildcards(core::DataFolder::Current(), patterns);
   } catch (const core::EIniFileException& e) {

@@ -1,4 +1,4 @@
-// TBackupTab: the Backup tab of the main window: the four group boxes (Source, Destination,
+// BackupTab: the Backup tab of the main window: the four group boxes (Source, Destination,
 // Options, Schedule) bound to the core's model of the tab, with the option handlers' enabling
 // rules and the archive name composed as inputs change.
 #pragma once
@@ -26,12 +26,12 @@ class QToolButton;
 
 namespace gui {
 
-class TBackupTab : public QWidget {
+class BackupTab : public QWidget {
   Q_OBJECT
  public:
   // settings: the main window's held settings (padding of the running number); clock: now.
-  TBackupTab(const core::GlobalSettings& settings, std::function<zip::DateTime()> clock,
-             QWidget* parent = nullptr);
+  BackupTab(const core::GlobalSettings& settings, std::function<zip::DateTime()> clock,
+            QWidget* parent = nullptr);
 
   // Shows the model in the inputs and applies the enabling rules.
   void Show(const core::ProjectForm& model);
@@ -41,38 +41,16 @@ class TBackupTab : public QWidget {
   void SetGroupsEnabled(bool enabled);
   // Gives the source list the focus and selects its first entry, when it has one.
   void FocusFirstSource();
-  // Composes the file-name field from the inputs (ComposeArchiveName).
+  // Composes the file-name field from the inputs.
   void ComposeArchiveName();
   // Clears prefix, file name and both lists (no project left).
   void ClearProject();
 
-  // Called when the folder button is pressed (SpSelectDirectoryClick lives in the main window).
-  std::function<void()> onSelectDirectory;
+  // Called when the folder button is pressed (the main window asks for the folder).
+  std::function<void()> onChooseSaveFolder;
 
   void SetCurrentSavePath(const std::string& path) { currentSavePath_ = path; }
   const std::string& CurrentSavePath() const { return currentSavePath_; }
-
-  // The inputs, named as the program's forms name them.
-  QGroupBox *GroupSource, *GroupDes, *GroupOption, *GroupSche;
-  QListWidget *ListboxBackup, *ListBoxNobackup;
-  QCheckBox* includeSubfolders;
-  QCheckBox *CheckBoxAddNewer, *CheckBoxToday;
-  QDateEdit* DateTimePickerToday;
-  QTimeEdit* DateTimePickerTime;
-  QLineEdit *EditPrefix, *EditFilename;
-  QRadioButton *RadioUseNone, *RadioUseDate, *RadioUserNumber;
-  QSpinBox *nextNumber, *RxSpinIncrease;
-  QLabel* LabelNextIncrease;
-  QToolButton* SpSelectDirectory;
-  QCheckBox *CheckBoxPassword, *CheckBoxpath, *CheckBoxcomment;
-  QCheckBox* CheckBoxVerify;  // read the archive back after each backup
-  QLineEdit *EditPassword, *EditConfirmPassword, *Editcomment;
-  QSlider* Trackbar1;
-  QSpinBox* archivesToKeep;
-  QRadioButton *radioNone, *radioOnce, *radioDaily, *radioWeekly;
-  QTimeEdit* DateTimePicker1;
-  QSpinBox* SpinEditNumber;
-  QComboBox* cbWeekly;
 
  private:
   QWidget* BuildSource();
@@ -84,13 +62,46 @@ class TBackupTab : public QWidget {
   // What the schedule inputs show now.
   core::ScheduleInputs CurrentScheduleInputs() const;
   QRadioButton* SuffixButton(core::ArchiveSuffix suffix) const;
-  void RadioUseNoneClick();
-  void radioNoneClick();
+  // A suffix button was checked: the number boxes' state and the file name follow.
+  void OnSuffixChanged();
+  // A schedule button was checked: Weekly with no day chosen takes the first day.
+  void OnScheduleModeChanged();
 
   const core::GlobalSettings& settings_;
   std::function<zip::DateTime()> clock_;
   std::string currentSavePath_;
   bool showing_ = false;
+
+  // The four group boxes.
+  QGroupBox *sourceGroup_, *destinationGroup_, *optionsGroup_, *scheduleGroup_;
+  // Source.
+  QListWidget *sources_, *exclusions_;
+  QCheckBox* includeSubfolders_;
+  QCheckBox *onlyNewerFiles_, *useLastBackupTime_;
+  QDateEdit* newerThanDate_;  // the newer-files threshold: its date and its time of day
+  QTimeEdit* newerThanTime_;
+  // Destination.
+  QLineEdit* prefix_;
+  QRadioButton *noSuffix_, *dateSuffix_, *numberSuffix_;
+  QSpinBox *nextNumber_, *numberStep_;
+  QLabel* numberStepLabel_;
+  QLineEdit* archivePath_;  // the next archive's path
+  QToolButton* chooseFolderButton_;
+  // Options.
+  QCheckBox* usePassword_;
+  QLineEdit *password_, *passwordAgain_;
+  QCheckBox* storePaths_;
+  QCheckBox* storeComment_;
+  QLineEdit* comment_;
+  QSlider* compressionLevel_;
+  QSpinBox* archivesToKeep_;
+  QCheckBox* verifyAfterBackup_;  // read the archive back after each backup
+  // Schedule.
+  QRadioButton *noScheduleMode_, *dailyAtMode_, *everyMinutesMode_, *weeklyMode_;
+  QTimeEdit* dailyTime_;
+  QSpinBox* everyMinutes_;
+  QLabel* minutesLabel_;
+  QComboBox* weekDay_;
 };
 
 }  // namespace gui

@@ -1,5 +1,5 @@
-// TFormWildcard: the editor of the saved wildcard list (one list for all projects, kept in the
-// Common section of project.ini). Only OK writes the list.
+// WildcardEditorDialog: the editor of the saved wildcard list (one list for all projects, kept in
+// the Common section of project.ini). Only OK writes the list.
 #pragma once
 
 #include <string>
@@ -16,27 +16,28 @@ namespace gui {
 // empty (saving then fails too, so nothing is written over the unreadable file).
 std::vector<std::string> StoredWildcards();
 
-class TFormWildcard : public QDialog {
+class WildcardEditorDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TFormWildcard(QWidget* parent = nullptr);
+  explicit WildcardEditorDialog(QWidget* parent = nullptr);
 
   // Loads the saved patterns into the list.
-  void FormCreate();
+  void LoadPatterns();
   // Appends the trimmed text of the edit unless it is empty or already listed (case ignored);
   // the edit is cleared whenever the text was not empty.
-  void SpNewClick();
+  void AddPattern();
   // Removes the selected pattern; "Please select a item by clicking" when none is selected.
-  void Button4Click();
-  void SpeedButton1Click();  // empties the list
-  void SpeedButton3Click();  // up
-  void SpeedButton2Click();  // down
+  void DeleteSelectedPattern();
+  void DeleteAllPatterns();
+  // Move the selected pattern up or down and keep it selected; nothing at either end.
+  void MovePatternUp();
+  void MovePatternDown();
   // Writes the list and closes with OK; a failed write is reported and the editor stays open.
-  void btnOkClick();
+  void SavePatterns();
 
  private:
-  QListWidget* listBox1_;
-  QLineEdit* edit1_;
+  QListWidget* patterns_;
+  QLineEdit* newPattern_;  // the pattern being typed
 };
 
 }  // namespace gui

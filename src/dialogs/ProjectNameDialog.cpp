@@ -1,5 +1,5 @@
 // The project name dialog of rename and copy.
-#include "dialogs/TFormRename.h"
+#include "dialogs/ProjectNameDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,8 @@
 
 namespace gui {
 
-TFormRename::TFormRename(const QString& caption, const QString& proposed, QWidget* parent)
+ProjectNameDialog::ProjectNameDialog(const QString& caption, const QString& proposed,
+                                     QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("TFormRename"));
   setWindowTitle(caption);
@@ -22,10 +23,10 @@ TFormRename::TFormRename(const QString& caption, const QString& proposed, QWidge
 
   auto* label = new QLabel(QStringLiteral("Please enter new project name"), this);
   label->setObjectName(QStringLiteral("Label1"));
-  editProjName_ = new QLineEdit(proposed, this);
-  editProjName_->setObjectName(QStringLiteral("EditProjName"));
-  editProjName_->setMinimumWidth(300);
-  editProjName_->selectAll();
+  name_ = new QLineEdit(proposed, this);
+  name_->setObjectName(QStringLiteral("EditProjName"));
+  name_->setMinimumWidth(300);
+  name_->selectAll();
   auto* ok = new QPushButton(QStringLiteral("&Ok"), this);
   ok->setObjectName(QStringLiteral("ButtonOk"));
   ok->setDefault(true);
@@ -39,16 +40,16 @@ TFormRename::TFormRename(const QString& caption, const QString& proposed, QWidge
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
-  layout->addWidget(editProjName_);
+  layout->addWidget(name_);
   layout->addSpacing(6);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(ok, &QPushButton::clicked, this, &TFormRename::ButtonOkClick);
+  connect(ok, &QPushButton::clicked, this, &ProjectNameDialog::AcceptName);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormRename::ButtonOkClick() {
+void ProjectNameDialog::AcceptName() {
   if (Name().empty()) {
     ShowMessage("Please enter project name", zip::MsgKind::Warning);
     return;
@@ -56,15 +57,15 @@ void TFormRename::ButtonOkClick() {
   accept();
 }
 
-std::string TFormRename::Name() const {
-  return zip::Trim(S(editProjName_->text()));
+std::string ProjectNameDialog::Name() const {
+  return zip::Trim(S(name_->text()));
 }
 
 std::optional<std::string> AskProjectName(QWidget* parent, const QString& caption,
                                           const std::string& proposed) {
-  TFormRename form(caption, Q(proposed), parent);
-  if (form.exec() != QDialog::Accepted) return std::nullopt;
-  return form.Name();
+  ProjectNameDialog dialog(caption, Q(proposed), parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Name();
 }
 
 }  // namespace gui

@@ -1,4 +1,4 @@
-// TRestoreTab: the Restore tab of the main window: the archives of a folder with their sort menu,
+// RestoreTab: the Restore tab of the main window: the archives of a folder with their sort menu,
 // the entries of the selected archive, the restore options, the restore command, and opening,
 // copying and deleting archive files.
 #pragma once
@@ -26,37 +26,38 @@ class QToolButton;
 
 namespace gui {
 
-class TRestoreTab : public QWidget {
+class RestoreTab : public QWidget {
   Q_OBJECT
  public:
-  TRestoreTab(RestoreTabHost& host, QWidget* parent = nullptr);
-  ~TRestoreTab() override;
+  RestoreTab(RestoreTabHost& host, QWidget* parent = nullptr);
+  ~RestoreTab() override;
 
   // Entering the tab: lists the current project's save folder and sets the default restore
   // folder from the project's first backup source.
-  void PageControl1Change();
+  void ShowProjectArchives();
   // Lists the archives of the folder field again (sorted, first one selected and listed).
   void Refresh();
   // The restore command: restores the archive of the current row after confirmation.
-  void SpRestoreClick();
+  void RestoreSelectedArchive();
   // When set, the pop-up item "Restore Zip File Selected to..." calls it instead of
-  // SpRestoreClick, so the main window's guards apply to both ways of starting a restore.
+  // RestoreSelectedArchive, so the main window's guards apply to both ways of starting a restore.
   std::function<void()> onRestoreRequested;
 
   // Shows the entries of the archive named name in the folder field's folder.
   void ListArchiveContents(const std::string& name);
   // Sorts the archive list by field in the held direction and lists the first archive.
   void SortArchiveList(int field);
-  // The sort items' handler: 100, 200, 300 choose the field, 400 ascending, 500 descending.
-  void PopupmenuAscClick(int tag);
-  // Brings the pop-up menu up to date before it opens.
-  void PopupMenuStringPopup();
+  // The sort items: holds field and direction in the settings, checks them in the menu and
+  // sorts the list.
+  void SetSortOrder(core::ArchiveSortField field, bool descending);
+  // Brings the archive list's pop-up menu up to date before it opens.
+  void UpdateArchiveMenu();
   // Opens the archive of the current row with its associated program.
-  void StringGridZipfilenameDblClick();
+  void OpenSelectedArchive();
   // Copies the archive of the current row into a chosen folder.
-  void MenuCopyClick();
+  void CopySelectedArchive();
   // Deletes the archives of the selected rows after a question, then lists the folder again.
-  void menuDeleteClick();
+  void DeleteSelectedArchives();
 
   // Replaces how an archive is opened (tests); empty restores the desktop's default.
   using FileOpener = std::function<void(const QString& path)>;
@@ -65,14 +66,17 @@ class TRestoreTab : public QWidget {
  private:
   void BuildFilesGroup(QWidget* parent);
   void BuildOptionsGroup(QWidget* parent);
-  void BuildPopupMenu();
+  void BuildArchiveMenu();
   void BrowseFolder(QLineEdit* field);
 
-  void StringGridZipfilenameSelectCell(int row);
+  // A row became current: lists its archive's entries.
+  void OnArchiveRowSelected(int row);
+  // The sort field held in the settings.
+  core::ArchiveSortField HeldSortField() const;
   std::vector<core::ArchiveFileRow> ArchiveRows() const;
   void ShowArchiveRows(const std::vector<core::ArchiveFileRow>& rows);
   void ShowEntryRows(const std::vector<core::ArchiveEntryRow>& rows);
-  // Shows in LabelArchiveState what is wrong with the archive (damage of the archive as a whole,
+  // Shows in archiveState_ what is wrong with the archive (damage of the archive as a whole,
   // entries a restore could not extract); hides it when nothing is.
   void ShowArchiveState(const std::vector<std::string>& damage,
                         const std::vector<zip::TEntryProblem>& problems);
@@ -88,38 +92,41 @@ class TRestoreTab : public QWidget {
   // Reads archive directories for the contents grid; kept so an unchanged archive is read once.
   zip::TZipReader listReader_;
   // Extracts; kept so a password given once serves later restores with a blank password field.
-  zip::TZipReader ZipReader1;
-  int selectDetached_ = 0;  // while above 0, row selections do not list contents
+  zip::TZipReader restoreReader_;
+  int selectDetached_ = 0;               // while above 0, row selections do not list contents
   bool listedWithoutEndRecord_ = false;  // the archive being listed has no end record
   bool restoring_ = false;
 
-  QLineEdit* DirectoryView = nullptr;
-  QToolButton* DirectoryViewButton = nullptr;
-  QTableWidget* StringGridZipfilename = nullptr;
-  QLabel* LabelZipNumber = nullptr;
-  QTableWidget* StringGrid1 = nullptr;
-  QLabel* LabelfileNumber = nullptr;
-  QLabel* LabelArchiveState = nullptr;
+  // The archive list: its folder, the archives, the entries of the current one.
+  QLineEdit* archiveFolder_ = nullptr;
+  QToolButton* archiveFolderButton_ = nullptr;
+  QTableWidget* archives_ = nullptr;
+  QLabel* archiveCount_ = nullptr;
+  QTableWidget* entries_ = nullptr;
+  QLabel* entryCount_ = nullptr;
+  QLabel* archiveState_ = nullptr;
 
-  QLineEdit* DirectoryRestore = nullptr;
-  QToolButton* DirectoryRestoreButton = nullptr;
-  QLineEdit* EditRestorePassword = nullptr;
+  // The restore options.
+  QLineEdit* restoreFolder_ = nullptr;
+  QToolButton* restoreFolderButton_ = nullptr;
+  QLineEdit* password_ = nullptr;
   QButtonGroup* overwriteGroup_ = nullptr;
-  QCheckBox* CheckBoxUseFolder = nullptr;
+  QCheckBox* useOriginalFolders_ = nullptr;
 
-  QMenu* PopupMenuString = nullptr;
-  QMenu* Sort1 = nullptr;
-  QAction* PupMenuByname = nullptr;
-  QAction* PupmenuBysize = nullptr;
-  QAction* PupMenuBydate = nullptr;
-  QAction* PopupmenuAsc = nullptr;
-  QAction* PopupmenuDesc = nullptr;
-  QAction* menuspe = nullptr;
-  QAction* OpenZipFile1 = nullptr;
-  QAction* MenuCopy = nullptr;
-  QAction* menuDelete = nullptr;
-  QAction* N5 = nullptr;
-  QAction* menuRestore = nullptr;
+  // The archive list's pop-up menu.
+  QMenu* archiveMenu_ = nullptr;
+  QMenu* sortMenu_ = nullptr;
+  QAction* byNameItem_ = nullptr;
+  QAction* bySizeItem_ = nullptr;
+  QAction* byDateItem_ = nullptr;
+  QAction* ascendingItem_ = nullptr;
+  QAction* descendingItem_ = nullptr;
+  QAction* fileItemsSeparator_ = nullptr;  // above the items that need an archive
+  QAction* openItem_ = nullptr;
+  QAction* copyItem_ = nullptr;
+  QAction* deleteItem_ = nullptr;
+  QAction* restoreSeparator_ = nullptr;  // above the restore item
+  QAction* restoreItem_ = nullptr;
 };
 
 }  // namespace gui

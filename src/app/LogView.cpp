@@ -1,5 +1,5 @@
 // The Log tab's grid.
-#include "app/TLogGrid.h"
+#include "app/LogView.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -8,7 +8,7 @@
 
 namespace gui {
 
-TLogGrid::TLogGrid(QWidget* parent) : QTableWidget(parent) {
+LogView::LogView(QWidget* parent) : QTableWidget(parent) {
   setObjectName("LogGrid");
   setColumnCount(5);
   setHorizontalHeaderLabels({"Date", "Operation", "Status", "Project", "Information"});
@@ -35,9 +35,11 @@ TLogGrid::TLogGrid(QWidget* parent) : QTableWidget(parent) {
   });
 }
 
-void TLogGrid::SetLogCount(int logCount) { setRowCount(core::EffectiveLogCount(logCount)); }
+void LogView::SetLogCount(int logCount) {
+  setRowCount(core::EffectiveLogCount(logCount));
+}
 
-void TLogGrid::ShowLog(const core::ActivityLog& log) {
+void LogView::ShowLog(const core::ActivityLog& log) {
   clearContents();
   const int rows = std::min<int>(rowCount(), static_cast<int>(log.rows.size()));
   for (int r = 0; r < rows; ++r) {

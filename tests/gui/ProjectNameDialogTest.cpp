@@ -5,17 +5,17 @@
 #include <QtTest>
 
 #include "DialogTestSupport.h"
-#include "dialogs/TFormRename.h"
+#include "dialogs/ProjectNameDialog.h"
 
-using gui::TFormRename;
+using gui::ProjectNameDialog;
 using testsupport::Child;
 
-class RenameDialogTest : public QObject {
+class ProjectNameDialogTest : public QObject {
   Q_OBJECT
  private slots:
   void refusesEmptyAndTrims() {
     testsupport::MessageRecorder boxes;
-    TFormRename form(gui::kCopyCaption, "Copy of Docs");
+    ProjectNameDialog form(gui::kCopyCaption, "Copy of Docs");
     QCOMPARE(form.windowTitle(), QString("Copy Project"));
     auto* edit = Child<QLineEdit>(&form, "EditProjName");
     QCOMPARE(edit->text(), QString("Copy of Docs"));
@@ -24,23 +24,23 @@ class RenameDialogTest : public QObject {
     QCOMPARE(boxes.Take(), std::vector<std::string>{"Please enter project name"});
     QCOMPARE(form.result(), int(QDialog::Rejected));
     edit->setText("  daily ");
-    form.ButtonOkClick();
+    form.AcceptName();
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(form.Name(), std::string("daily"));
   }
 
   void askReturnsNameOrNothing() {
-    testsupport::WhenModal<TFormRename>([](TFormRename* form) {
+    testsupport::WhenModal<ProjectNameDialog>([](ProjectNameDialog* form) {
       Child<QLineEdit>(form, "EditProjName")->setText(" Work ");
       Child<QPushButton>(form, "ButtonOk")->click();
     });
     QCOMPARE(gui::AskProjectName(nullptr, gui::kRenameCaption, "Docs"),
              std::optional<std::string>("Work"));
-    testsupport::WhenModal<TFormRename>(
-        [](TFormRename* form) { Child<QPushButton>(form, "ButtonCancel")->click(); });
+    testsupport::WhenModal<ProjectNameDialog>(
+        [](ProjectNameDialog* form) { Child<QPushButton>(form, "ButtonCancel")->click(); });
     QVERIFY(!gui::AskProjectName(nullptr, gui::kRenameCaption, "Docs"));
   }
 };
 
-QTEST_MAIN(RenameDialogTest)
-#include "RenameDialogTest.moc"
+QTEST_MAIN(ProjectNameDialogTest)
+#include "ProjectNameDialogTest.moc"

@@ -1,0 +1,164 @@
+// The main window's schedule timer, scheduling switch and tray icon with its menu.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/MainWindow.h"
+#include "core/IniFile.h"
+#include "dialogs/GuiText.h"
+#include "dialogs/Help.h"
+#include "zip/Prompts.h"
+
+namespace gui {
+
+namespace {
+constexpr int kHelpMainWindow = 1;
+}
+
+void MainWindow::BuildTray() {
+  trayMenu_ = new QMenu(this);
+  trayMenu_->setObjectName("PopupMenu2");
+  QAction* open = trayMenu_->addAction("Open main window");
+  open->setObjectName("OpenMainWindow1");
+  trayMenu_->addSeparator();
+  schedulingItem_ = trayMenu_->addAction("Disabled all scheduling");
+  schedulingItem_->setObjectName("menuEnDis");
+  backupMenu_ = trayMenu_->addMenu("Backup Project");
+  backupMenu_->setObjectName("menuBackup");
+  trayMenu_->addSeparator();
+  QAction* help = trayMenu_->addAction("Help...              F1");
+  help->setObjectName("Help3");
+  QAction* exit = trayMenu_->addAction("E&xit");
+  exit->setObjectName("Exit1");
+  connect(open, &QAction::triggered, this, [this] { BringToFront(); });
+  connect(schedulingItem_, &QAction::triggered, this, [this] { ToggleScheduling(); });
+  connect(help, &QAction::triggered, this, [] { ShowHelp(kHelpMainWindow); });
+  connect(exit, &QAction::triggered, this, [this] { Exit(); });
+
+  trayIcon_ = new QSystemTrayIcon(this);
+  trayIcon_->setObjectName("RxTrayIcon1");
+  trayIcon_->setToolTip("Tessaly VIR Ovaruz. Right-click to backup");
+  trayIcon_->setContextMenu(trayMenu_);
+  trayIcon_->setIcon(QIcon(":/icons/forauto.svg"));
+  connect(trayIcon_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) BringToFront();
+          });
+  if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon_->show();
+}
+
+void MainWindow::RefreshSchedule() {
+  scheduleTimer_->stop();
+  const core::IniDocument ini = core::IniFile(folder_.ProjectIni()).Load();
+  const QIcon clock(":/icons/clock.svg");
+  const QList<QAction*> items = backupMenu_->actions();
+  for (int i = 0; i < items.size() && i < projectBox_->count(); ++i) {
+    const bool scheduled = core::IsProjectScheduled(ini, S(projectBox_->itemText(i)));
+    items[i]->setIcon(scheduled ? clock : QIcon());
+    projectBox_->setItemIcon(i, scheduled ? clock : QIcon());
+  }
+  // Unchanged schedules keep their due times: a project that ran today must not run again
+  // because another one was saved. An empty table is kept too, so that a project scheduled
+  // again later starts afresh rather than from a stale entry.
+  scheduleTable_ = core::RebuildScheduleTable(scheduleTable_, settings_.projects, ini, Now());
+  if (scheduleTable_.empty()) return;
+  scheduleTimer_->start();
+}
+
+void MainWindow::OnScheduleTick() {
+  core::TickGate gate;
+  gate.schedulingEnabled = schedulingSwitch_->isChecked();
+  gate.editMode = editMode_;
+  gate.runBusy = busy_ || runStarting_ || closeAfterRun_;
+  core::RunScheduleTick(
+      scheduleTable_, gate, [this] { return Now(); }, settings_.projects,
+      settings_.promptBeforeBackup,
+      [this](const std::string& project) {
+        MakeProjectCurrent(project);
+        return StartBackup() != core::BackupOutcome::Invalid;
+      });
+}
+
+void MainWindow::OnSchedulingSwitched() {
+  if (!schedulingSwitch_->isChecked() &&
+      zip::ShowMessageBox("Do you want to disable all scheduling?", S(windowTitle()),
+                          zip::MsgKind::Warning, zip::MsgButtons::YesNo) != zip::MsgResult::Yes)
+    schedulingSwitch_->setChecked(true);
+  ShowSchedulingState();
+}
+
+void MainWindow::ToggleScheduling() {
+  schedulingSwitch_->setChecked(!schedulingSwitch_->isChecked());
+  OnSchedulingSwitched();
+}
+
+void MainWindow::ShowSchedulingState() {
+  const bool on = schedulingSwitch_->isChecked();
+  const QString text = on ? "Enabled Scheduling" : "Disabled Scheduling";
+  schedulingSwitch_->setToolTip(text);
+  schedulingItem_->setText(text);
+  const QIcon icon(on ? ":/icons/forauto.svg" : ":/icons/fornormal.svg");
+  schedulingSwitch_->setIcon(icon);
+  QApplication::setWindowIcon(icon);
+  setWindowIcon(icon);
+  trayIcon_->setIcon(icon);
+}
+
+void MainWindow::RebuildBackupMenu() {
+  backupMenu_->clear();
+  for (int i = 0; i < projectBox_->count(); ++i) {
+    const std::string name = S(projectBox_->itemText(i));
+    QAction* item = backupMenu_->addAction(Q(name));
+    connect(item, &QAction::triggered, this,
+            [this, name] { Guarded([this, name] { BackupFromTray(name); }); });
+  }
+  ApplyControlStates();
+}
+
+void MainWindow::MakeProjectCurrent(const std::string& project) {
+  // Loaded from the file even when it is current already: another program may have moved its
+  // running number on.
+  loadingBox_ = true;
+  projectBox_->setCurrentIndex(projectBox_->findText(Q(project), Qt::MatchFixedString));
+  loadingBox_ = false;
+  LoadCurrentProject();
+}
+
+void MainWindow::BackupFromTray(const std::string& project) {
+  if (busy_ || runStarting_) return;
+  if (editMode_) {
+    // Loading the chosen project would throw the unsaved edits away.
+    zip::ShowMessageBox("Please save or cancel the project being edited first.", S(windowTitle()),
+                        zip::MsgKind::Information, zip::MsgButtons::OK);
+    return;
+  }
+  MakeProjectCurrent(project);
+  StartBackup();
+}
+
+void MainWindow::BringToFront() {
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized)) return;
+  if (startMinimized_) {
+    startMinimized_ = false;
+    return;
+  }
+  // Without a tray the taskbar button is the only way back, so it stays.
+  if (QSystemTrayIcon::isSystemTrayAvailable() && trayIcon_->isVisible())
+    QTimer::singleShot(0, this, [this] { hide(); });
+}
+
+}  // namespace gui
