@@ -3,14 +3,15 @@
 # Works as root and through sudo. Usage: scripts/deps.sh [build|package|test]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev qt6-base-dev libqt6svg6)
+packages=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libssl-dev qt6-base-dev
+  libqt6svg6)
 # The Debian package: icons rendered, libraries found by dpkg-shlibdeps, and its checks.
 packaging=(librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian man-db bash-completion)
 case "${1:-build}" in
   package) packages+=("${packaging[@]}") ;;
   test)
     packages+=(libgtest-dev zip unzip 7zip libarchive-tools python3 xvfb xauth clang
-      libclang-rt-14-dev "${packaging[@]}")
+      libclang-rt-14-dev clang-format "${packaging[@]}")
     ;;
 esac
 

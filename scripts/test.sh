@@ -4,6 +4,8 @@
 # the reader for a bounded time (OVARUZ_FUZZ_SECONDS, default 60), and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The layering of #include lines, before anything is installed or built.
+bash scripts/check-includes.sh
 bash scripts/deps.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -2,6 +2,10 @@
 #include "core/GlobalSettings.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
 
 #include "core/IniFile.h"
 #include "zip/Text.h"
@@ -14,9 +18,76 @@ constexpr const char* kSection = kCommonSection;
 
 void WriteProjectList(IniDocument& doc, std::vector<std::string> projects) {
   SortProjectNames(projects);
-  doc.WriteInteger(kSection, "Project Count", static_cast<int>(projects.size()));
+  doc.WriteInteger(kSection, kKeyProjectCount, static_cast<int>(projects.size()));
   for (std::size_t i = 0; i < projects.size(); ++i)
-    doc.WriteString(kSection, "Count" + std::to_string(i), projects[i]);
+    doc.WriteString(kSection, kKeyProjectWord + std::to_string(i), projects[i]);
+}
+
+// How one key of the Common section takes its value from the held settings.
+struct SettingWriter {
+  const char* key;
+  void (*write)(IniDocument& doc, const char* key, const GlobalSettings& s);
+};
+
+template <bool GlobalSettings::*Field>
+void WriteBoolField(IniDocument& doc, const char* key, const GlobalSettings& s) {
+  doc.WriteBool(kSection, key, s.*Field);
+}
+
+template <int GlobalSettings::*Field>
+void WriteIntegerField(IniDocument& doc, const char* key, const GlobalSettings& s) {
+  doc.WriteInteger(kSection, key, s.*Field);
+}
+
+void WriteLastProject(IniDocument& doc, const char* key, const GlobalSettings& s) {
+  doc.WriteString(kSection, key, s.currentProject);
+}
+
+void WriteProjects(IniDocument& doc, const char*, const GlobalSettings& s) {
+  WriteProjectList(doc, s.projects);
+}
+
+void WriteByField(IniDocument& doc, const char* key, const GlobalSettings& s) {
+  doc.WriteInteger(kSection, key, s.byField == 0 ? 0 : s.byField == 1 ? 1 : 2);
+}
+
+void WriteSort(IniDocument& doc, const char* key, const GlobalSettings& s) {
+  doc.WriteInteger(kSection, key, s.sortDescending ? 1 : 0);
+}
+
+// Every key a save may write. Project Count stands for the whole list: the count and Count0..
+constexpr SettingWriter kSettingWriters[] = {
+    {kKeyAutoRun, WriteBoolField<&GlobalSettings::autoRun>},
+    {kKeyIsMinimized, WriteBoolField<&GlobalSettings::isMinimized>},
+    {kKeyIsAppend0, WriteBoolField<&GlobalSettings::isAppend0>},
+    {kKeyWidth, WriteIntegerField<&GlobalSettings::width>},
+    {kKeyIsOverWrite, WriteBoolField<&GlobalSettings::isOverWrite>},
+    {kKeyPromptBeforeBackup, WriteBoolField<&GlobalSettings::promptBeforeBackup>},
+    {kKeyLastProject, WriteLastProject},
+    {kKeyProjectCount, WriteProjects},
+    {kKeyByField, WriteByField},
+    {kKeySort, WriteSort},
+    {kKeyLogCount, WriteIntegerField<&GlobalSettings::logCount>},
+    {kKeyEnableSchedule, WriteBoolField<&GlobalSettings::enableSchedule>},
+    {kKeyVerifyNewProjects, WriteBoolField<&GlobalSettings::verifyNewProjects>},
+};
+
+// Writes the given keys from the held settings, in the given order, in one replacement of
+// project.ini. A key without a writer is a programming error (std::logic_error, nothing written).
+void WriteSettings(const DataFolder& folder, const GlobalSettings& s,
+                   std::initializer_list<const char*> keys) {
+  std::vector<const SettingWriter*> writers;
+  for (const char* key : keys) {
+    auto found = std::find_if(
+        std::begin(kSettingWriters), std::end(kSettingWriters),
+        [&](const SettingWriter& writer) { return std::string_view(writer.key) == key; });
+    if (found == std::end(kSettingWriters))
+      throw std::logic_error(std::string("No writer for the setting ") + key);
+    writers.push_back(&*found);
+  }
+  IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
+    for (const SettingWriter* writer : writers) writer->write(doc, writer->key, s);
+  });
 }
 
 }  // namespace
@@ -37,52 +108,37 @@ std::string ChooseCurrentProject(const std::vector<std::string>& projects,
 GlobalSettings LoadGlobalSettings(const DataFolder& folder, const GlobalSettings& previous) {
   IniDocument doc = IniFile(folder.ProjectIni()).Load();
   GlobalSettings s = previous;
-  s.promptBeforeBackup = doc.ReadBool(kSection, "PromptBeforeBackup", false);
-  s.projects = doc.ReadList(kSection, "Count", 0, doc.ReadInteger(kSection, "Project Count", 0));
+  s.promptBeforeBackup = doc.ReadBool(kSection, kKeyPromptBeforeBackup, false);
+  s.projects =
+      doc.ReadList(kSection, kKeyProjectWord, 0, doc.ReadInteger(kSection, kKeyProjectCount, 0));
   SortProjectNames(s.projects);
-  s.currentProject = ChooseCurrentProject(s.projects, doc.ReadString(kSection, "Last Project"));
-  int byField = doc.ReadInteger(kSection, "By Field", 2);
+  s.currentProject = ChooseCurrentProject(s.projects, doc.ReadString(kSection, kKeyLastProject));
+  int byField = doc.ReadInteger(kSection, kKeyByField, 2);
   if (byField >= 0 && byField <= 2) s.byField = byField;
-  int sort = doc.ReadInteger(kSection, "Sort", 0);
+  int sort = doc.ReadInteger(kSection, kKeySort, 0);
   if (sort == 0 || sort == 1) s.sortDescending = sort == 1;
-  s.autoRun = doc.ReadBool(kSection, "Auto Run", false);
-  s.isMinimized = doc.ReadBool(kSection, "Is Minimized", false);
-  s.isAppend0 = doc.ReadBool(kSection, "Is Append 0", false);
-  s.width = doc.ReadInteger(kSection, "Width", 2);
-  s.isOverWrite = doc.ReadBool(kSection, "IsOverWrite", false);
-  s.logCount = std::clamp(doc.ReadInteger(kSection, "Log Count", 50), kMinLogCount, kMaxLogCount);
-  s.enableSchedule = doc.ReadBool(kSection, "Enable schedule", true);
+  s.autoRun = doc.ReadBool(kSection, kKeyAutoRun, false);
+  s.isMinimized = doc.ReadBool(kSection, kKeyIsMinimized, false);
+  s.isAppend0 = doc.ReadBool(kSection, kKeyIsAppend0, false);
+  s.width = doc.ReadInteger(kSection, kKeyWidth, 2);
+  s.isOverWrite = doc.ReadBool(kSection, kKeyIsOverWrite, false);
+  s.logCount = std::clamp(doc.ReadInteger(kSection, kKeyLogCount, 50), kMinLogCount, kMaxLogCount);
+  s.enableSchedule = doc.ReadBool(kSection, kKeyEnableSchedule, true);
   s.verifyNewProjects = doc.ReadBool(kSection, kKeyVerifyNewProjects, true);
   return s;
 }
 
 void SaveGlobalSettings(const DataFolder& folder, const GlobalSettings& s) {
   if (s.projects.empty()) return;
-  IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
-    doc.WriteBool(kSection, "Is Append 0", s.isAppend0);
-    doc.WriteInteger(kSection, "Width", s.width);
-    doc.WriteBool(kSection, "IsOverWrite", s.isOverWrite);
-    doc.WriteBool(kSection, "PromptBeforeBackup", s.promptBeforeBackup);
-    doc.WriteString(kSection, "Last Project", s.currentProject);
-    WriteProjectList(doc, s.projects);
-    doc.WriteInteger(kSection, "By Field", s.byField == 0 ? 0 : s.byField == 1 ? 1 : 2);
-    doc.WriteInteger(kSection, "Sort", s.sortDescending ? 1 : 0);
-    doc.WriteInteger(kSection, "Log Count", s.logCount);
-    doc.WriteBool(kSection, "Enable schedule", s.enableSchedule);
-  });
+  WriteSettings(folder, s,
+                {kKeyIsAppend0, kKeyWidth, kKeyIsOverWrite, kKeyPromptBeforeBackup, kKeyLastProject,
+                 kKeyProjectCount, kKeyByField, kKeySort, kKeyLogCount, kKeyEnableSchedule});
 }
 
 void SavePreferences(const DataFolder& folder, const GlobalSettings& s) {
-  IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
-    doc.WriteBool(kSection, "Auto Run", s.autoRun);
-    doc.WriteBool(kSection, "Is Minimized", s.isMinimized);
-    doc.WriteBool(kSection, "Is Append 0", s.isAppend0);
-    doc.WriteInteger(kSection, "Width", s.width);
-    doc.WriteBool(kSection, "IsOverWrite", s.isOverWrite);
-    doc.WriteBool(kSection, "PromptBeforeBackup", s.promptBeforeBackup);
-    doc.WriteInteger(kSection, "Log Count", s.logCount);
-    doc.WriteBool(kSection, kKeyVerifyNewProjects, s.verifyNewProjects);
-  });
+  WriteSettings(folder, s,
+                {kKeyAutoRun, kKeyIsMinimized, kKeyIsAppend0, kKeyWidth, kKeyIsOverWrite,
+                 kKeyPromptBeforeBackup, kKeyLogCount, kKeyVerifyNewProjects});
 }
 
 void SaveProjectList(const DataFolder& folder, const std::vector<std::string>& projects) {
@@ -91,14 +147,15 @@ void SaveProjectList(const DataFolder& folder, const std::vector<std::string>& p
 
 std::vector<std::string> LoadWildcards(const DataFolder& folder) {
   IniDocument doc = IniFile(folder.ProjectIni()).Load();
-  return doc.ReadList(kSection, "Wildcard", 0, doc.ReadInteger(kSection, "Wildcard Total", 0));
+  return doc.ReadList(kSection, kKeyWildcardWord, 0,
+                      doc.ReadInteger(kSection, kKeyWildcardTotal, 0));
 }
 
 void SaveWildcards(const DataFolder& folder, const std::vector<std::string>& patterns) {
   IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
-    doc.WriteInteger(kSection, "Wildcard Total", static_cast<int>(patterns.size()));
+    doc.WriteInteger(kSection, kKeyWildcardTotal, static_cast<int>(patterns.size()));
     for (std::size_t i = 0; i < patterns.size(); ++i)
-      doc.WriteString(kSection, "Wildcard" + std::to_string(i), patterns[i]);
+      doc.WriteString(kSection, kKeyWildcardWord + std::to_string(i), patterns[i]);
   });
 }
 

@@ -14,8 +14,24 @@ inline constexpr const char* kCommonSection = "Common";
 // file) are brought into it when read.
 inline constexpr int kMinLogCount = 10;
 inline constexpr int kMaxLogCount = 200;
+// Key names of the Common section.
+inline constexpr const char* kKeyProjectCount = "Project Count";
+inline constexpr const char* kKeyProjectWord = "Count";  // Count0, Count1, ...: the project names
+inline constexpr const char* kKeyLastProject = "Last Project";
+inline constexpr const char* kKeyByField = "By Field";
+inline constexpr const char* kKeySort = "Sort";
+inline constexpr const char* kKeyAutoRun = "Auto Run";
+inline constexpr const char* kKeyIsMinimized = "Is Minimized";
+inline constexpr const char* kKeyIsAppend0 = "Is Append 0";
+inline constexpr const char* kKeyWidth = "Width";
+inline constexpr const char* kKeyIsOverWrite = "IsOverWrite";
+inline constexpr const char* kKeyPromptBeforeBackup = "PromptBeforeBackup";
+inline constexpr const char* kKeyLogCount = "Log Count";
+inline constexpr const char* kKeyEnableSchedule = "Enable schedule";
 // Whether the projects the wizard makes verify their archives (on when missing).
 inline constexpr const char* kKeyVerifyNewProjects = "Verify new projects";
+inline constexpr const char* kKeyWildcardTotal = "Wildcard Total";
+inline constexpr const char* kKeyWildcardWord = "Wildcard";  // Wildcard0, Wildcard1, ...
 
 struct GlobalSettings {
   std::vector<std::string> projects;  // sorted without regard to case

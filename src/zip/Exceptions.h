@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace zip {
 
@@ -15,6 +16,11 @@ class Exception : public std::runtime_error {
   explicit Exception(const std::string& message, int err = 0)
       : std::runtime_error(message), errno_(err) {}
   int Errno() const { return errno_; }
+  // The cause as an error code: the errno in std::generic_category(), so that it compares equal
+  // to std::errc values; an empty code (false) when there is no errno.
+  std::error_code Code() const {
+    return errno_ == 0 ? std::error_code() : std::error_code(errno_, std::generic_category());
+  }
 
  private:
   int errno_;
