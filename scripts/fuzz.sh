@@ -55,6 +55,11 @@ if command -v zip >/dev/null; then
     zip -q -z "$corpus/made-deflated.zip" <<<"an archive comment" &&
     zip -q -fd - a.txt >"$corpus/made-streamed.zip") || true
 fi
+# AES entries with the fuzzer's password, so that inputs reach decryption and authentication.
+if command -v 7zz >/dev/null; then
+  (cd "$seeds/src" && 7zz a -tzip -mem=AES256 -ppw "$corpus/made-aes256.zip" . >/dev/null &&
+    7zz a -tzip -mem=AES128 -mx=0 -ppw "$corpus/made-aes128-stored.zip" . >/dev/null) || true
+fi
 if command -v python3 >/dev/null; then
   python3 - "$corpus" <<'PY' || true
 import io, sys, zipfile

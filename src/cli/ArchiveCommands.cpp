@@ -120,7 +120,7 @@ int ListCommand(const std::vector<std::string>& argv, std::ostream& out, std::os
         std::snprintf(crc, sizeof crc, "%08x", e.CRC32);
         out << StoredName(e) << '\t' << e.UncompressedSize << '\t' << e.CompressedSize << '\t'
             << e.CompressionMethod << '\t' << crc << '\t' << FormatDos(e.DateTime) << '\t'
-            << (e.IsEncrypted() ? 1 : 0) << '\n';
+            << zip::EncryptionName(e.Encryption()) << '\n';
       }
       return 0;
     }

@@ -14,6 +14,7 @@
 #include "cli/Args.h"
 #include "cli/Signals.h"
 #include "core/RunHooks.h"
+#include "zip/Encryption.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/MatchWildcard.h"
@@ -115,7 +116,7 @@ bool AnythingToStore(const std::vector<std::string>& items, const zip::TZipWrite
 int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
   Args args(argv,
             {"--level", "--relative", "--exclude", "--store", "--password", "--password-file",
-             "--comment", "--action", "--blocks"},
+             "--comment", "--action", "--blocks", "--encryption"},
             {"--recurse", "--paths", "--volumes", "--dirs", "--symlinks"});
   if (args.Positional().empty()) throw UsageError("create needs ARCHIVE");
   const std::string archive = args.Positional()[0];
@@ -154,6 +155,15 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     writer.SetMultiMode(zip::mmBlocks);
   }
   std::string password = PasswordOf(args);
+  // With a password, AES-256 unless the traditional cipher (or another key length) is asked for.
+  writer.Encryption = zip::EncryptionMethod::Aes256;
+  if (auto name = args.Value("--encryption")) {
+    const auto method = zip::EncryptionFromName(*name);
+    if (!method || *method == zip::EncryptionMethod::None)
+      throw UsageError("unknown encryption '" + *name + "' (aes256, aes192, aes128 or zipcrypto)");
+    if (password.empty()) throw UsageError("--encryption needs --password or --password-file");
+    writer.Encryption = *method;
+  }
   const std::vector<std::string> items =
       FoldersAsPatterns({args.Positional().begin() + 1, args.Positional().end()}, writer.RootDir(),
                         writer.StoreSymlinks);

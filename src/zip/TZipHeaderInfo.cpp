@@ -75,6 +75,34 @@ bool LocalTimeField(const TZipHeaderInfo& e) {
   return TimeFits(e.UtcModTime) && e.LocalExtraLength == 0;
 }
 
+// The AES field of an extra block; nothing when there is none or it is too short.
+std::optional<AesExtraField> AesFieldOf(std::string_view extra) {
+  const auto body = FindExtraField(extra, kAesExtraId);
+  if (!body || body->size() < 7) return std::nullopt;
+  ByteReader f(body->data(), body->size());
+  AesExtraField aes;
+  aes.version = f.U16();
+  f.Skip(2);  // vendor "AE"
+  aes.strength = f.U8();
+  aes.method = f.U16();
+  return aes;
+}
+
+// The local header gets the AES field under the same rule as the time field.
+bool LocalAesField(const TZipHeaderInfo& e) {
+  return e.Aes && e.LocalExtraLength == 0;
+}
+
+void WriteAesField(ByteWriter& w, const AesExtraField& aes) {
+  w.U16(kAesExtraId);
+  w.U16(7);
+  w.U16(aes.version);
+  w.U8('A');
+  w.U8('E');
+  w.U8(aes.strength);
+  w.U16(aes.method);
+}
+
 void WriteTimestampField(ByteWriter& w, std::int64_t t) {
   w.U16(kExtendedTimestampId);
   w.U16(5);
@@ -131,6 +159,7 @@ void TZipHeaderInfo::Clear() {
   ExtractMark = EntryState = Selected = 0;
   LocalZip64 = false;
   UtcModTime.reset();
+  Aes.reset();
   fileName_.clear();
   directory_.clear();
   comment_.reset();
@@ -160,6 +189,7 @@ void TZipHeaderInfo::Assign(const TZipHeaderInfo& s) {
   Selected = s.Selected;
   LocalZip64 = s.LocalZip64;
   UtcModTime = s.UtcModTime;
+  Aes = s.Aes;
   SetFileName(s.fileName_);
   SetDirectory(s.directory_);
   if (s.FileCommentLength != 0 && s.comment_) comment_ = s.comment_;
@@ -201,7 +231,25 @@ void TZipHeaderInfo::SplitName(const std::string& name) {
 
 std::int64_t TZipHeaderInfo::LocalSize() const {
   return kLocalHeaderSize + FileNameLength + LocalExtraLength + (LocalZip64 ? 20 : 0) +
-         (LocalTimeField(*this) ? kTimestampFieldSize : 0);
+         (LocalTimeField(*this) ? kTimestampFieldSize : 0) +
+         (LocalAesField(*this) ? kAesExtraSize : 0);
+}
+
+EncryptionMethod TZipHeaderInfo::Encryption() const {
+  if (!IsEncrypted()) return EncryptionMethod::None;
+  if (Flag & 0x0040) return EncryptionMethod::Other;
+  if (CompressionMethod != kMethodAes) return EncryptionMethod::ZipCrypto;
+  if (!Aes) return EncryptionMethod::Other;
+  switch (Aes->strength) {
+    case 1:
+      return EncryptionMethod::Aes128;
+    case 2:
+      return EncryptionMethod::Aes192;
+    case 3:
+      return EncryptionMethod::Aes256;
+    default:
+      return EncryptionMethod::Other;
+  }
 }
 
 std::int64_t TZipHeaderInfo::CentralSize() const {
@@ -234,9 +282,10 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
   w.U32(LocalZip64 ? kZip64Marker32 : Clip32(CompressedSize));
   w.U32(LocalZip64 ? kZip64Marker32 : Clip32(UncompressedSize));
   w.U16(static_cast<std::uint16_t>(name.size()));
-  const bool timeField = LocalTimeField(*this);
+  const bool timeField = LocalTimeField(*this), aesField = LocalAesField(*this);
   w.U16(static_cast<std::uint16_t>(LocalExtraLength + (LocalZip64 ? 20 : 0) +
-                                   (timeField ? kTimestampFieldSize : 0)));
+                                   (timeField ? kTimestampFieldSize : 0) +
+                                   (aesField ? kAesExtraSize : 0)));
   w.Bytes(name);
   if (LocalZip64) {
     w.U16(kZip64ExtraId);
@@ -245,6 +294,7 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
     w.U64(static_cast<std::uint64_t>(CompressedSize));
   }
   if (timeField) WriteTimestampField(w, *UtcModTime);
+  if (aesField) WriteAesField(w, *Aes);
   stream.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
 }
 
@@ -264,6 +314,7 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) const {
     if (bigD) extra.U32(DiskNumberStart);
   }
   if (TimeFits(UtcModTime)) WriteTimestampField(extra, *UtcModTime);
+  if (Aes) WriteAesField(extra, *Aes);
   bool zip64 = bigU || bigC || bigO || bigD;
   ByteWriter w;
   w.U32(kCentralHeaderSignature);
@@ -335,6 +386,7 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream*& stream, const TNextVolumeFu
                    disk == kZip64Marker16},
                   *this);
   UtcModTime = UtcModTimeOf(extra);
+  Aes = AesFieldOf(extra);
   SplitName(decoded);
   comment_.reset();
   FileCommentLength = commentLen;
@@ -375,6 +427,7 @@ bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
   LocalExtraLength = extraLen;
   LocalZip64 = false;  // the ZIP64 extra, if any, is counted in LocalExtraLength here
   UtcModTime = UtcModTimeOf(extra);
+  Aes = AesFieldOf(extra);
   FileCommentLength = 0;
   DiskNumberStart = 0;
   InternalAttributes = 0;

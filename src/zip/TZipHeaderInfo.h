@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "zip/Encryption.h"
+
 namespace zip {
 
 class TStream;
@@ -53,6 +55,9 @@ class TZipHeaderInfo {
   // When set (and within the field's signed 32 bits), both headers are written with an extended
   // timestamp field; the local one only when the caller writes no extra bytes of its own.
   std::optional<std::int64_t> UtcModTime;
+  // The AES extra field (0x9901) of an AES entry, read from its central header (or local header)
+  // and written to both: the headers then carry method 99, and the data's real method is here.
+  std::optional<AesExtraField> Aes;
 
   // Sets the initial values: version 20/20, method 8, CRC 0xFFFFFFFF, internal attributes 1,
   // external attributes 0x20, everything else 0 or empty.
@@ -74,6 +79,9 @@ class TZipHeaderInfo {
 
   bool HasComment() const { return FileCommentLength != 0; }
   bool IsEncrypted() const { return Flag & 0x0001; }
+  // How the entry is encrypted: None, ZipCrypto, AES of the field's key strength, or Other
+  // (strong encryption, or method 99 without a usable AES field).
+  EncryptionMethod Encryption() const;
   bool HasDataDescriptor() const { return Flag & 0x0008; }
   int Host() const { return VersionMadeBy >> 8; }
   // Bytes of the local header with name and extra field, and of the central header.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "zip/AesEntry.h"
 #include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
@@ -82,11 +83,11 @@ std::string MethodText(int method) {
   return std::to_string(method);
 }
 
-// "AES-128", "AES-192" or "AES-256" from the AES extra field (0x9901) of the local header at
-// offset; "AES" when it cannot be read. The stream position is kept.
-std::string AesName(TStream& s, std::int64_t offset) {
+// The AES extra field (0x9901) of the local header at offset; nothing when it cannot be read.
+// The stream position is kept.
+std::optional<AesExtraField> LocalAesFieldAt(TStream& s, std::int64_t offset) {
   const std::int64_t back = s.Position();
-  std::string name = "AES";
+  std::optional<AesExtraField> field;
   std::uint8_t raw[kLocalHeaderSize];
   if (offset >= 0 && offset <= s.Size() - kLocalHeaderSize) {
     s.Seek(offset, soBeginning);
@@ -98,16 +99,20 @@ std::string AesName(TStream& s, std::int64_t offset) {
       s.Seek(nameLen, soCurrent);
       if (s.Read(extra.data(), extraLen) == extraLen) {
         // Vendor version (2), vendor "AE" (2), key strength (1), the real method (2).
-        const auto body = FindExtraField(extra, 0x9901);
+        const auto body = FindExtraField(extra, kAesExtraId);
         if (body && body->size() >= 7) {
-          const int strength = static_cast<std::uint8_t>((*body)[4]);
-          if (strength >= 1 && strength <= 3) name = "AES-" + std::to_string(64 + 64 * strength);
+          ByteReader f(body->data(), body->size());
+          field.emplace();
+          field->version = f.U16();
+          f.Skip(2);
+          field->strength = f.U8();
+          field->method = f.U16();
         }
       }
     }
   }
   s.Seek(back, soBeginning);
-  return name;
+  return field;
 }
 
 // Shows the busy cursor for a scope.
@@ -467,13 +472,25 @@ std::string TZipReader::LastVolumeOfSet() const {
   return last;
 }
 
+std::optional<AesExtraField> TZipReader::AesFieldFor(const TZipHeaderInfo& e) {
+  if (e.Aes) return e.Aes;
+  if (!archive_ || (multiMode_ != mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart)))
+    return std::nullopt;
+  return LocalAesFieldAt(*archive_, e.LocalHeaderOffset);
+}
+
 std::string TZipReader::UnsupportedReason(const TZipHeaderInfo& e) {
   if (e.IsEncrypted() && (e.Flag & 0x0040))
     return "unsupported encryption: PKWARE strong encryption";
-  if (e.IsEncrypted() && e.CompressionMethod == 99)
-    return "unsupported encryption: " +
-           (archive_ ? AesName(*archive_, e.LocalHeaderOffset) : std::string("AES"));
-  switch (e.CompressionMethod) {
+  std::uint16_t method = e.CompressionMethod;
+  if (e.IsEncrypted() && method == kMethodAes) {
+    const std::optional<AesExtraField> aes = AesFieldFor(e);
+    if (!aes || AesKeySize(aes->strength) == 0)
+      return "unsupported encryption: AES" +
+             (aes ? " of key strength " + std::to_string(aes->strength) : std::string());
+    method = aes->method;
+  }
+  switch (method) {
     case kMethodStored:
     case 1:
     case 2:
@@ -484,7 +501,7 @@ std::string TZipReader::UnsupportedReason(const TZipHeaderInfo& e) {
     case kMethodDeflated:
       return {};
     default:
-      return "unsupported method: " + MethodText(e.CompressionMethod);
+      return "unsupported method: " + MethodText(method);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "zip/TZipHeaderInfo.h"
 
 namespace zip {
+
+class AesEntryCipher;
 
 enum TUZOverwriteMode : int { Prompt = 0, Always = 1, Never = 2, ifNewer = 3, ifOlder = 4 };
 enum TIncompleteZipMode : int { izAssumeMulti = 0, izAssumeBad = 1, izAssumeNotAZip = 2 };
@@ -224,10 +227,19 @@ class TZipReader : public TZipCipher {
   // name.001): the set's last volume to read instead. Empty when the name is no volume name;
   // throws EMissingVolume naming the first volume that is not there.
   std::string LastVolumeOfSet() const;
-  // Why entry e cannot be decoded here, or empty: "unsupported encryption: AES-256" (also
-  // PKWARE strong encryption) for an encrypted entry, "unsupported method: 9 (Deflate64)". Reads
-  // the entry's local header for the AES key strength; the archive position is kept.
+  // Why entry e cannot be decoded here, or empty: "unsupported encryption: PKWARE strong
+  // encryption", an AES entry without a known key strength, "unsupported method: 9 (Deflate64)"
+  // (for an AES entry, the method its AES field names).
   std::string UnsupportedReason(const TZipHeaderInfo& e);
+  // The AES field of an entry: from its central header, else from its local header (when it lies
+  // on the open volume; the archive position is kept).
+  std::optional<AesExtraField> AesFieldFor(const TZipHeaderInfo& e);
+  // With the archive at an AES entry's data: reads its salt and verification value and derives
+  // the keys from Password into aes, lowering remaining to the encrypted bytes alone. BadPassword
+  // when the verification value differs; Damaged when the entry is too short to be one.
+  enum class AesOpening { Ok, BadPassword, Damaged };
+  AesOpening OpenAesEntry(const AesExtraField& field, std::int64_t& remaining,
+                          std::unique_ptr<AesEntryCipher>& aes);
   void BuildSortedView(TZipSortMode mode);
   void FreeDirectory();
   std::string ReadCommentAt(std::int64_t offset, std::size_t length);
@@ -244,12 +256,14 @@ class TZipReader : public TZipCipher {
   // false when the local header cannot be read.
   bool SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining);
   // Decodes the current entry's data (archive positioned at its data, keys ready when
-  // encrypted) into sink. Returns false when the data was not decoded (unknown method, invalid
-  // data, a size other than declared, or a method without a decoder: problem says which); throws
-  // EFatalUnzipError when the archive ends early.
+  // encrypted; for an AES entry, e names the real method, aes holds the keys and remaining counts
+  // the encrypted bytes alone, and the authentication code after them is checked) into sink.
+  // Returns false when the data was not decoded (unknown method, invalid data, a size other than
+  // declared, or a method without a decoder: problem says which); throws EFatalUnzipError when the
+  // archive ends early.
   using BlockSink = std::function<void(const std::uint8_t* data, std::size_t n)>;
   bool DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, const BlockSink& sink,
-                  std::string* problem);
+                  std::string* problem, AesEntryCipher* aes = nullptr);
 
   std::string zipName_;
   std::string destDir_;

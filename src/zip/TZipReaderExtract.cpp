@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zip/AesEntry.h"
 #include "zip/BufferDeflate.h"
 #include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
@@ -54,6 +55,9 @@ constexpr std::size_t kQueueBytesPerWorker = 8 << 20;
 constexpr int kMostThreads = 64;
 // Declared sizes are the archive's claims: their sum saturates instead of overflowing.
 constexpr std::int64_t kMaxRunTotal = std::numeric_limits<std::int64_t>::max() / 2;
+
+// An AES entry whose authentication code does not match its data.
+constexpr const char* kAesDamaged = "damaged or altered entry (authentication failed)";
 
 // True when a stored path component is "..", which would climb out of the destination.
 bool HasParentComponent(const std::string& path) {
@@ -458,16 +462,27 @@ bool TZipReader::SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining) {
   return true;
 }
 
+TZipReader::AesOpening TZipReader::OpenAesEntry(const AesExtraField& field, std::int64_t& remaining,
+                                                std::unique_ptr<AesEntryCipher>& aes) {
+  aes.reset();
+  if (remaining < AesOverhead(field.strength)) return AesOpening::Damaged;
+  const auto prefix = static_cast<std::int64_t>(AesSaltSize(field.strength) + kAesVerifierSize);
+  std::uint8_t stored[16 + kAesVerifierSize];
+  if (archive_->Read(stored, prefix) != prefix)
+    throw EFatalUnzipError("Premature end of file reached");
+  auto cipher = std::make_unique<AesEntryCipher>(Password, field.strength, stored);
+  if (!cipher->VerifierMatches(stored + prefix - kAesVerifierSize)) return AesOpening::BadPassword;
+  remaining -= AesOverhead(field.strength);
+  aes = std::move(cipher);
+  return AesOpening::Ok;
+}
+
 bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, const BlockSink& sink,
-                            std::string* problem) {
+                            std::string* problem, AesEntryCipher* aes) {
   const bool encrypted = e.IsEncrypted();
   std::vector<std::uint8_t> inBuf(kChunk);
-  // Hands out the entry's compressed bytes chunk by chunk, decrypted.
-  auto readChunk = [&](std::uint8_t* buf, std::size_t want) -> std::size_t {
-    std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(want), std::max<std::int64_t>(remaining, 0)));
-    if (n == 0) return 0;
-    Pump();
+  // Reads n bytes of the entry, going on to the next volume where one ends.
+  auto readRaw = [&](std::uint8_t* buf, std::size_t n) {
     std::int64_t got = archive_->Read(buf, static_cast<std::int64_t>(n));
     while (got < static_cast<std::int64_t>(n) && multiMode_ != mmNone && OnGetNextDisk &&
            currentVolume_ + 1 < volumeCount_) {
@@ -476,7 +491,18 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
       got += archive_->Read(buf + got, static_cast<std::int64_t>(n) - got);
     }
     if (got < static_cast<std::int64_t>(n)) throw EFatalUnzipError("Premature end of file reached");
-    if (encrypted) DecryptBuffer(buf, n);
+  };
+  // Hands out the entry's compressed bytes chunk by chunk, decrypted.
+  auto readChunk = [&](std::uint8_t* buf, std::size_t want) -> std::size_t {
+    std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(want), std::max<std::int64_t>(remaining, 0)));
+    if (n == 0) return 0;
+    Pump();
+    readRaw(buf, n);
+    if (aes)
+      aes->Decrypt(buf, n);
+    else if (encrypted)
+      DecryptBuffer(buf, n);
     remaining -= static_cast<std::int64_t>(n);
     return n;
   };
@@ -496,75 +522,88 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
     return false;
   };
 
-  switch (e.CompressionMethod) {
-    case kMethodStored: {
-      for (;;) {
-        std::size_t n = readChunk(inBuf.data(), kChunk);
-        if (n == 0) break;
-        if (!emit(inBuf.data(), n)) break;
-      }
-      break;
-    }
-    case kMethodDeflated: {
-      std::unique_ptr<RawInflater> inflater;
-      try {
-        inflater = std::make_unique<RawInflater>();
-      } catch (const std::bad_alloc&) {
-        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
-        return fail("out of memory");
-      }
-      std::vector<std::uint8_t> outBuf(kChunk);
-      std::size_t inPos = 0, inLen = 0;
-      bool inputDone = false;
-      for (;;) {
-        if (inPos == inLen && !inputDone) {
-          inLen = readChunk(inBuf.data(), kChunk);
-          inPos = 0;
-          inputDone = inLen == 0;
+  auto decode = [&]() -> bool {
+    switch (e.CompressionMethod) {
+      case kMethodStored: {
+        for (;;) {
+          std::size_t n = readChunk(inBuf.data(), kChunk);
+          if (n == 0) break;
+          if (!emit(inBuf.data(), n)) break;
         }
-        std::size_t used = 0, made = 0;
-        auto st = inflater->Inflate(inBuf.data() + inPos, inLen - inPos, used, outBuf.data(),
-                                    outBuf.size(), made);
-        inPos += used;
-        if (made && !emit(outBuf.data(), made)) break;
-        if (st == RawInflater::Status::StreamEnd) break;
-        if (st == RawInflater::Status::DataError) return fail("invalid deflate data");
-        // Input used up and nothing more comes out: the data ended before the stream did.
-        if (inputDone && made == 0) break;
+        break;
       }
-      break;
-    }
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6: {
-      DecoderInput in = [&](std::uint8_t* buf, std::size_t n) { return readChunk(buf, n); };
-      DecoderOutput out = [&](const std::uint8_t* data, std::size_t n) { return emit(data, n); };
-      DecodeStatus st;
-      try {
-        if (e.CompressionMethod == 1)
-          st = Unshrink(in, out, e.UncompressedSize);
-        else if (e.CompressionMethod == 6)
-          st = Explode(in, out, e.UncompressedSize, e.Flag & 0x0002, e.Flag & 0x0004);
-        else
-          st = Unreduce(in, out, e.UncompressedSize, e.CompressionMethod - 1);
-      } catch (const std::bad_alloc&) {
-        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
-        return fail("out of memory");
+      case kMethodDeflated: {
+        std::unique_ptr<RawInflater> inflater;
+        try {
+          inflater = std::make_unique<RawInflater>();
+        } catch (const std::bad_alloc&) {
+          ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+          return fail("out of memory");
+        }
+        std::vector<std::uint8_t> outBuf(kChunk);
+        std::size_t inPos = 0, inLen = 0;
+        bool inputDone = false;
+        for (;;) {
+          if (inPos == inLen && !inputDone) {
+            inLen = readChunk(inBuf.data(), kChunk);
+            inPos = 0;
+            inputDone = inLen == 0;
+          }
+          std::size_t used = 0, made = 0;
+          auto st = inflater->Inflate(inBuf.data() + inPos, inLen - inPos, used, outBuf.data(),
+                                      outBuf.size(), made);
+          inPos += used;
+          if (made && !emit(outBuf.data(), made)) break;
+          if (st == RawInflater::Status::StreamEnd) break;
+          if (st == RawInflater::Status::DataError) return fail("invalid deflate data");
+          // Input used up and nothing more comes out: the data ended before the stream did.
+          if (inputDone && made == 0) break;
+        }
+        break;
       }
-      if (st == DecodeStatus::DataError) return fail("invalid compressed data");
-      break;
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6: {
+        DecoderInput in = [&](std::uint8_t* buf, std::size_t n) { return readChunk(buf, n); };
+        DecoderOutput out = [&](const std::uint8_t* data, std::size_t n) { return emit(data, n); };
+        DecodeStatus st;
+        try {
+          if (e.CompressionMethod == 1)
+            st = Unshrink(in, out, e.UncompressedSize);
+          else if (e.CompressionMethod == 6)
+            st = Explode(in, out, e.UncompressedSize, e.Flag & 0x0002, e.Flag & 0x0004);
+          else
+            st = Unreduce(in, out, e.UncompressedSize, e.CompressionMethod - 1);
+        } catch (const std::bad_alloc&) {
+          ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+          return fail("out of memory");
+        }
+        if (st == DecodeStatus::DataError) return fail("invalid compressed data");
+        break;
+      }
+      default:
+        ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error, MsgButtons::OK);
+        return fail(UnsupportedReason(e));
     }
-    default:
-      ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error, MsgButtons::OK);
-      return fail(UnsupportedReason(e));
+    // Less data than declared is as wrong as more, even when the CRC matches what there is.
+    if (tooBig || written != e.UncompressedSize)
+      return fail(SizeDiffersText(e.UncompressedSize, written, tooBig));
+    return true;
+  };
+  const bool decoded = decode();
+  if (aes) {
+    // The authentication code covers every encrypted byte, also those the decoder left; a
+    // mismatch says more than any decoding problem it caused.
+    while (readChunk(inBuf.data(), kChunk) != 0) {
+    }
+    std::uint8_t mac[kAesMacSize];
+    readRaw(mac, kAesMacSize);
+    if (!aes->MacMatches(mac)) return fail(kAesDamaged);
   }
-  // Less data than declared is as wrong as more, even when the CRC matches what there is.
-  if (tooBig || written != e.UncompressedSize)
-    return fail(SizeDiffersText(e.UncompressedSize, written, tooBig));
-  return true;
+  return decoded;
 }
 
 void TZipReader::ApplyFolderAttributes() {
@@ -789,14 +828,29 @@ void TZipReader::ExtractEntry(int i) {
     if (OnBadCRC) OnBadCRC(*this, 0, e.CRC32, i);
     return;
   }
+  // An AES entry checks the password by its verification value, a traditional one by the check
+  // byte of its encryption header.
+  std::optional<AesExtraField> aesField;
+  std::unique_ptr<AesEntryCipher> aes;
+  if (e.IsEncrypted() && e.CompressionMethod == kMethodAes) aesField = AesFieldFor(e);
   if (e.IsEncrypted()) {
     std::uint8_t check = ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime);
     for (;;) {
       archive_->Seek(dataStart, soBeginning);
       std::int64_t left = remaining;
-      if (ReadEncryptionHeader(Password, *archive_, left) == check) {
+      AesOpening opening = AesOpening::Ok;
+      if (aesField)
+        opening = OpenAesEntry(*aesField, left, aes);
+      else if (ReadEncryptionHeader(Password, *archive_, left) != check)
+        opening = AesOpening::BadPassword;
+      if (opening == AesOpening::Ok) {
         remaining = left;
         break;
+      }
+      if (opening == AesOpening::Damaged) {
+        EntryFailed(i, storedName, kAesDamaged);
+        if (OnBadCRC) OnBadCRC(*this, 0, e.CRC32, i);
+        return;
       }
       std::string newPassword = Password;
       if (OnBadPassword) OnBadPassword(*this, i, newPassword);
@@ -884,11 +938,20 @@ void TZipReader::ExtractEntry(int i) {
       OnFilePercentDone(*this, std::min(100, Percent(entryWritten, e.UncompressedSize)));
     if (OnTotalPercentDone) OnTotalPercentDone(*this, std::min(100, Percent(runDone_, runTotal_)));
   };
-  archive_->Seek(dataStart + (e.IsEncrypted() ? kEncryptionHeaderSize : 0), soBeginning);
+  archive_->Seek(dataStart + (aes               ? static_cast<std::int64_t>(aes->PrefixSize())
+                              : e.IsEncrypted() ? kEncryptionHeaderSize
+                                                : 0),
+                 soBeginning);
+  // An AES entry's data is decoded by the method its AES field names.
+  TZipHeaderInfo realMethod;
+  if (aes) {
+    realMethod.Assign(e);
+    realMethod.CompressionMethod = aesField->method;
+  }
   std::string problem;
   bool decoded;
   try {
-    decoded = DecodeData(e, remaining, sink, &problem);
+    decoded = DecodeData(aes ? realMethod : e, remaining, sink, &problem, aes.get());
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& err) {
@@ -902,7 +965,9 @@ void TZipReader::ExtractEntry(int i) {
   out.stream.reset();
 
   std::uint32_t crc = ~Crc;
-  if (decoded && crc == e.CRC32) {
+  // AE-2 stores no CRC: the authentication code stands for it.
+  const bool crcStored = !aesField || aesField->version != 2;
+  if (decoded && (!crcStored || crc == e.CRC32)) {
     if (IsLinkEntry(e)) {
       // A link comes back as a link, and only when what it names lies inside the destination;
       // it replaces what had its name and is never written through.
@@ -936,7 +1001,8 @@ void TZipReader::ExtractEntry(int i) {
     return;
   }
   out.Discard();
-  if (e.IsEncrypted()) {
+  // Past its verification value, what goes wrong with an AES entry is damage, not the password.
+  if (e.IsEncrypted() && !aes) {
     if (OnBadPassword) {
       std::string newPassword = Password;
       OnBadPassword(*this, i, newPassword);
@@ -1006,21 +1072,37 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
       problems.push_back({i, e.FullName(), unsupported});
       continue;
     }
+    std::optional<AesExtraField> aesField;
+    std::unique_ptr<AesEntryCipher> aes;
+    if (e.IsEncrypted() && e.CompressionMethod == kMethodAes) aesField = AesFieldFor(e);
     if (e.IsEncrypted()) {
-      if (ReadEncryptionHeader(Password, *archive_, remaining) !=
-          ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime)) {
+      const AesOpening opening = aesField ? OpenAesEntry(*aesField, remaining, aes)
+                                 : ReadEncryptionHeader(Password, *archive_, remaining) !=
+                                         ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime)
+                                     ? AesOpening::BadPassword
+                                     : AesOpening::Ok;
+      if (opening == AesOpening::BadPassword) {
         problems.push_back({i, e.FullName(),
                             Password.empty() ? "encrypted, no password given" : "wrong password"});
         continue;
       }
+      if (opening == AesOpening::Damaged) {
+        problems.push_back({i, e.FullName(), kAesDamaged});
+        continue;
+      }
+    }
+    TZipHeaderInfo realMethod;
+    if (aes) {
+      realMethod.Assign(e);
+      realMethod.CompressionMethod = aesField->method;
     }
     Crc = 0xFFFFFFFFu;
     std::string problem;
     bool ok;
     try {
       ok = DecodeData(
-          e, remaining, [this](const std::uint8_t* d, std::size_t n) { UpdateCrc(d, n); },
-          &problem);
+          aes ? realMethod : e, remaining,
+          [this](const std::uint8_t* d, std::size_t n) { UpdateCrc(d, n); }, &problem, aes.get());
     } catch (const EFatalUnzipError& err) {
       // This entry's data ends early; the others may still be whole.
       ok = false;
@@ -1028,9 +1110,9 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
     }
     if (!ok) {
       problems.push_back({i, e.FullName(), problem});
-    } else if (~Crc != e.CRC32) {
+    } else if ((!aesField || aesField->version != 2) && ~Crc != e.CRC32) {
       problems.push_back(
-          {i, e.FullName(), e.IsEncrypted() ? "CRC error (wrong password?)" : "CRC error"});
+          {i, e.FullName(), e.IsEncrypted() && !aes ? "CRC error (wrong password?)" : "CRC error"});
     }
   }
   run.Settle();

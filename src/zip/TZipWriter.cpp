@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "zip/AesEntry.h"
 #include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
@@ -122,6 +123,16 @@ void WriteDataDescriptor(TStream& out, const TZipHeaderInfo& e) {
   if (out.Write(d.Data().data(), n) != n) WriteFailed(out);
 }
 
+// An AES entry's headers once its data is written: method 99 with the real method in the AES
+// field; AE-2, without the CRC, for a file under 20 bytes (whose CRC could tell what it holds),
+// else AE-1, whose CRC is one more check of the data after decryption.
+void SealAesEntry(TZipHeaderInfo& e) {
+  e.Aes->method = e.CompressionMethod;
+  e.CompressionMethod = kMethodAes;
+  e.Aes->version = e.UncompressedSize < 20 ? 2 : 1;
+  if (e.Aes->version == 2) e.CRC32 = 0;
+}
+
 }  // namespace
 
 TZipWriter::TZipWriter() = default;
@@ -146,6 +157,7 @@ void TZipWriter::Assign(const TZipWriter& s) {
   NoCompressList = s.NoCompressList;
   AddDirEntriesOnRecurse = s.AddDirEntriesOnRecurse;
   StoreSymlinks = s.StoreSymlinks;
+  Encryption = s.Encryption;
   OnZipComplete = s.OnZipComplete;
   OnStartZipInfo = s.OnStartZipInfo;
   OnStartZip = s.OnStartZip;
@@ -313,8 +325,37 @@ void TZipWriter::Gather(Run& run) {
   run.freshenView.reset();
 }
 
+bool TZipWriter::Encrypting() const {
+  return !Password.empty() && Encryption != EncryptionMethod::None;
+}
+
+void TZipWriter::BeginAes(Run& run, const TZipHeaderInfo& e) {
+  if (!run.aesKeys && Threads > 1) {
+    try {
+      run.aesKeys =
+          std::make_unique<AesKeyPool>(Password, e.Aes->strength, std::min(Threads, kMostThreads));
+    } catch (const std::system_error&) {
+      // No thread to be had: every entry's keys are made here.
+    }
+  }
+  run.aes = run.aesKeys ? run.aesKeys->Take()
+                        : std::make_unique<AesEntryCipher>(Password, e.Aes->strength);
+  const auto n = static_cast<std::int64_t>(run.aes->PrefixSize());
+  if (run.sink->Write(run.aes->Prefix(), n) != n) WriteFailed(*run.sink);
+}
+
+void TZipWriter::EndAes(Run& run) {
+  std::uint8_t mac[kAesMacSize];
+  run.aes->FinishMac(mac);
+  run.aes.reset();
+  if (run.sink->Write(mac, kAesMacSize) != kAesMacSize) WriteFailed(*run.sink);
+}
+
 void TZipWriter::WriteOut(Run& run, std::uint8_t* data, std::size_t n) {
-  if (!Password.empty()) EncryptBuffer(data, n);
+  if (run.aes)
+    run.aes->Encrypt(data, n);
+  else if (Encrypting())
+    EncryptBuffer(data, n);
   if (run.sink->Write(data, static_cast<std::int64_t>(n)) != static_cast<std::int64_t>(n))
     WriteFailed(*run.sink);
   Pump();
@@ -370,11 +411,16 @@ void TZipWriter::WriteWhole(Run& run, TZipHeaderInfo& e, WholeFile& f, bool encr
   e.CRC32 = f.crc;
   std::vector<std::uint8_t>& bytes = deflated ? f.packed : f.data;
   e.UncompressedSize = static_cast<std::int64_t>(f.data.size());
-  e.CompressedSize =
-      static_cast<std::int64_t>(bytes.size()) + (encrypted ? kEncryptionHeaderSize : 0);
+  const bool aes = encrypted && e.Aes;
+  e.CompressedSize = static_cast<std::int64_t>(bytes.size()) + (aes ? AesOverhead(e.Aes->strength)
+                                                                : encrypted ? kEncryptionHeaderSize
+                                                                            : 0);
+  if (aes) SealAesEntry(e);
   // Sizes and CRC are known before the data: the local header is written once, final.
   if (!run.multi) e.SaveLocalToStream(*run.out);
-  if (encrypted) {
+  if (aes) {
+    BeginAes(run, e);
+  } else if (encrypted) {
     std::uint8_t header[kEncryptionHeaderSize];
     MakeTimeCheckedHeader(Password, static_cast<std::uint16_t>(e.DateTime & 0xFFFF), header);
     if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
@@ -382,7 +428,10 @@ void TZipWriter::WriteWhole(Run& run, TZipHeaderInfo& e, WholeFile& f, bool encr
   }
   WriteOut(run, bytes.data(), bytes.size());
   ReportProgress(run, e.UncompressedSize);
-  if (encrypted) WriteDataDescriptor(*run.sink, e);
+  if (aes)
+    EndAes(run);
+  else if (encrypted)
+    WriteDataDescriptor(*run.sink, e);
 }
 
 void TZipWriter::CompressFile(Run& run, int fd, TZipHeaderInfo& e) {
@@ -571,8 +620,16 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
   e.InternalAttributes = folderEntry ? 0 : 2;
   // Links are never encrypted, as folders are not: some tools would make a link of the
   // encrypted bytes.
-  const bool encrypted = !folderEntry && !linkEntry && !Password.empty();
-  if (encrypted) e.Flag |= kFlagEncrypted | kFlagDataDescriptor;
+  const bool encrypted = !folderEntry && !linkEntry && Encrypting();
+  // A traditional entry's check byte comes from the time, its CRC after the data in a data
+  // descriptor; an AES entry needs neither, and its headers carry the final sizes and CRC.
+  const int aesStrength = encrypted ? AesStrengthOf(Encryption) : 0;
+  if (encrypted) e.Flag |= aesStrength ? kFlagEncrypted : kFlagEncrypted | kFlagDataDescriptor;
+  if (aesStrength) {
+    e.Aes = AesExtraField{};
+    e.Aes->strength = static_cast<std::uint8_t>(aesStrength);
+    e.CompressionMethod = kMethodAes;
+  }
   e.DiskNumberStart = 0;
   e.SetDirectory(StoredPath(name));
   // A folder entry without a stored path would have an empty name, which other tools reject:
@@ -654,7 +711,9 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
         WriteWhole(run, e, *whole, encrypted);
       } else {
         if (!run.multi) e.SaveLocalToStream(*run.out);
-        if (encrypted) {
+        if (aesStrength) {
+          BeginAes(run, e);
+        } else if (encrypted) {
           // The file is read once: its CRC is not known before the data is written, so the
           // header's check byte comes from the time and the CRC follows in a data descriptor.
           std::uint8_t header[kEncryptionHeaderSize];
@@ -668,12 +727,17 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
         else
           CompressFile(run, input->get(), e);
         e.CRC32 = ~Crc;
-        if (encrypted) {
+        if (aesStrength) {
+          EndAes(run);
+          e.CompressedSize += AesOverhead(aesStrength);
+          SealAesEntry(e);
+        } else if (encrypted) {
           e.CompressedSize += kEncryptionHeaderSize;
           WriteDataDescriptor(*run.sink, e);
         }
       }
     } catch (const ESourceRead& error) {
+      run.aes.reset();
       // Nothing of the entry stays: the output goes back to where its header began.
       if (!run.multi) {
         run.out->Seek(e.LocalHeaderOffset, soBeginning);

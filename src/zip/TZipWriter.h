@@ -1,6 +1,6 @@
 // TZipWriter: the archive writer component. Extends the reader with Zip: expands a list of
 // files, folders and wildcard patterns, and writes them as entries of a new archive, or updates
-// an existing one through a temporary file; with deflate at a chosen level, traditional
+// an existing one through a temporary file; with deflate at a chosen level, traditional or AES
 // encryption, comments, and multi-volume output.
 #pragma once
 
@@ -14,6 +14,7 @@
 
 namespace zip {
 
+class AesEntryCipher;
 class BufferDeflater;
 struct WholeFile;
 
@@ -95,6 +96,11 @@ class TZipWriter : public TZipReader {
   // as that file; links to folders and broken links are skipped.
   bool StoreSymlinks = false;
   TExistingArchive ExistingArchive = TExistingArchive::Update;
+  // How files are encrypted when a Password is set: ZipCrypto (the traditional cipher, which
+  // every tool reads), Aes128, Aes192 or Aes256 (method 99 with the AES field; AE-1, or AE-2
+  // without the CRC for files under 20 bytes); None stores them unencrypted. Folder entries and
+  // links are never encrypted. Entries kept by an update keep their bytes whatever this says.
+  EncryptionMethod Encryption = EncryptionMethod::ZipCrypto;
   // Decides, before a listed or found file is opened, whether it is stored; a file it declines is
   // left out silently, as a skip in OnStartZip would leave it. Not asked for folder entries. It
   // may be called on a worker thread ahead of the file's turn, so it must only read what stays
@@ -150,6 +156,13 @@ class TZipWriter : public TZipReader {
   // Adds one listed line; ahead is what the read-ahead pool made of it, if anything.
   bool AddFile(Run& run, const std::string& name, WholeFile* ahead = nullptr);
   void WriteWhole(Run& run, TZipHeaderInfo& entry, WholeFile& file, bool encrypted);
+  // Whether files of this run are encrypted (a Password, and Encryption other than None).
+  bool Encrypting() const;
+  // An AES entry's data begins: its keys (made ahead by worker threads when there are more than
+  // one), then the salt and verification value written to the sink; WriteOut encrypts until
+  // EndAes, which writes the authentication code.
+  void BeginAes(Run& run, const TZipHeaderInfo& entry);
+  void EndAes(Run& run);
   void ReportProgress(Run& run, std::int64_t bytes);
   bool LooksIncompressible(Run& run, int fd, std::int64_t size);
   BufferDeflater& WholeDeflater(Run& run);

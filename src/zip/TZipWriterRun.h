@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "zip/AesEntry.h"
 #include "zip/TEndCentral.h"
 #include "zip/TS_BufferStream.h"
 #include "zip/TSortedZip.h"
@@ -30,6 +31,8 @@ struct TZipWriter::Run {
   std::unique_ptr<BufferDeflater> wholeDeflater;  // deflates whole files on the calling thread
   std::unique_ptr<BlockDeflatePool> blockPool;  // deflates large files, made when needed
   std::vector<std::uint8_t> inBuf, outBuf;
+  std::unique_ptr<AesEntryCipher> aes;  // the keys of the AES entry being written
+  std::unique_ptr<AesKeyPool> aesKeys;  // makes the next entries' keys, made when needed
   std::unique_ptr<TSortedZip> freshenView;
   // Multi-volume output.
   int volume = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -318,14 +319,10 @@ TEST(CliRead, DamageAndFailedEntriesAreNamed) {
         "failed: long.txt (size differs: declared 88 bytes, decoded more)",
         "extracted 1 of 3 entries (0 skipped, 2 errors)"},
        ""},
-      {"test $Daes-entry.zip --password letmein",
-       1,
-       {"secret.txt: unsupported encryption: AES-256", "tested 2 entries, 1 errors"},
-       ""},
+      {"test $Daes-entry.zip --password letmein", 0, {"tested 2 entries, 0 errors"}, ""},
       {"extract $Daes-entry.zip $T/o4 --password letmein",
-       1,
-       {"failed: secret.txt (unsupported encryption: AES-256)",
-        "extracted 1 of 2 entries (0 skipped, 1 error)"},
+       0,
+       {"extracted 2 of 2 entries (0 skipped, 0 errors)"},
        ""},
   };
   for (const Case& c : cases) {
@@ -469,5 +466,57 @@ TEST(CliCreate, SymlinksAreStoredAsLinksWhenAsked) {
     }
     EXPECT_EQ(types(archive), c.entries);
     EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive)).status, 0);
+  }
+}
+
+// create --encryption: AES-256 by default with a password, the other key lengths and the
+// traditional cipher when asked, none without a password; list --tsv names each entry's
+// encryption in its last column. The option without a password, or an unknown name, is a usage
+// error that writes nothing. No output carries the password.
+TEST(CliCreate, EncryptionOptionAndListColumn) {
+  TempDir t;
+  WriteFile(t / "src/a.txt", "some text that is long enough\n");
+  WriteFile(t / "src/b.bin", std::string(5000, 'b'));
+  const std::string src = ShellQuote((t.Path() / "src").string());
+  const struct {
+    std::string options;
+    const char* column;  // list --tsv's encrypted column, every entry alike
+  } cases[] = {
+      {"--password s3cr3t-pw", "aes256"},
+      {"--password s3cr3t-pw --encryption aes128", "aes128"},
+      {"--password s3cr3t-pw --encryption aes192", "aes192"},
+      {"--password s3cr3t-pw --encryption zipcrypto", "zipcrypto"},
+      {"--password-file " + ShellQuote(t / "pw") + " --encryption=aes256", "aes256"},
+      {"", "none"},
+  };
+  WriteFile(t / "pw", "s3cr3t-pw\n");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string arc = t / ("a" + std::to_string(n++) + ".zip");
+    auto made = RunCli("create " + ShellQuote(arc) + " --relative " + src + " " + c.options + " " +
+                       src + "/'*'");
+    ASSERT_EQ(made.status, 0) << made.output;
+    auto list = RunCliSplit("list --tsv " + ShellQuote(arc));
+    ASSERT_EQ(list.status, 0) << list.out << list.err;
+    std::istringstream lines(list.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "name\tsize\tpacked\tmethod\tcrc32\tmodified\tencrypted");
+    int rows = 0;
+    for (; std::getline(lines, line); ++rows)
+      EXPECT_EQ(line.substr(line.rfind('\t') + 1), c.column) << line;
+    EXPECT_EQ(rows, 2);
+    const std::string pw = *c.column == 'n' ? "" : " --password s3cr3t-pw";
+    auto test = RunCliSplit("test " + ShellQuote(arc) + pw);
+    EXPECT_EQ(test.status, 0) << test.out << test.err;
+    for (const std::string& text : {made.output, list.out, test.out, test.err})
+      EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+  }
+  for (const char* bad : {"--encryption aes256", "--password pw --encryption aes512",
+                          "--password pw --encryption none"}) {
+    auto r = RunCliSplit("create " + ShellQuote(t / "bad.zip") + " " + bad + " " + src + "/'*'");
+    EXPECT_EQ(r.status, 2) << bad << "\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "bad.zip")) << bad;
   }
 }

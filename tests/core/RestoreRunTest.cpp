@@ -43,7 +43,6 @@ TEST(RestoreRun, DamagedArchivesRestoreWhatIsWholeAndFail) {
        {"a.txt", "b.txt", "c.bin"},
        {"end record counts 2 entries, central directory holds 3"},
        {}},
-      {"aes-entry.zip", {"plain.txt"}, {}, {"secret.txt: unsupported encryption: AES-256"}},
   };
   for (const Case& c : cases) {
     TempDir dir;

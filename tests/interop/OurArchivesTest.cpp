@@ -21,6 +21,7 @@
 
 #include "InteropSupport.h"
 #include "TestSupport.h"
+#include "zip/TZipReader.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ const CreateCase kCases[] = {
      {},
      {"data/random.bin", "data/small.bin"}},
     {"Password",
-     RelWith({"--password", "pass word"}),
+     RelWith({"--password", "pass word", "--encryption", "zipcrypto"}),
      "pass word",
      "",
      Naming::Relative,
@@ -303,7 +304,7 @@ const CreateCase kCases[] = {
      {},
      {}},
     {"PasswordStored",
-     RelWith({"--level", "0", "--password", "pw"}),
+     RelWith({"--level", "0", "--password", "pw", "--encryption", "zipcrypto"}),
      "pw",
      "",
      Naming::Relative,
@@ -459,6 +460,66 @@ TEST_P(OurArchivesByOptions, PeersCheckListAndExtractEveryEntry) {
 
 INSTANTIATE_TEST_SUITE_P(OurCreate, OurArchivesByOptions, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.id); });
+
+// AES archives (the default with a password, and AES-128): 7-Zip tests them, 7-Zip, bsdtar and
+// ours extract every file byte for byte, and Info-ZIP's unzip, which has no AES, refuses rather
+// than extracting garbage. A wrong password fails 7-Zip and ours; one flipped byte of an entry's
+// data is "damaged or altered" for ours (7-Zip fails too) and the file of its name stays as it was.
+TEST_F(OurArchives, AesArchivesOpenWithThePeersThatReadAes) {
+  for (const char* tool : {"unzip", "bsdtar"}) REQUIRE_TOOL(tool);
+  REQUIRE_TOOL(SevenZip());
+  std::map<std::string, std::string> want;
+  for (const auto& f : kAllFiles) want[f] = ReadFile(src_ / f);
+  for (const char* encryption : {"aes256", "aes128"}) {
+    SCOPED_TRACE(encryption);
+    const std::string arc = tmp_ / (std::string(encryption) + ".zip");
+    const std::vector<std::string> options =
+        std::string(encryption) == "aes256"
+            ? RelWith({"--password", "pass word"})
+            : RelWith({"--password", "pass word", "--encryption", encryption});
+    ASSERT_NO_FATAL_FAILURE(Create(arc, options, static_cast<int>(kAllFiles.size())));
+    const std::string a = ShellQuote(arc);
+    auto t7 = RunCommand(SevenZip() + " t '-ppass word' " + a);
+    EXPECT_EQ(t7.status, 0) << t7.output;
+    EXPECT_EQ(
+        Differences(ExtractAll(arc, "pass word", encryption, {"7z", "bsdtar", "ovaruz"}), want),
+        (std::map<std::string, std::vector<std::string>>{}));
+    EXPECT_NE(RunCommand("unzip -tq -P 'pass word' " + a).status, 0);
+    EXPECT_NE(RunCommand(SevenZip() + " t -pwrong " + a).status, 0);
+    auto wrong = RunCli("test " + a + " --password wrong");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.output.find("docs/lines.txt: wrong password\n"), std::string::npos)
+        << wrong.output;
+  }
+
+  // One byte of docs/lines.txt's encrypted data flipped.
+  const std::string arc = tmp_ / "aes256.zip", bad = tmp_ / "flipped.zip";
+  std::int64_t at = 0;
+  {
+    zip::TZipReader r;
+    r.SetZipName(arc);
+    r.LoadZipDirectory();
+    for (int i = 0; i < r.EntryCount(); ++i)
+      if (r.Entry(i).FullName() == "docs/lines.txt") at = r.Entry(i).LocalHeaderOffset;
+  }
+  std::string bytes = ReadFile(arc);
+  const auto* h = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+  at += 30 + (h[26] | (h[27] << 8)) + (h[28] | (h[29] << 8)) + 18 + 100;
+  bytes[static_cast<std::size_t>(at)] ^= 0x04;
+  WriteFile(bad, bytes);
+  EXPECT_NE(RunCommand(SevenZip() + " t '-ppass word' " + ShellQuote(bad)).status, 0);
+  const fs::path out = tmp_.Path() / "x-flipped";
+  WriteFile((out / "docs/lines.txt").string(), "mine\n");
+  auto r = RunCli("extract " + ShellQuote(bad) + " " + ShellQuote(out) +
+                  " --password 'pass word' --overwrite always");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("failed: docs/lines.txt (damaged or altered entry (authentication "
+                          "failed))\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(ReadFile(out / "docs/lines.txt"), "mine\n");
+  EXPECT_EQ(ReadFile(out / "a.txt"), want["a.txt"]) << "the other entries are extracted";
+}
 
 // The same archive updated with each action in turn stays valid for every peer and holds the
 // expected content after each step.

@@ -34,14 +34,30 @@ using namespace interopsupport;
 constexpr const char* kPythonLister = R"PY(
 import struct, sys, zipfile
 
-def has_zip64(extra):
+def field(extra, wanted):
     k = 0
     while k + 4 <= len(extra):
         tag, size = struct.unpack('<HH', extra[k:k + 4])
-        if tag == 1:
-            return True
+        if tag == wanted:
+            return extra[k + 4:k + 4 + size]
         k += 4 + size
-    return False
+    return None
+
+def has_zip64(extra):
+    return field(extra, 1) is not None
+
+# The encryption column: the AES field's key strength for method 99, else the traditional cipher.
+def encryption(info):
+    if not info.flag_bits & 1:
+        return 'none'
+    if info.flag_bits & 0x40:
+        return 'other'
+    if info.compress_type != 99:
+        return 'zipcrypto'
+    aes = field(info.extra, 0x9901)
+    if aes is None or len(aes) < 7 or aes[4] not in (1, 2, 3):
+        return 'other'
+    return 'aes%d' % (64 + 64 * aes[4])
 
 features = set()
 with zipfile.ZipFile(sys.argv[1]) as zf:
@@ -61,6 +77,8 @@ with zipfile.ZipFile(sys.argv[1]) as zf:
             features.add('descriptor')
         if i.flag_bits & 1:
             features.add('encrypted')
+        if i.compress_type == 99:
+            features.add(encryption(i))
         features.add({0: 'stored', 8: 'deflate'}.get(i.compress_type, 'method%d' % i.compress_type))
         zf.fp.seek(i.header_offset)
         local = zf.fp.read(30)
@@ -70,7 +88,7 @@ with zipfile.ZipFile(sys.argv[1]) as zf:
             features.add('zip64')
         print('\t'.join([name, str(i.file_size), str(i.compress_size), str(i.compress_type),
                          '%08x' % i.CRC, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time,
-                         str(i.flag_bits & 1)]))
+                         encryption(i)]))
 print('features\t' + ' '.join(sorted(features)))
 )PY";
 
@@ -190,6 +208,21 @@ const PeerCase kCases[] = {
      "$SEVENZIP a -tzip -mem=ZipCrypto -ppass \"$ARC\" . >/dev/null",
      "pass",
      {"encrypted"}},
+    {"SevenZipAes128",
+     "7z",
+     "$SEVENZIP a -tzip -mem=AES128 -ppass \"$ARC\" . >/dev/null",
+     "pass",
+     {"aes128"}},
+    {"SevenZipAes192",
+     "7z",
+     "$SEVENZIP a -tzip -mem=AES192 -ppass \"$ARC\" . >/dev/null",
+     "pass",
+     {"aes192"}},
+    {"SevenZipAes256",
+     "7z",
+     "$SEVENZIP a -tzip -mem=AES256 -ppass \"$ARC\" . >/dev/null",
+     "pass",
+     {"aes256"}},
     {"SevenZipUtf8Names", "7z", "$SEVENZIP a -tzip -mcu=on \"$ARC\" . >/dev/null", "", {"utf8"}},
     {"PythonStored", "python3", "python3 \"$PYWRITER\" \"$ARC\" stored", "", {"stored", "utf8"}},
     {"PythonDeflated", "python3", "python3 \"$PYWRITER\" \"$ARC\" deflated", "", {"deflate"}},
@@ -220,6 +253,11 @@ const PeerCase kCases[] = {
      "bsdtar --format zip --options zip:encryption=zipcrypt --passphrase pass -cf \"$ARC\" .",
      "pass",
      {"encrypted"}},
+    {"BsdtarAes256",
+     "bsdtar",
+     "bsdtar --format zip --options zip:encryption=aes256 --passphrase pass -cf \"$ARC\" .",
+     "pass",
+     {"aes256", "descriptor"}},
 };
 
 class PeerArchives : public ::testing::TestWithParam<PeerCase> {
@@ -392,6 +430,52 @@ TEST_F(PeerArchiveExtract, PatternsSelectOnlyMatchingEntries) {
 }
 
 }  // namespace
+
+// The AES archives of the shared fixtures (AE-1 and AE-2, 128, 192 and 256 bits, stored and
+// deflated, made by libzip, minizip-ng, zip2, WinZip and bsdtar) extract with ours to the same
+// files, byte for byte, as 7-Zip extracts them.
+TEST(PeerAesFixtures, ExtractAsSevenZipDoes) {
+  REQUIRE_FIXTURES(dir);
+  REQUIRE_TOOL(SevenZip());
+  const struct {
+    const char* file;
+    const char* password;
+  } cases[] = {
+      {"libzip/encrypt-aes128.zip", "foofoofoo"},
+      {"libzip/encrypt-aes192.zip", "foofoofoo"},
+      {"libzip/encrypt-aes256.zip", "foofoofoo"},
+      {"libzip/encrypt-aes256-noentropy.zip", "no-entropy"},
+      {"minizip-ng/encrypted_wzaes.zip", "test123"},
+      {"zip2/aes_archive.zip", "helloworld"},
+      {"zipdetails/0003-winzip__winzip-encrypt-aes256__winzip-encrypt-aes256.zip", "password"},
+      {"zipdetails/0027-bsdtar__encrypt-aes128__encrypt-aes128.zip", "password"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir tmp;
+    const std::string arc = ShellQuote(dir + "/" + c.file);
+    auto theirs = RunCommand(SevenZip() + " x -y -p" + ShellQuote(c.password) + " -o" +
+                             ShellQuote(tmp / "7z") + " " + arc);
+    ASSERT_EQ(theirs.status, 0) << theirs.output;
+    auto ours = RunCli("extract " + arc + " " + ShellQuote(tmp / "ours") + " --password " +
+                       ShellQuote(c.password));
+    EXPECT_EQ(ours.status, 0) << ours.output;
+    auto want = ReadTree(tmp.Path() / "7z");
+    auto got = ReadTree(tmp.Path() / "ours");
+    EXPECT_EQ(Keys(got), Keys(want));
+    for (const auto& [name, item] : want) {
+      if (!item.dir) {
+        EXPECT_TRUE(got[name].content == item.content) << name;
+      }
+    }
+  }
+  // Altered data is named as such, with the password right.
+  auto hmac = RunCli("test " + ShellQuote(dir + "/libzip/hmac-error.zip") + " --password 1234");
+  EXPECT_EQ(hmac.status, 1);
+  EXPECT_NE(hmac.output.find(": damaged or altered entry (authentication failed)\n"),
+            std::string::npos)
+      << hmac.output;
+}
 
 // Info-ZIP's streamed ZIP64 output holds only markers in its end record and no ZIP64 end record;
 // Python's zipfile cannot read it. The directory is found from the end record's position.

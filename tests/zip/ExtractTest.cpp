@@ -339,12 +339,10 @@ TEST(Extract, DamagedArchivesGiveBackWhatIsWhole) {
        {"ok.txt"},
        {"short.txt: size differs: declared 108 bytes, decoded 88",
         "long.txt: size differs: declared 88 bytes, decoded more"}},
-      {"aes-entry.zip", {"plain.txt"}, {"secret.txt: unsupported encryption: AES-256"}},
   };
   for (const Case& c : cases) {
     Fixture f(ReadFile(std::string(OVARUZ_TEST_DATA) + "/" + c.file));
     f.reader.IncompleteZipMode = izAssumeBad;
-    f.reader.Password = "letmein";  // aes-entry.zip's
     int askedForPassword = 0;
     f.reader.OnBadPassword = [&](TZipReader&, int, std::string&) { ++askedForPassword; };
     std::vector<TEntryProblem> tested;
@@ -413,7 +411,7 @@ TEST(Extract, UnsupportedMethodsAreNamed) {
   SetMessageBoxHandler({});
 }
 
-// AES of each key strength and PKWARE's strong encryption, in archives made by other tools.
+// PKWARE's strong encryption, in an archive made by another tool.
 TEST(Extract, UnsupportedEncryptionIsNamed) {
   REQUIRE_FIXTURES(dir);
   const struct {
@@ -421,9 +419,6 @@ TEST(Extract, UnsupportedEncryptionIsNamed) {
     const char* password;
     const char* reason;
   } cases[] = {
-      {"libzip/encrypt-aes128.zip", "foofoofoo", "unsupported encryption: AES-128"},
-      {"libzip/encrypt-aes192.zip", "foofoofoo", "unsupported encryption: AES-192"},
-      {"libzip/encrypt-aes256.zip", "foofoofoo", "unsupported encryption: AES-256"},
       {"zip4j/strong_encrypted.zip", "12345678",
        "unsupported encryption: PKWARE strong encryption"},
   };

@@ -42,41 +42,20 @@ const std::set<std::string> kExpectedToFail = {
     "zip4j/entry_with_checksum_mismatch.zip",
     "zip4j/invalid_zip_file_size_less_than_22kb.zip",
     "zipdetails/0000-errors__badly-formed__Central-Directory-Header__Offset-past-EOF__test.zip",
-    // Encryption we do not decode (aes, strong encryption) or no password known
+    // Encryption we do not decode (strong encryption), an AES entry whose authentication code
+    // does not match, or no password known
     "commons-compress/password-encrypted.zip",
     "libarchive/test_read_format_zip_encryption_data.zip",
     "libarchive/test_read_format_zip_encryption_header.zip",
     "libarchive/test_read_format_zip_encryption_partially.zip",
-    "libarchive/test_read_format_zip_winzip_aes128.zip",
-    "libarchive/test_read_format_zip_winzip_aes256.zip",
-    "libarchive/test_read_format_zip_winzip_aes256_stored.zip",
-    "libzip/encrypt-aes128-noentropy.zip",
-    "libzip/encrypt-aes128.zip",
-    "libzip/encrypt-aes192.zip",
-    "libzip/encrypt-aes256-noentropy.zip",
-    "libzip/encrypt-aes256.zip",
     "libzip/hmac-error.zip",
-    "minizip-ng/encrypted_wzaes.zip",
-    "rubyzip/aes-keka.zip",
-    "rubyzip/zip-aes-128.zip",
-    "rubyzip/zip-aes-256.zip",
-    "sharpcompress/SharpCompress.AES.zip",
-    "sharpcompress/Zip.deflate.WinzipAES.zip",
-    "sharpcompress/Zip.deflate.WinzipAES2.zip",
-    "sharpcompress/Zip.none.encrypted.zip",
-    "zip2/aes_archive.zip",
     "zip2/ignore_encryption_flag.zip",
     "zip4j/aes_with_extra_data_record_and_corrupt_mac.zip",
-    "zip4j/store_compression_made_with_v1.3.3.zip",
     "zip4j/strong_encrypted.zip",
-    "zipdetails/0002-7z__linux__7z-linux-aes256__7z-linux-aes256.zip",
-    "zipdetails/0003-winzip__winzip-encrypt-aes128__winzip-encrypt-aes128.zip",
-    "zipdetails/0003-winzip__winzip-encrypt-aes256__winzip-encrypt-aes256.zip",
     "zipdetails/0016-pkzip__pkzip-encrypt-passphrase-aes256__pkzip-encrypt-passphrase-aes256.zip",
     "zipdetails/"
     "0016-pkzip__pkzip-zip64-store-passphrase-cd-header-comment__pkzip-zip64-store-passphrase-cd-"
     "header-comment.zip",
-    "zipdetails/0027-bsdtar__encrypt-aes128__encrypt-aes128.zip",
     // Split archive whose other volumes are not there
     "libzip/multidisk.zip",
 };
