@@ -20,6 +20,7 @@
 
 #include "core/Schedule.h"
 #include "core/ScheduleInputs.h"
+#include "dialogs/EncryptionChoice.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/SourceListCommands.h"
 
@@ -239,7 +240,9 @@ QWidget* BackupTab::BuildOptions() {
   passwordAgain_ = new QLineEdit(optionsGroup_);
   passwordAgain_->setObjectName("EditConfirmPassword");
   for (QLineEdit* e : {password_, passwordAgain_}) e->setEchoMode(QLineEdit::Password);
-  grid->addWidget(usePassword_, 0, 0, 1, 3);
+  encryption_ = NewEncryptionChoice(optionsGroup_);
+  grid->addWidget(usePassword_, 0, 0);
+  grid->addWidget(encryption_, 0, 1, 1, 2);
   grid->addWidget(new QLabel("Enter Password:", optionsGroup_), 1, 0);
   grid->addWidget(password_, 1, 1, 1, 2);
   grid->addWidget(new QLabel("Retype Password:", optionsGroup_), 2, 0);
@@ -374,6 +377,7 @@ void BackupTab::ApplyEnabling() {
   numberStepLabel_->setEnabled(e.numberBoxes);
   password_->setEnabled(e.password);
   passwordAgain_->setEnabled(e.passwordAgain);
+  encryption_->setEnabled(e.encryption);
   comment_->setEnabled(e.comment);
   useLastBackupTime_->setEnabled(e.useLastBackupTime);
   newerThanDate_->setEnabled(e.newerThan);
@@ -404,6 +408,7 @@ void BackupTab::Show(const core::ProjectForm& m) {
   SetEntries(exclusions_, m.exclusions);
   includeSubfolders_->setChecked(m.includeSubfolders);
   usePassword_->setChecked(m.usePassword);
+  ShowEncryption(encryption_, m.encryption);
   password_->setText(Q(m.password));
   passwordAgain_->setText(Q(m.passwordAgain));
   storePaths_->setChecked(m.storePaths);
@@ -444,6 +449,7 @@ void BackupTab::ReadInto(core::ProjectForm& m) const {
   m.exclusions = Entries(exclusions_);
   m.includeSubfolders = includeSubfolders_->isChecked();
   m.usePassword = usePassword_->isChecked();
+  m.encryption = ChosenEncryption(encryption_);
   m.password = S(password_->text());
   m.passwordAgain = S(passwordAgain_->text());
   m.storePaths = storePaths_->isChecked();

@@ -89,6 +89,7 @@ class BackupTab : public QWidget {
   QToolButton* chooseFolderButton_;
   // Options.
   QCheckBox* usePassword_;
+  QComboBox* encryption_;  // how the password protects the archive
   QLineEdit *password_, *passwordAgain_;
   QCheckBox* storePaths_;
   QCheckBox* storeComment_;

@@ -66,6 +66,8 @@ void ConfigureWriter(zip::TZipWriter& writer, const std::string& path, const Pro
   writer.ExcludeList = form.exclusions;
   const std::string password = zip::Trim(form.password);
   writer.Password = (form.usePassword && !password.empty()) ? password : std::string();
+  writer.Encryption = form.encryption == ArchiveEncryption::Aes256 ? zip::EncryptionMethod::Aes256
+                                                                   : zip::EncryptionMethod::ZipCrypto;
   writer.PackLevel = form.compressionLevel.value;
   // Folders (empty ones too) come back with their modes and times, and links come back as
   // links: the walk never follows one out of the sources or round in a loop.

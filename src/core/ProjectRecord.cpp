@@ -131,6 +131,8 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
   r.useLastBackupTime = doc.ReadBool(s, kKeyIsUseToday, r.useLastBackupTime);
   r.newerThan = TryParseDateTime(doc.ReadString(s, kKeyNewDateTime)).value_or(now);
   r.verifyAfterBackup = doc.ReadBool(s, kKeyVerify, r.verifyAfterBackup);
+  r.encryption = static_cast<ArchiveEncryption>(
+      doc.ReadInteger(s, kKeyEncryption, static_cast<int>(r.encryption)));
   return r;
 }
 
@@ -162,6 +164,9 @@ void WriteProjectRecord(IniDocument& doc, std::string_view projectName, const Pr
   const std::string missing = "\x01";
   if (r.verifyAfterBackup || doc.ReadString(s, kKeyVerify, missing) != missing)
     doc.WriteBool(s, kKeyVerify, r.verifyAfterBackup);
+  if (r.encryption != ArchiveEncryption::Traditional ||
+      doc.ReadString(s, kKeyEncryption, missing) != missing)
+    doc.WriteInteger(s, kKeyEncryption, static_cast<int>(r.encryption));
 }
 
 void NumberBox::Set(std::int64_t newValue) {
@@ -190,6 +195,7 @@ FormEnablement ComputeEnablement(const ProjectForm& form) {
   e.numberBoxes = form.suffix == ArchiveSuffix::Number;
   e.password = form.usePassword;
   e.passwordAgain = e.password;
+  e.encryption = e.password;
   e.comment = form.storeComment;
   e.useLastBackupTime = form.onlyNewerFiles;
   e.newerThan = form.onlyNewerFiles && !form.useLastBackupTime;
@@ -209,6 +215,8 @@ void ShowProjectRecord(const ProjectRecord& r, std::string_view projectName,
   form.exclusions = r.exclusions;
   form.includeSubfolders = r.includeSubfolders;
   form.usePassword = r.usePassword;
+  form.encryption = r.encryption == ArchiveEncryption::Aes256 ? ArchiveEncryption::Aes256
+                                                              : ArchiveEncryption::Traditional;
   if (r.usePassword && !r.password.empty()) {
     form.password = ScramblePassword(r.password, PasswordKey(projectName), false);
   } else {
@@ -256,6 +264,7 @@ ProjectRecord RecordFromForm(const ProjectForm& form, std::string_view projectNa
   r.exclusions = form.exclusions;
   r.includeSubfolders = form.includeSubfolders;
   r.usePassword = form.usePassword;
+  r.encryption = form.encryption;
   const std::string password = zip::Trim(form.password);
   if (r.usePassword && !password.empty())
     r.password = ScramblePassword(password, PasswordKey(projectName), true);

@@ -43,10 +43,17 @@ inline constexpr const char* kKeyNewDateTime = "NewDateTime";
 // Read the archive back after each backup, before the retention ring deletes anything. Written
 // only when on or already present, so records of projects that never had it stay as they were.
 inline constexpr const char* kKeyVerify = "Verify after backup";
+// How a password protects the archive (ArchiveEncryption). Written only when AES or already
+// present, so records of projects that never chose it stay as they were.
+inline constexpr const char* kKeyEncryption = "Encryption";
 
 // The schedule modes, as stored in BackupMode. A stored value outside 0..3 is kept as read and
 // schedules nothing, like None.
 enum class ScheduleMode : int { DailyAt = 0, EveryMinutes = 1, Weekly = 2, None = 3 };
+
+// How a project's password protects its archives. A missing key reads as Traditional, so a
+// stored project writes exactly the archives it always wrote; the wizard chooses AES-256.
+enum class ArchiveEncryption : int { Traditional = 0, Aes256 = 1 };
 
 // Every key of a project section with the value a missing key reads as.
 struct ProjectRecord {
@@ -71,6 +78,7 @@ struct ProjectRecord {
   bool useLastBackupTime = false;
   zip::DateTime newerThan;  // default: the current date and time
   bool verifyAfterBackup = false;  // missing: off, so stored projects run as they always did
+  ArchiveEncryption encryption = ArchiveEncryption::Traditional;  // kept as read
 };
 
 // The section name of a project: the name with blanks and control characters at either end
@@ -129,6 +137,7 @@ struct ProjectForm {
   std::vector<std::string> exclusions;
   bool includeSubfolders = true;
   bool usePassword = true;
+  ArchiveEncryption encryption = ArchiveEncryption::Traditional;
   std::string password;       // in clear
   std::string passwordAgain;  // the confirmation field
   bool storePaths = true;
@@ -166,6 +175,7 @@ struct FormEnablement {
   bool numberBoxes = false;  // next number, step and "Next increase:"
   bool password = false;
   bool passwordAgain = false;
+  bool encryption = false;
   bool comment = false;
   bool useLastBackupTime = false;
   bool newerThan = false;  // both pickers

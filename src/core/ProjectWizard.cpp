@@ -42,6 +42,7 @@ WizardModel NewWizardModel() {
   t.numberStep = NumberBox{1, 1000, 1};
   t.includeSubfolders = true;
   t.usePassword = false;
+  t.encryption = ArchiveEncryption::Aes256;
   t.storePaths = true;
   t.storeComment = false;
   t.compressionLevel = NumberBox{0, 9, 6};

@@ -24,6 +24,7 @@
 
 #include "core/IniFileError.h"
 #include "core/Schedule.h"
+#include "dialogs/EncryptionChoice.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
 #include "dialogs/QtPrompts.h"
@@ -247,6 +248,9 @@ AddProjectWizard::AddProjectWizard(const core::GlobalSettings& settings,
     password_ = Named(new QLineEdit(w), "EditPassword");
     passwordAgainLabel_ = Label("Retype password:", w);
     passwordAgain_ = Named(new QLineEdit(w), "EditConfirmPassword");
+    encryptionLabel_ = Label("Encryption:", w);
+    encryption_ = NewEncryptionChoice(w);
+    ShowEncryption(encryption_, defaults.form.encryption);
     for (QLineEdit* edit : {password_, passwordAgain_}) {
       edit->setEchoMode(QLineEdit::Password);
     }
@@ -256,6 +260,8 @@ AddProjectWizard::AddProjectWizard(const core::GlobalSettings& settings,
     passwords->addWidget(password_, 0, 2);
     passwords->addWidget(passwordAgainLabel_, 1, 1);
     passwords->addWidget(passwordAgain_, 1, 2);
+    passwords->addWidget(encryptionLabel_, 2, 1);
+    passwords->addWidget(encryption_, 2, 2);
 
     storeComment_ =
         Named(new QCheckBox(QStringLiteral("Add comment to Zip file:"), w), "CheckBoxcomment");
@@ -431,6 +437,7 @@ core::WizardModel AddProjectWizard::Model() const {
   m.saveFolder = saveFolder_;
   form.archivePath = S(archivePath_->text());
   form.usePassword = usePassword_->isChecked();
+  form.encryption = ChosenEncryption(encryption_);
   form.password = S(password_->text());
   form.passwordAgain = S(passwordAgain_->text());
   form.storeComment = storeComment_->isChecked();
@@ -518,7 +525,7 @@ void AddProjectWizard::OnScheduleModeChanged() {
 void AddProjectWizard::OnUsePasswordToggled() {
   const bool on = usePassword_->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{passwordLabel_, password_, passwordAgainLabel_,
-                                                    passwordAgain_})
+                                                    passwordAgain_, encryptionLabel_, encryption_})
     w->setEnabled(on);
 }
 

@@ -102,6 +102,8 @@ class AddProjectWizard : public QDialog {
   QLineEdit* password_;
   QLabel* passwordAgainLabel_;
   QLineEdit* passwordAgain_;
+  QLabel* encryptionLabel_;
+  QComboBox* encryption_;
   QCheckBox* storeComment_;
   QLineEdit* comment_;
   QCheckBox* storePaths_;

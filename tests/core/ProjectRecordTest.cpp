@@ -99,6 +99,7 @@ TEST(ProjectRecordTest, RecordWithoutKeysShowsDefaults) {
   EXPECT_FALSE(r.onlyNewerFiles);
   EXPECT_FALSE(r.useLastBackupTime);
   EXPECT_EQ(r.newerThan, kNow);
+  EXPECT_EQ(r.encryption, ArchiveEncryption::Traditional);  // stored projects keep their cipher
 
   // Shown after another project, nothing of that project remains.
   ProjectForm form;
@@ -182,6 +183,7 @@ TEST(ProjectRecordTest, DamagedValuesReadSafely) {
   const IniDocument doc = IniDocument::Parse(
       "[P]\nSuffix=7\nValue=2147483647\nIncrease Value=abc\nBackupMode=9\nPackLevel=-4\n"
       "Store Number=999999\nNewDateTime=yesterday\nBackup Directory Count=2000000000\n"
+      "Encryption=5\n"
       "Backup0=/a\n");
   const ProjectRecord r = ReadProjectRecord(doc, "P", kNow);
   EXPECT_EQ(r.numberStep, 1);
@@ -194,6 +196,7 @@ TEST(ProjectRecordTest, DamagedValuesReadSafely) {
   EXPECT_EQ(form.suffix, ArchiveSuffix::None);  // an unknown Suffix leaves the choice shown
   EXPECT_EQ(form.nextNumber.value, 1000);
   EXPECT_EQ(form.scheduleMode, ScheduleMode::None);
+  EXPECT_EQ(form.encryption, ArchiveEncryption::Traditional);  // Encryption=5 shows the default
   EXPECT_EQ(form.compressionLevel.value, 0);
   EXPECT_EQ(form.archivesToKeep.value, 50000);
   EXPECT_EQ(RecordFromForm(form, "P").newerThan, kNow);

@@ -195,7 +195,8 @@ TEST(WizardTest, FinishWithDefaultsWritesExactlyTheDocumentedKeys) {
                 "isUseNew=0\n"
                 "isUseToday=0\n"
                 "NewDateTime=1980-01-01 00:00:00\n"
-                "Verify after backup=1\n");
+                "Verify after backup=1\n"
+                "Encryption=1\n");
 }
 
 TEST(WizardTest, PasswordAndCommentStoredOnlyWhenCheckedAndNotBlank) {

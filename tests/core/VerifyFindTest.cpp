@@ -479,3 +479,40 @@ TEST(SelectiveRestore, AsOfTakesEachPathFromItsNewestArchiveInTime) {
   ASSERT_EQ(later.sources.size(), 1u);
   EXPECT_EQ(later.sources[0].files, std::vector<std::string>{"d/y.txt"});
 }
+
+// A project's Encryption decides how its password protects the archive: a stored project
+// without the key keeps the traditional cipher and never gains the key on saving; AES-256 writes
+// AES entries and the key. Both are read back with the project's password.
+TEST(BackupEncryption, TheProjectsChoiceReachesTheArchiveAndReadsBack) {
+  struct Case {
+    core::ArchiveEncryption encryption;
+    zip::EncryptionMethod expected;
+    const char* storedKey;
+  };
+  for (const Case& c : {Case{core::ArchiveEncryption::Traditional, zip::EncryptionMethod::ZipCrypto, ""},
+                        Case{core::ArchiveEncryption::Aes256, zip::EncryptionMethod::Aes256, "1"}}) {
+    SCOPED_TRACE(c.storedKey);
+    VerifyFixture f;
+    f.form.usePassword = true;
+    f.form.password = f.form.passwordAgain = "long enough secret";
+    f.form.encryption = c.encryption;
+    ASSERT_FALSE(core::SaveProject(f.folder, "Proj", f.form));
+    EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).ReadString("Proj", core::kKeyEncryption), c.storedKey);
+
+    const core::BackupResult r = f.Backup();
+    ASSERT_EQ(r.outcome, core::BackupOutcome::Succeeded) << r.message;
+    EXPECT_TRUE(r.verified);
+    zip::TZipReader reader;
+    reader.SetZipName(r.archivePath);
+    reader.LoadZipDirectory();
+    int files = 0;
+    for (int i = 0; i < reader.EntryCount(); ++i) {
+      if (reader.Entry(i).FileName() != "a.txt") continue;
+      ++files;
+      EXPECT_EQ(reader.Entry(i).Encryption(), c.expected);
+    }
+    EXPECT_EQ(files, 1);
+    EXPECT_TRUE(core::CheckArchive(r.archivePath, "long enough secret", [] {}).Ok());
+    EXPECT_FALSE(core::CheckArchive(r.archivePath, "wrong", [] {}).Ok());
+  }
+}

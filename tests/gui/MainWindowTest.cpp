@@ -147,11 +147,22 @@ class MainWindowTest : public QObject {
     QVERIFY(w->EditMode());
     prefix->setText("docs2-");
     Find<QSpinBox>(tab, "spStore")->setValue(4);
+    // A stored project without the Encryption key shows the traditional cipher; AES-256 is
+    // chosen here and saved.
+    auto* encryption = Find<QComboBox>(tab, "cbEncryption");
+    QCOMPARE(encryption->currentText(), QString("Traditional (compatible with old tools)"));
+    QVERIFY(!encryption->isEnabled());
+    Find<QCheckBox>(tab, "CheckBoxPassword")->setChecked(true);
+    QVERIFY(encryption->isEnabled());
+    Find<QLineEdit>(tab, "EditPassword")->setText("pw");
+    Find<QLineEdit>(tab, "EditConfirmPassword")->setText("pw");
+    encryption->setCurrentIndex(1);
     w->SaveProject();
     QVERIFY(!w->EditMode());
     const core::IniDocument ini = core::IniFile(Home() + "project.ini").Load();
     QCOMPARE(ini.ReadString("Docs", "Filename prefix"), std::string("docs2-"));
     QCOMPARE(ini.ReadInteger("Docs", "Store Number", 0), 4);
+    QCOMPARE(ini.ReadInteger("Docs", "Encryption", -1), 1);
   }
 
   // A backup from the button: the busy state while it runs, the progress bar moving and back at

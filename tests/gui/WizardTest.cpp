@@ -167,10 +167,16 @@ class WizardTest : public QObject {
     QVERIFY(!value->isEnabled() && !Child<QSpinBox>(&w, "RxSpinIncrease")->isEnabled());
 
     auto* password = Child<QLineEdit>(&w, "EditPassword");
-    QVERIFY(!password->isEnabled());
+    auto* encryption = Child<QComboBox>(&w, "cbEncryption");
+    QVERIFY(!password->isEnabled() && !encryption->isEnabled());
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     Child<QCheckBox>(&w, "CheckBoxPassword")->setChecked(true);
     QVERIFY(password->isEnabled() && Child<QLineEdit>(&w, "EditConfirmPassword")->isEnabled());
+    // New projects protect their archives with AES-256 unless the user chooses otherwise.
+    QVERIFY(encryption->isEnabled());
+    QCOMPARE(w.Model().form.encryption, core::ArchiveEncryption::Aes256);
+    encryption->setCurrentIndex(0);
+    QCOMPARE(w.Model().form.encryption, core::ArchiveEncryption::Traditional);
     QVERIFY(!Child<QLineEdit>(&w, "Editcomment")->isEnabled());
     Child<QCheckBox>(&w, "CheckBoxcomment")->setChecked(true);
     QVERIFY(Child<QLineEdit>(&w, "Editcomment")->isEnabled());
