@@ -20,14 +20,14 @@ namespace cli {
 namespace {
 
 const std::map<std::string, zip::TZipSortMode> kSortModes = {
-    {"none", zip::ByNone},
-    {"name", zip::ByName},
-    {"filename", zip::ByFileName},
-    {"directory", zip::ByDirectoryName},
-    {"date", zip::ByDate},
-    {"packed", zip::ByCompressedSize},
-    {"size", zip::ByUnCompressedSize},
-    {"rate", zip::ByRate},
+    {"none", zip::TZipSortMode::ByNone},
+    {"name", zip::TZipSortMode::ByName},
+    {"filename", zip::TZipSortMode::ByFileName},
+    {"directory", zip::TZipSortMode::ByDirectoryName},
+    {"date", zip::TZipSortMode::ByDate},
+    {"packed", zip::TZipSortMode::ByCompressedSize},
+    {"size", zip::TZipSortMode::ByUnCompressedSize},
+    {"rate", zip::TZipSortMode::ByRate},
 };
 
 // "yyyy-mm-dd HH:mm:ss" of a DOS date-time after normalisation.
@@ -52,7 +52,7 @@ std::string StoredName(const zip::TZipHeaderInfo& e) {
 // Opens the archive for a command: a file without an end record is rebuilt from its local
 // headers, and one without any is reported as not a ZIP archive.
 void OpenReader(zip::TZipReader& reader, const std::string& path) {
-  reader.IncompleteZipMode = zip::izAssumeBad;
+  reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
   reader.DoProcessMessages = false;
   reader.SetZipName(path);
   reader.LoadZipDirectory();
@@ -102,7 +102,7 @@ int ListCommand(const std::vector<std::string>& argv, std::ostream& out, std::os
   Args args(argv, {"--sort"}, {"--tsv"});
   if (args.Positional().size() != 1) throw UsageError("list needs exactly one ARCHIVE");
   const std::string archive = args.Positional()[0];
-  zip::TZipSortMode mode = zip::ByNone;
+  zip::TZipSortMode mode = zip::TZipSortMode::ByNone;
   if (auto s = args.Value("--sort")) {
     auto it = kSortModes.find(*s);
     if (it == kSortModes.end()) throw UsageError("unknown sort mode '" + *s + "'");
@@ -194,7 +194,7 @@ int ExtractCommand(const std::vector<std::string>& argv, std::ostream& out, std:
     reader.FilesList = patterns;
     reader.OnSkippingFile = [&](zip::TZipReader&, zip::TSkipReason reason, const std::string& name,
                                 int, bool&) {
-      if (reason == zip::srNotOverwritten)
+      if (reason == zip::TSkipReason::srNotOverwritten)
         out << "skipped: " << name << " (exists, not overwritten)\n";
     };
     // Yes/no questions (the overwrite prompt) are asked on the terminal; other messages of the

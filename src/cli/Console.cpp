@@ -36,13 +36,13 @@ bool AskOnTerminal(const std::string& text) {
 }  // namespace
 
 zip::TUZOverwriteMode OverwriteModeOf(const Args& args) {
-  static const std::map<std::string, zip::TUZOverwriteMode> kModes = {{"never", zip::Never},
-                                                                      {"always", zip::Always},
-                                                                      {"newer", zip::ifNewer},
-                                                                      {"older", zip::ifOlder},
-                                                                      {"prompt", zip::Prompt}};
+  static const std::map<std::string, zip::TUZOverwriteMode> kModes = {{"never", zip::TUZOverwriteMode::Never},
+                                                                      {"always", zip::TUZOverwriteMode::Always},
+                                                                      {"newer", zip::TUZOverwriteMode::ifNewer},
+                                                                      {"older", zip::TUZOverwriteMode::ifOlder},
+                                                                      {"prompt", zip::TUZOverwriteMode::Prompt}};
   auto mode = args.Value("--overwrite");
-  if (!mode) return zip::Never;
+  if (!mode) return zip::TUZOverwriteMode::Never;
   auto it = kModes.find(*mode);
   if (it == kModes.end()) throw UsageError("unknown overwrite mode '" + *mode + "'");
   return it->second;

@@ -140,7 +140,7 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   writer.AddDirEntriesOnRecurse = args.Flag("--dirs");
   writer.StoreSymlinks = args.Flag("--symlinks");
   static const std::map<std::string, zip::TZipAction> kActions = {
-      {"update", zip::zaUpdate}, {"replace", zip::zaReplace}, {"freshen", zip::zaFreshen}};
+      {"update", zip::TZipAction::zaUpdate}, {"replace", zip::TZipAction::zaReplace}, {"freshen", zip::TZipAction::zaFreshen}};
   if (auto a = args.Value("--action")) {
     auto it = kActions.find(*a);
     if (it == kActions.end()) throw UsageError("unknown action '" + *a + "'");
@@ -152,7 +152,7 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     writer.MultiZipInfo.FirstBlockSize = comma == std::string::npos
                                              ? writer.MultiZipInfo.BlockSize
                                              : ParseSize(blocks->substr(comma + 1));
-    writer.SetMultiMode(zip::mmBlocks);
+    writer.SetMultiMode(zip::TMultiMode::mmBlocks);
   }
   std::string password = PasswordOf(args);
   // With a password, AES-256 unless the traditional cipher (or another key length) is asked for.

@@ -65,7 +65,7 @@ FindResult FindEntries(const std::vector<ProjectArchive>& archives,
     }
     zip::TZipReader reader;
     // A directory that has to be rebuilt from the local headers is searched, and noted.
-    reader.IncompleteZipMode = zip::izAssumeBad;
+    reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
     reader.DoProcessMessages = static_cast<bool>(pump);
     reader.ProcessMessages = pump;
     try {

@@ -57,7 +57,7 @@ void SortArchiveRows(std::vector<ArchiveFileRow>& rows, int field, bool descendi
 
 std::vector<ArchiveEntryRow> ListArchiveEntries(zip::TZipReader& reader,
                                                 const std::string& archivePath) {
-  reader.SortMode = zip::ByName;
+  reader.SortMode = zip::TZipSortMode::ByName;
   reader.SetZipName(archivePath);
   reader.LoadZipDirectory();
   std::vector<ArchiveEntryRow> rows;

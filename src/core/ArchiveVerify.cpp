@@ -28,7 +28,7 @@ ArchiveCheck CheckArchive(const std::string& path, const std::string& password,
   ArchiveCheck check;
   zip::TZipReader reader;
   // An archive without its end record is read from its local headers: damage, not a blank.
-  reader.IncompleteZipMode = zip::izAssumeBad;
+  reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
   reader.DoProcessMessages = static_cast<bool>(pump);
   reader.ProcessMessages = pump;
   reader.Password = password;

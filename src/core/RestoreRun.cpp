@@ -72,7 +72,7 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
   if (!options.patterns.empty()) {
     // A pattern that selects nothing is a mistake to name before anything is written.
     try {
-      reader.IncompleteZipMode = zip::izAssumeBad;
+      reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
       reader.SetZipName(archivePath);
       reader.LoadZipDirectory();
       result.unmatched = UnmatchedPatterns(reader, options.patterns, options.useOriginalFolder);
@@ -114,7 +114,7 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
       reader.OverwriteMode = options.overwriteMode;
       // A truncated archive has lost its end record: what its local headers hold is restored,
       // and the run fails as damaged.
-      reader.IncompleteZipMode = zip::izAssumeBad;
+      reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
       if (!zip::Trim(options.password).empty()) reader.Password = options.password;
       reader.ProcessMessages = hooks.Pump();
       reader.OnTotalPercentDone = [&](zip::TZipReader&, int percent) { hooks.Progress(percent); };

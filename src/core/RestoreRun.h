@@ -19,7 +19,7 @@ struct RestoreOptions {
   std::string extractTo;  // the destination folder, untrimmed
   std::string password;   // used when not blank; else the previous restore's password stays
   bool useOriginalFolder = true;
-  zip::TUZOverwriteMode overwriteMode = zip::Never;
+  zip::TUZOverwriteMode overwriteMode = zip::TUZOverwriteMode::Never;
   // Only the entries whose stored path matches one of these patterns (the program's wildcard
   // language, a leading "/" optional: see EntryPatterns); empty: every entry.
   std::vector<std::string> patterns;

@@ -114,13 +114,13 @@ QToolButton* BrowseButton(const char* name, QWidget* parent) {
 
 RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName(QStringLiteral("TabRestore"));
-  listReader_.SortMode = zip::ByName;
-  restoreReader_.SortMode = zip::ByName;
+  listReader_.SortMode = zip::TZipSortMode::ByName;
+  restoreReader_.SortMode = zip::TZipSortMode::ByName;
   // An archive without an end record (a truncated backup) is listed from its local headers and
   // shown as damaged; a file without any still lists no entries and no message.
   listReader_.OnInCompleteZip = [this](zip::TZipReader&, zip::TIncompleteZipMode& mode) {
     listedWithoutEndRecord_ = true;
-    mode = zip::izAssumeBad;
+    mode = zip::TIncompleteZipMode::izAssumeBad;
   };
 
   auto* split = new QSplitter(Qt::Vertical, this);
@@ -252,16 +252,16 @@ void RestoreTab::BuildOptionsGroup(QWidget* parent) {
   const struct {
     const char* name;
     zip::TUZOverwriteMode mode;
-  } radios[] = {{"RadioPrompt", zip::Prompt},
-                {"RadioAlways", zip::Always},
-                {"RadioNever", zip::Never},
-                {"RadioNewer", zip::ifNewer},
-                {"RadioOlder", zip::ifOlder}};
+  } radios[] = {{"RadioPrompt", zip::TUZOverwriteMode::Prompt},
+                {"RadioAlways", zip::TUZOverwriteMode::Always},
+                {"RadioNever", zip::TUZOverwriteMode::Never},
+                {"RadioNewer", zip::TUZOverwriteMode::ifNewer},
+                {"RadioOlder", zip::TUZOverwriteMode::ifOlder}};
   for (const auto& r : radios) {
     auto* radio = new QRadioButton(Q(core::OverwriteModeCaption(r.mode)), box);
     radio->setObjectName(QLatin1String(r.name));
-    radio->setChecked(r.mode == zip::Never);
-    overwriteGroup_->addButton(radio, r.mode);
+    radio->setChecked(r.mode == zip::TUZOverwriteMode::Never);
+    overwriteGroup_->addButton(radio, static_cast<int>(r.mode));
     layout->addWidget(radio);
   }
 
@@ -574,7 +574,7 @@ std::string RestoreTab::TrimmedFolder() {
 
 zip::TUZOverwriteMode RestoreTab::CheckedOverwriteMode() const {
   const int id = overwriteGroup_->checkedId();
-  return id < 0 ? zip::Never : static_cast<zip::TUZOverwriteMode>(id);
+  return id < 0 ? zip::TUZOverwriteMode::Never : static_cast<zip::TUZOverwriteMode>(id);
 }
 
 }  // namespace gui

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "zip/LittleEndian.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/ZipFormat.h"
 
 namespace zip {
@@ -56,7 +56,7 @@ std::int64_t TEndCentral::RecordSize() const {
   return kEndCentralSize + CommentLength + (NeedsZip64() ? kZip64EndSize + kZip64LocatorSize : 0);
 }
 
-void TEndCentral::SaveToStream(TStream& stream) const {
+void TEndCentral::SaveToStream(Stream& stream) const {
   ByteWriter w;
   bool zip64 = NeedsZip64();
   auto clip16 = [zip64](std::uint64_t v) {
@@ -95,7 +95,7 @@ void TEndCentral::SaveToStream(TStream& stream) const {
   stream.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
 }
 
-bool TEndCentral::FindInStream(TStream& stream) {
+bool TEndCentral::FindInStream(Stream& stream) {
   std::int64_t size = stream.Size();
   if (size == 0) {
     Clear();
@@ -104,7 +104,7 @@ bool TEndCentral::FindInStream(TStream& stream) {
   if (size < kEndCentralSize) return false;
   std::int64_t tail = std::min<std::int64_t>(size, kEndCentralSize + kMaxCommentLength);
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(tail));
-  stream.Seek(size - tail, soBeginning);
+  stream.Seek(size - tail, TSeekOrigin::soBeginning);
   if (stream.Read(buf.data(), tail) != tail) return false;
   for (std::int64_t i = tail - kEndCentralSize; i >= 0; --i) {
     if (buf[static_cast<std::size_t>(i)] != 0x50) continue;
@@ -131,10 +131,10 @@ bool TEndCentral::FindInStream(TStream& stream) {
   return false;
 }
 
-void TEndCentral::ReadZip64(TStream& stream, std::int64_t recordOffset) {
+void TEndCentral::ReadZip64(Stream& stream, std::int64_t recordOffset) {
   if (recordOffset < kZip64LocatorSize) return;
   std::uint8_t loc[kZip64LocatorSize];
-  stream.Seek(recordOffset - kZip64LocatorSize, soBeginning);
+  stream.Seek(recordOffset - kZip64LocatorSize, TSeekOrigin::soBeginning);
   if (stream.Read(loc, kZip64LocatorSize) != kZip64LocatorSize) return;
   ByteReader l(loc, sizeof loc);
   if (l.U32() != kZip64LocatorSignature) return;
@@ -142,7 +142,7 @@ void TEndCentral::ReadZip64(TStream& stream, std::int64_t recordOffset) {
   auto zip64Offset = static_cast<std::int64_t>(l.U64());
   if (zip64Offset < 0 || zip64Offset > recordOffset - kZip64LocatorSize - kZip64EndSize) return;
   std::uint8_t rec[kZip64EndSize];
-  stream.Seek(zip64Offset, soBeginning);
+  stream.Seek(zip64Offset, TSeekOrigin::soBeginning);
   if (stream.Read(rec, kZip64EndSize) != kZip64EndSize) return;
   ByteReader r(rec, sizeof rec);
   if (r.U32() != kZip64EndSignature) return;

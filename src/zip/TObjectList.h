@@ -158,7 +158,7 @@ class TObjectList {
   int capacity_ = 0;
 };
 
-enum TDuplicates : unsigned char { dupIgnore = 0, dupAccept = 1, dupError = 2 };
+enum class TDuplicates : unsigned char { dupIgnore = 0, dupAccept = 1, dupError = 2 };
 
 // Sorted inserts cost O(log n) comparisons each, amortised, whatever the order of arrival: an
 // item that belongs at (or near) the end goes straight into place; any other is kept in one of a
@@ -224,9 +224,9 @@ class TSortedObjectList : public TObjectList<T> {
     }
     // Under policy accept nothing is refused: the place is needed only for an insert in place.
     int index = 0;
-    if ((duplicates_ != dupAccept || runs.empty()) && Find(key, index)) {
-      if (duplicates_ == dupIgnore) return false;
-      if (duplicates_ == dupError) throw EListError("Duplicate Object index");
+    if ((duplicates_ != TDuplicates::dupAccept || runs.empty()) && Find(key, index)) {
+      if (duplicates_ == TDuplicates::dupIgnore) return false;
+      if (duplicates_ == TDuplicates::dupError) throw EListError("Duplicate Object index");
     }
     this->GrowIfFull();
     if (runs.empty() && items.size() - static_cast<std::size_t>(index) <= kDirectInsertLimit) {
@@ -276,7 +276,7 @@ class TSortedObjectList : public TObjectList<T> {
         hi = mid - 1;
         if (c == 0) {
           found = true;
-          if (duplicates_ != dupAccept) lo = mid;
+          if (duplicates_ != TDuplicates::dupAccept) lo = mid;
         }
       }
     }

@@ -50,23 +50,23 @@ int TSortedZip::Compare(const TZipHeaderInfo* e1, const TZipHeaderInfo* e2) cons
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   };
   switch (SortMode) {
-    case ByName:
+    case TZipSortMode::ByName:
       return CompareJoined(e1->Directory(), e1->FileName(), e2->Directory(), e2->FileName(),
                            NameCompare == TNameCompare::IgnoreCase);
-    case ByFileName:
+    case TZipSortMode::ByFileName:
       return names(e1->FileName(), e2->FileName());
-    case ByDirectoryName:
+    case TZipSortMode::ByDirectoryName:
       return names(e1->Directory(), e2->Directory());
-    case ByDate:
+    case TZipSortMode::ByDate:
       return EntryDate(*e2) > EntryDate(*e1) ? 1 : -1;
-    case ByCompressedSize:
+    case TZipSortMode::ByCompressedSize:
       return e2->CompressedSize > e1->CompressedSize ? 1 : -1;
-    case ByUnCompressedSize:
+    case TZipSortMode::ByUnCompressedSize:
       return e2->UncompressedSize > e1->UncompressedSize ? 1 : -1;
-    case ByRate:
+    case TZipSortMode::ByRate:
       return Percent(e2->CompressedSize, e2->UncompressedSize) -
              Percent(e1->CompressedSize, e1->UncompressedSize);
-    case ByNone:
+    case TZipSortMode::ByNone:
     default:
       if (e1->DiskNumberStart != e2->DiskNumberStart)
         return e1->DiskNumberStart < e2->DiskNumberStart ? -1 : 1;

@@ -6,7 +6,7 @@
 
 namespace zip {
 
-enum TZipSortMode : int {
+enum class TZipSortMode : int {
   ByName = 0,
   ByFileName = 1,
   ByDirectoryName = 2,
@@ -23,7 +23,7 @@ enum class TNameCompare { IgnoreCase, Exact };
 
 class TSortedZip : public TSortedObjectList<TZipHeaderInfo> {
  public:
-  TSortedZip(TDuplicates duplicates, bool ownsItems, TZipSortMode mode = ByNone,
+  TSortedZip(TDuplicates duplicates, bool ownsItems, TZipSortMode mode = TZipSortMode::ByNone,
              TNameCompare names = TNameCompare::IgnoreCase)
       : TSortedObjectList(duplicates, ownsItems), SortMode(mode), NameCompare(names) {}
 

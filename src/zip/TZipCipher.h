@@ -9,7 +9,7 @@
 
 namespace zip {
 
-class TStream;
+class Stream;
 
 inline constexpr int kEncryptionHeaderSize = 12;
 
@@ -45,7 +45,7 @@ class TZipCipher {
   std::uint8_t DecryptHeader(const std::string& password, std::uint8_t* header);
   // Reads the 12 header bytes from stream, lowers remainingCompressed by 12 and returns
   // DecryptHeader's check byte. Throws EStreamError on a short read.
-  std::uint8_t ReadEncryptionHeader(const std::string& password, TStream& stream,
+  std::uint8_t ReadEncryptionHeader(const std::string& password, Stream& stream,
                                     std::int64_t& remainingCompressed);
   // Builds the encrypted 12-byte header for an entry with the given CRC: InitKeys, ten random
   // bytes, then the CRC's bits 16-23 and 24-31, all through EncryptByte.

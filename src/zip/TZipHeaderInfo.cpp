@@ -10,7 +10,7 @@
 #include "zip/Exceptions.h"
 #include "zip/LittleEndian.h"
 #include "zip/Paths.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/ZipFormat.h"
 
 namespace zip {
@@ -115,7 +115,7 @@ std::uint32_t Clip32(std::int64_t v) {
 }
 
 // Reads exactly n bytes into out; false on a short read.
-bool ReadExact(TStream& stream, std::string& out, std::size_t n) {
+bool ReadExact(Stream& stream, std::string& out, std::size_t n) {
   out.resize(n);
   return n == 0 ||
          stream.Read(out.data(), static_cast<std::int64_t>(n)) == static_cast<std::int64_t>(n);
@@ -268,7 +268,7 @@ std::string TZipHeaderInfo::StoredName() {
   return name;
 }
 
-void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
+void TZipHeaderInfo::SaveLocalToStream(Stream& stream) {
   LocalHeaderOffset = stream.Position();
   std::string name = StoredName();
   LocalZip64 = LocalZip64 || CompressedSize >= kMax32 || UncompressedSize >= kMax32;
@@ -298,7 +298,7 @@ void TZipHeaderInfo::SaveLocalToStream(TStream& stream) {
   stream.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
 }
 
-void TZipHeaderInfo::SaveCentralToStream(TStream& stream) const {
+void TZipHeaderInfo::SaveCentralToStream(Stream& stream) const {
   // StoredName may set the UTF-8 flag; work on a copy so this stays const.
   TZipHeaderInfo e(*this);
   std::string name = e.StoredName();
@@ -342,7 +342,7 @@ void TZipHeaderInfo::SaveCentralToStream(TStream& stream) const {
   stream.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
 }
 
-bool TZipHeaderInfo::ReadCentralFromStream(TStream*& stream, const TNextVolumeFunc& nextVolume) {
+bool TZipHeaderInfo::ReadCentralFromStream(Stream*& stream, const TNextVolumeFunc& nextVolume) {
   std::int64_t start = stream->Position();
   std::uint8_t raw[kCentralHeaderSize];
   std::int64_t got = stream->Read(raw, kCentralHeaderSize);
@@ -355,7 +355,7 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream*& stream, const TNextVolumeFu
     got += stream->Read(raw + got, kCentralHeaderSize - got);
   }
   if (got != kCentralHeaderSize || ReadU32LE(raw) != kCentralHeaderSignature) {
-    stream->Seek(start, soBeginning);
+    stream->Seek(start, TSeekOrigin::soBeginning);
     return false;
   }
   ByteReader r(raw, sizeof raw);
@@ -368,10 +368,10 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream*& stream, const TNextVolumeFu
 
   std::string name, extra;
   if (!ReadExact(*stream, name, nameLen) || !ReadExact(*stream, extra, extraLen)) {
-    stream->Seek(start, soBeginning);
+    stream->Seek(start, TSeekOrigin::soBeginning);
     return false;
   }
-  if (commentLen) stream->Seek(commentLen, soCurrent);
+  if (commentLen) stream->Seek(commentLen, TSeekOrigin::soCurrent);
 
   std::string decoded = MemoryName(name, flag, madeBy >> 8, extra);
   VersionMadeBy = madeBy;
@@ -395,12 +395,12 @@ bool TZipHeaderInfo::ReadCentralFromStream(TStream*& stream, const TNextVolumeFu
   return true;
 }
 
-bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
+bool TZipHeaderInfo::ReadLocalFromStream(Stream& stream) {
   std::int64_t start = stream.Position();
   std::uint8_t raw[kLocalHeaderSize];
   if (stream.Read(raw, kLocalHeaderSize) != kLocalHeaderSize ||
       ReadU32LE(raw) != kLocalHeaderSignature) {
-    stream.Seek(start, soBeginning);
+    stream.Seek(start, TSeekOrigin::soBeginning);
     return false;
   }
   ByteReader r(raw, sizeof raw);
@@ -410,7 +410,7 @@ bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
   std::uint16_t nameLen = r.U16(), extraLen = r.U16();
   std::string name, extra;
   if (!ReadExact(stream, name, nameLen)) {
-    stream.Seek(start, soBeginning);
+    stream.Seek(start, TSeekOrigin::soBeginning);
     return false;
   }
   std::int64_t afterName = stream.Position();
@@ -418,7 +418,7 @@ bool TZipHeaderInfo::ReadLocalFromStream(TStream& stream) {
   // The extra block is read for its ZIP64 sizes and its time; the stream goes back after the name.
   if (extraLen != 0) {
     if (!ReadExact(stream, extra, extraLen)) extra.clear();
-    stream.Seek(afterName, soBeginning);
+    stream.Seek(afterName, TSeekOrigin::soBeginning);
   }
 
   std::string decoded = MemoryName(name, flag, -1, extra);

@@ -12,10 +12,10 @@
 
 namespace zip {
 
-class TStream;
+class Stream;
 
 // Replaces the stream with the next volume's stream when a header runs past the end of a volume.
-using TNextVolumeFunc = std::function<void(TStream*& stream)>;
+using TNextVolumeFunc = std::function<void(Stream*& stream)>;
 
 class TZipHeaderInfo {
  public:
@@ -91,16 +91,16 @@ class TZipHeaderInfo {
   // Sets LocalHeaderOffset to the stream position and writes the local header and name (no caller
   // extra bytes; a ZIP64 extra field when the sizes need it, then the time field as UtcModTime
   // says). Throws EStreamError on a short write.
-  void SaveLocalToStream(TStream& stream);
+  void SaveLocalToStream(Stream& stream);
   // Writes the central header, name, ZIP64 extra field when needed, the time field, and the
   // loaded comment.
-  void SaveCentralToStream(TStream& stream) const;
+  void SaveCentralToStream(Stream& stream) const;
   // Reads a central header at the stream position. False (stream put back) for a short read or a
   // wrong signature. nextVolume, when given, continues a header cut at the end of a volume.
-  bool ReadCentralFromStream(TStream*& stream, const TNextVolumeFunc& nextVolume = {});
+  bool ReadCentralFromStream(Stream*& stream, const TNextVolumeFunc& nextVolume = {});
   // Reads a local header; the stream is left just after the name. False (stream put back) for a
   // short read or a wrong signature.
-  bool ReadLocalFromStream(TStream& stream);
+  bool ReadLocalFromStream(Stream& stream);
 
   // The stored form of the name: "/" separators; sets flag bit 11 when it is UTF-8 and not
   // ASCII, clears it when it is not valid UTF-8 (raw bytes), leaves it alone for ASCII.

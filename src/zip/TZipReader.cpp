@@ -30,14 +30,14 @@ std::int64_t FileStamp(int handle) {
 }
 
 // The comment of the central header at offset, read from the header's own length fields.
-std::string ReadEntryComment(TStream& s, std::int64_t offset) {
-  s.Seek(offset, soBeginning);
+std::string ReadEntryComment(Stream& s, std::int64_t offset) {
+  s.Seek(offset, TSeekOrigin::soBeginning);
   std::uint8_t raw[kCentralHeaderSize];
   if (s.Read(raw, kCentralHeaderSize) != kCentralHeaderSize) return {};
   ByteReader r(raw, sizeof raw);
   r.Skip(28);
   std::uint16_t nameLen = r.U16(), extraLen = r.U16(), commentLen = r.U16();
-  s.Seek(nameLen + extraLen, soCurrent);
+  s.Seek(nameLen + extraLen, TSeekOrigin::soCurrent);
   std::string text(commentLen, '\0');
   std::int64_t got = s.Read(text.data(), commentLen);
   text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
@@ -85,18 +85,18 @@ std::string MethodText(int method) {
 
 // The AES extra field (0x9901) of the local header at offset; nothing when it cannot be read.
 // The stream position is kept.
-std::optional<AesExtraField> LocalAesFieldAt(TStream& s, std::int64_t offset) {
+std::optional<AesExtraField> LocalAesFieldAt(Stream& s, std::int64_t offset) {
   const std::int64_t back = s.Position();
   std::optional<AesExtraField> field;
   std::uint8_t raw[kLocalHeaderSize];
   if (offset >= 0 && offset <= s.Size() - kLocalHeaderSize) {
-    s.Seek(offset, soBeginning);
+    s.Seek(offset, TSeekOrigin::soBeginning);
     if (s.Read(raw, kLocalHeaderSize) == kLocalHeaderSize &&
         ReadU32LE(raw) == kLocalHeaderSignature) {
       ByteReader h(raw + 26, 4);
       const std::uint16_t nameLen = h.U16(), extraLen = h.U16();
       std::string extra(extraLen, '\0');
-      s.Seek(nameLen, soCurrent);
+      s.Seek(nameLen, TSeekOrigin::soCurrent);
       if (s.Read(extra.data(), extraLen) == extraLen) {
         // Vendor version (2), vendor "AE" (2), key strength (1), the real method (2).
         const auto body = FindExtraField(extra, kAesExtraId);
@@ -111,7 +111,7 @@ std::optional<AesExtraField> LocalAesFieldAt(TStream& s, std::int64_t offset) {
       }
     }
   }
-  s.Seek(back, soBeginning);
+  s.Seek(back, TSeekOrigin::soBeginning);
   return field;
 }
 
@@ -131,7 +131,7 @@ class BusyCursor {
 // For an entry whose sizes follow its data: finds the data descriptor after dataStart (with or
 // without its signature, the compressed size agreeing with its position), takes CRC and sizes
 // from it and returns the offset just after it; -1 when none is found.
-std::int64_t FindDataDescriptor(TStream& s, std::int64_t dataStart, std::int64_t size,
+std::int64_t FindDataDescriptor(Stream& s, std::int64_t dataStart, std::int64_t size,
                                 TZipHeaderInfo& e) {
   const std::int64_t kWindow = 1 << 16;
   std::vector<std::uint8_t> buf;
@@ -140,7 +140,7 @@ std::int64_t FindDataDescriptor(TStream& s, std::int64_t dataStart, std::int64_t
     std::int64_t from = std::max(dataStart, base - 12);
     std::int64_t n = std::min<std::int64_t>(size, base + kWindow + 24) - from;
     buf.resize(static_cast<std::size_t>(n));
-    s.Seek(from, soBeginning);
+    s.Seek(from, TSeekOrigin::soBeginning);
     if (s.Read(buf.data(), n) != n) return -1;
     auto at = [&](std::int64_t pos) { return &buf[static_cast<std::size_t>(pos - from)]; };
     std::int64_t last = std::min(base + kWindow, size - 4);
@@ -185,7 +185,7 @@ TZipReader::TZipReader() {
   // The default next-volume handler: numbered block files name.001, name.002, ...; spanned
   // disks are asked for.
   OnGetNextDisk = [](TZipReader& reader, int nextDisk, std::string& name) {
-    if (reader.MultiMode() == mmSpan) {
+    if (reader.MultiMode() == TMultiMode::mmSpan) {
       if (reader.SetBusyCursor) reader.SetBusyCursor(false);
       MsgResult r = ShowMessageBox(
           "Please insert disk " + std::to_string(nextDisk) + " of the multi-disk set.",
@@ -329,7 +329,7 @@ DateTime TZipReader::EntryDateTime(int i) const {
 
 std::string TZipReader::ReadCommentAt(std::int64_t offset, std::size_t length) {
   std::string text(length, '\0');
-  archive_->Seek(offset, soBeginning);
+  archive_->Seek(offset, TSeekOrigin::soBeginning);
   std::int64_t got = archive_->Read(text.data(), static_cast<std::int64_t>(length));
   text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   return text;
@@ -390,7 +390,7 @@ void TZipReader::ForgetArchive() {
   archiveStamp_ = 0;
   volumeCount_ = 1;
   currentVolume_ = 0;
-  multiMode_ = mmNone;
+  multiMode_ = TMultiMode::mmNone;
   splitNaming_ = false;
   lastVolumeName_.clear();
   zipName_.clear();
@@ -474,7 +474,7 @@ std::string TZipReader::LastVolumeOfSet() const {
 
 std::optional<AesExtraField> TZipReader::AesFieldFor(const TZipHeaderInfo& e) {
   if (e.Aes) return e.Aes;
-  if (!archive_ || (multiMode_ != mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart)))
+  if (!archive_ || (multiMode_ != TMultiMode::mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart)))
     return std::nullopt;
   return LocalAesFieldAt(*archive_, e.LocalHeaderOffset);
 }
@@ -507,8 +507,8 @@ std::string TZipReader::UnsupportedReason(const TZipHeaderInfo& e) {
 
 void TZipReader::BuildSortedView(TZipSortMode mode) {
   sortedView_.reset();
-  if (mode == ByNone || !directory_) return;
-  sortedView_ = std::make_unique<TSortedZip>(dupAccept, false, mode);
+  if (mode == TZipSortMode::ByNone || !directory_) return;
+  sortedView_ = std::make_unique<TSortedZip>(TDuplicates::dupAccept, false, mode);
   for (TZipHeaderInfo* e : *directory_) sortedView_->Add(e);
 }
 
@@ -545,7 +545,7 @@ void TZipReader::ReadDirectory() {
       if (!found) auxiliary.reset();
     }
   }
-  TStream* source = archive_.get();
+  Stream* source = archive_.get();
   std::int64_t localShift = 0;
   const char* rebuildCause = "central directory damaged";
   // Volume numbers beyond what 16-bit fields and numbered names can hold are damage.
@@ -555,33 +555,33 @@ void TZipReader::ReadDirectory() {
   if (found) {
     currentVolume_ = auxiliary ? 0 : static_cast<int>(endCentral_.ThisDisk);
     // Drive letters and removable drives do not exist here: a volume number means block files.
-    multiMode_ = endCentral_.ThisDisk == 0 ? mmNone : mmBlocks;
+    multiMode_ = endCentral_.ThisDisk == 0 ? TMultiMode::mmNone : TMultiMode::mmBlocks;
     volumeCount_ = static_cast<int>(endCentral_.ThisDisk) + 1;
     // Info-ZIP's split sets name the earlier volumes name.z01, name.z02, ... after the last one,
     // name.zip; our block sets number every volume.
-    splitNaming_ = multiMode_ != mmNone && !auxiliary && !IsNumberedVolume(zipName_);
+    splitNaming_ = multiMode_ != TMultiMode::mmNone && !auxiliary && !IsNumberedVolume(zipName_);
     lastVolumeName_ = zipName_;
     // A single-volume directory is also read when the end record counts no entry, so that
     // headers it holds all the same are found.
     if (endCentral_.TotalEntries > 0 ||
-        (multiMode_ == mmNone && !auxiliary && endCentral_.CentralDirectorySize > 0)) {
+        (multiMode_ == TMultiMode::mmNone && !auxiliary && endCentral_.CentralDirectorySize > 0)) {
       if (auxiliary) {
         source = auxiliary.get();
-        source->Seek(0, soBeginning);
+        source->Seek(0, TSeekOrigin::soBeginning);
       } else {
-        if (multiMode_ != mmNone &&
+        if (multiMode_ != TMultiMode::mmNone &&
             static_cast<int>(endCentral_.CentralDirectoryDisk) != currentVolume_) {
           SwitchToVolume(static_cast<int>(endCentral_.CentralDirectoryDisk) + 1);
         }
         source = archive_.get();
-        if (multiMode_ == mmNone) localShift = LocateCentralDirectory();
-        source->Seek(endCentral_.CentralDirectoryOffset, soBeginning);
+        if (multiMode_ == TMultiMode::mmNone) localShift = LocateCentralDirectory();
+        source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
       }
     }
   } else {
     TIncompleteZipMode mode = IncompleteZipMode;
     if (OnInCompleteZip) OnInCompleteZip(*this, mode);
-    if (mode != izAssumeMulti) {
+    if (mode != TIncompleteZipMode::izAssumeMulti) {
       // An earlier volume of a set has no end record: read the set from its last volume.
       const std::string last = LastVolumeOfSet();
       if (!last.empty()) {
@@ -593,24 +593,24 @@ void TZipReader::ReadDirectory() {
         return;
       }
     }
-    if (mode == izAssumeNotAZip) throw ENotAZipFile("Not a valid zip file!");
-    if (mode == izAssumeMulti) throw EIncompleteZip("Incomplete Zip File");
+    if (mode == TIncompleteZipMode::izAssumeNotAZip) throw ENotAZipFile("Not a valid zip file!");
+    if (mode == TIncompleteZipMode::izAssumeMulti) throw EIncompleteZip("Incomplete Zip File");
     rebuildCause = "central directory missing";
     if (!RebuildFromLocalHeaders()) throw EBadZipFile("Not a valid zip file!");
     // What remains of a central directory after the local headers completes their entries.
-    archive_->Seek(endCentral_.CentralDirectoryOffset, soBeginning);
+    archive_->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
   }
-  if (!directory_) directory_ = std::make_unique<TSortedZip>(dupError, true, ByNone);
+  if (!directory_) directory_ = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
 
-  auto nextVolume = [this](TStream*& stream) {
+  auto nextVolume = [this](Stream*& stream) {
     SwitchToVolume(currentVolume_ + 2);
     stream = archive_.get();
   };
-  bool multi = multiMode_ != mmNone && !auxiliary;
+  bool multi = multiMode_ != TMultiMode::mmNone && !auxiliary;
   std::uint64_t total = endCentral_.TotalEntries;
   // The end record's count is checked against the directory itself when both are on the one
   // volume that is read.
-  const bool checkCount = multiMode_ == mmNone && !auxiliary;
+  const bool checkCount = multiMode_ == TMultiMode::mmNone && !auxiliary;
   bool countDiffers = false;
   std::uint64_t headersRead = 0;
   // Names of central headers of a rebuilt directory that match no local header.
@@ -624,7 +624,7 @@ void TZipReader::ReadDirectory() {
     if (at + 4 > endCentral_.CentralDirectoryEnd) return false;
     std::uint8_t sig[4];
     const bool more = source->Read(sig, 4) == 4 && ReadU32LE(sig) == kCentralHeaderSignature;
-    source->Seek(at, soBeginning);
+    source->Seek(at, TSeekOrigin::soBeginning);
     countDiffers = countDiffers || more;
     return more;
   };
@@ -666,7 +666,7 @@ void TZipReader::ReadDirectory() {
         // Reread the central headers from where the local headers ended, completing the
         // rebuilt entries.
         source = archive_.get();
-        source->Seek(endCentral_.CentralDirectoryOffset, soBeginning);
+        source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
         total = endCentral_.TotalEntries;
         r = static_cast<std::uint64_t>(-1);
         continue;
@@ -674,7 +674,7 @@ void TZipReader::ReadDirectory() {
       if (endCentral_.ThisDisk != 0 && added->HasComment()) {
         std::int64_t back = source->Position();
         added->SetFileComment(ReadEntryComment(*source, added->CentralHeaderOffset));
-        source->Seek(back, soBeginning);
+        source->Seek(back, TSeekOrigin::soBeginning);
       }
       continue;
     }
@@ -684,12 +684,12 @@ void TZipReader::ReadDirectory() {
       countDiffers = true;
       break;
     }
-    if (multiMode_ != mmNone || !RebuildFromLocalHeaders()) {
+    if (multiMode_ != TMultiMode::mmNone || !RebuildFromLocalHeaders()) {
       ForgetArchive();
       throw EBadZipFile("Not a valid zip file!");
     }
     source = archive_.get();
-    source->Seek(endCentral_.CentralDirectoryOffset, soBeginning);
+    source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
     total = endCentral_.TotalEntries;
     r = static_cast<std::uint64_t>(-1);
   }
@@ -722,7 +722,7 @@ void TZipReader::ReadDirectory() {
   if (endCentral_.ThisDisk != 0 && endCentral_.CommentLength != 0) {
     std::string text;
     if (auxiliary) {
-      auxiliary->Seek(endCentral_.CommentOffset, soBeginning);
+      auxiliary->Seek(endCentral_.CommentOffset, TSeekOrigin::soBeginning);
       text.resize(endCentral_.CommentLength);
       text.resize(static_cast<std::size_t>(
           std::max<std::int64_t>(0, auxiliary->Read(text.data(), endCentral_.CommentLength))));
@@ -744,7 +744,7 @@ std::int64_t TZipReader::LocateCentralDirectory() {
   auto centralAt = [this](std::int64_t pos) {
     std::uint8_t sig[4];
     if (pos < 0) return false;
-    archive_->Seek(pos, soBeginning);
+    archive_->Seek(pos, TSeekOrigin::soBeginning);
     return archive_->Read(sig, 4) == 4 && ReadU32LE(sig) == kCentralHeaderSignature;
   };
   std::int64_t claimed = endCentral_.CentralDirectoryOffset;
@@ -761,11 +761,11 @@ bool TZipReader::RebuildFromLocalHeaders() {
   if (rebuilt_) return false;
   rebuilt_ = true;
   FreeDirectory();
-  TStream& s = *archive_;
+  Stream& s = *archive_;
   std::int64_t size = s.Size();
   std::int64_t pos = SameText(ExtractFileExt(zipName_), ".exe") ? 14000 : 0;
   if (pos > size) return false;
-  s.Seek(pos, soBeginning);
+  s.Seek(pos, TSeekOrigin::soBeginning);
 
   // Scan for the first local header signature whose version field looks real.
   const std::uint8_t sig[4] = {0x50, 0x4B, 0x03, 0x04};
@@ -780,17 +780,17 @@ bool TZipReader::RebuildFromLocalHeaders() {
       std::uint8_t version[2];
       if (s.Read(version, 2) != 2) return false;
       if (version[1] < 10) {
-        s.Seek(-6, soCurrent);
+        s.Seek(-6, TSeekOrigin::soCurrent);
         break;
       }
-      s.Seek(-2, soCurrent);
+      s.Seek(-2, TSeekOrigin::soCurrent);
       matched = 0;
     } else {
       matched = (b == sig[0]) ? 1 : 0;
     }
   }
 
-  directory_ = std::make_unique<TSortedZip>(dupError, true, ByNone);
+  directory_ = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
   std::int64_t stop = s.Position();
   // The walk ends at the first place that holds no local header; an entry whose header, data or
   // data descriptor runs past the end of the file ends it as cut short.
@@ -823,7 +823,7 @@ bool TZipReader::RebuildFromLocalHeaders() {
     }
     if (entry->CompressedSize < 0 || dataStart > size || next > size) break;
     if (!directory_->AddOwned(std::move(entry))) break;
-    s.Seek(next, soBeginning);
+    s.Seek(next, TSeekOrigin::soBeginning);
     stop = next;
     Pump();
   }

@@ -13,7 +13,7 @@
 #include "zip/DateTime.h"
 #include "zip/Processors.h"
 #include "zip/TEndCentral.h"
-#include "zip/TS_BufferStream.h"
+#include "zip/BufferedStream.h"
 #include "zip/TSortedZip.h"
 #include "zip/TZipCipher.h"
 #include "zip/TZipHeaderInfo.h"
@@ -22,15 +22,15 @@ namespace zip {
 
 class AesEntryCipher;
 
-enum TUZOverwriteMode : int { Prompt = 0, Always = 1, Never = 2, ifNewer = 3, ifOlder = 4 };
-enum TIncompleteZipMode : int { izAssumeMulti = 0, izAssumeBad = 1, izAssumeNotAZip = 2 };
-enum TSkipReason : int {
+enum class TUZOverwriteMode : int { Prompt = 0, Always = 1, Never = 2, ifNewer = 3, ifOlder = 4 };
+enum class TIncompleteZipMode : int { izAssumeMulti = 0, izAssumeBad = 1, izAssumeNotAZip = 2 };
+enum class TSkipReason : int {
   srBadPassword = 0,
   srNotOverwritten = 1,
   srOpenFailed = 2,
   srCreateFailed = 3
 };
-enum TMultiMode : int { mmNone = 0, mmSpan = 1, mmBlocks = 2 };
+enum class TMultiMode : int { mmNone = 0, mmSpan = 1, mmBlocks = 2 };
 
 class TZipReader;
 
@@ -107,12 +107,12 @@ class TZipReader : public TZipCipher {
   const std::string& RootDir() const { return rootDir_; }
   // A non-empty value always ends with a separator.
   void SetRootDir(const std::string& dir);
-  TZipSortMode SortMode = ByNone;  // takes effect the next time the directory is read
+  TZipSortMode SortMode = TZipSortMode::ByNone;  // takes effect the next time the directory is read
   bool RecreateDirs = false;
-  TUZOverwriteMode OverwriteMode = Prompt;
+  TUZOverwriteMode OverwriteMode = TUZOverwriteMode::Prompt;
   std::vector<std::string> FilesList;
   bool DoAll = false;
-  TIncompleteZipMode IncompleteZipMode = izAssumeMulti;
+  TIncompleteZipMode IncompleteZipMode = TIncompleteZipMode::izAssumeMulti;
   bool KeepZipOpen = false;
   bool DoProcessMessages = true;
   bool RetainAttributes = true;
@@ -268,7 +268,7 @@ class TZipReader : public TZipCipher {
   std::string zipName_;
   std::string destDir_;
   std::string rootDir_;
-  TMultiMode multiMode_ = mmNone;
+  TMultiMode multiMode_ = TMultiMode::mmNone;
   bool checkDiskLabels_ = true;
 
   std::unique_ptr<TLFNFileStream> archive_;

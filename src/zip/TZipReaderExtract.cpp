@@ -230,7 +230,7 @@ std::string PathKey(const std::string& path) {
 // target already queued, or a folder where one is queued), first waits for the queue to empty.
 struct TZipReader::ExtractRun {
   explicit ExtractRun(TZipReader& reader) : r(reader) {
-    if (r.multiMode_ != mmNone) return;
+    if (r.multiMode_ != TMultiMode::mmNone) return;
     archiveSize = r.archive_ ? r.archive_->Size() : -1;
     if (r.Threads <= 1) return;
     try {
@@ -245,7 +245,7 @@ struct TZipReader::ExtractRun {
 
   // Whether entry e is read whole and decoded in memory rather than streamed.
   bool Takes(const TZipHeaderInfo& e) const {
-    return r.multiMode_ == mmNone && !e.IsEncrypted() &&
+    return r.multiMode_ == TMultiMode::mmNone && !e.IsEncrypted() &&
            (e.CompressionMethod == kMethodStored || e.CompressionMethod == kMethodDeflated) &&
            !IsFolderEntry(e) && !IsLinkEntry(e) && e.UncompressedSize >= 0 &&
            e.UncompressedSize <= kWholeEntryMax && e.CompressedSize >= 0 &&
@@ -314,10 +314,10 @@ struct TZipReader::ExtractRun {
     job->buffer =
         std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(1, job->Bytes()));
     r.Pump();
-    r.archive_->Seek(dataStart, soBeginning);
+    r.archive_->Seek(dataStart, TSeekOrigin::soBeginning);
     const auto packed = static_cast<std::int64_t>(job->packed);
     if (r.archive_->Read(job->buffer.get(), packed) != packed) {
-      r.archive_->Seek(dataStart, soBeginning);
+      r.archive_->Seek(dataStart, TSeekOrigin::soBeginning);
       return false;
     }
     if (!pool) {
@@ -348,7 +348,7 @@ struct TZipReader::ExtractRun {
       return;
     }
     if (job->outcome == ExtractJob::Outcome::CreateFailed) {
-      r.SkipEntryOf(job->size, job->storedName, srCreateFailed, job->target, i);
+      r.SkipEntryOf(job->size, job->storedName, TSkipReason::srCreateFailed, job->target, i);
       return;
     }
     if (job->outcome == ExtractJob::Outcome::WriteFailed) {
@@ -374,7 +374,7 @@ struct TZipReader::ExtractRun {
       return;
     }
     if (!RenameFile(job->temp, job->target)) {
-      r.SkipEntryOf(job->size, job->storedName, srCreateFailed, job->target, i);
+      r.SkipEntryOf(job->size, job->storedName, TSkipReason::srCreateFailed, job->target, i);
       return;
     }
     job->Release();
@@ -426,7 +426,7 @@ void TZipReader::SkipEntryOf(std::int64_t size, const std::string& storedName, T
   if (OnSkippingFile) OnSkippingFile(*this, reason, name, i, retry);
   runTotal_ -= size;
   --selectedCount_;
-  if (reason == srNotOverwritten) {
+  if (reason == TSkipReason::srNotOverwritten) {
     ++unzipCounts_.skipped;
     return;
   }
@@ -434,8 +434,8 @@ void TZipReader::SkipEntryOf(std::int64_t size, const std::string& storedName, T
                                      "cannot be opened",
                                      "cannot be created or lies outside the destination"};
   std::string text = !why.empty()                                  ? why
-                     : reason == srBadPassword && Password.empty() ? "encrypted, no password given"
-                                                                   : kWhy[reason];
+                     : reason == TSkipReason::srBadPassword && Password.empty() ? "encrypted, no password given"
+                                                                   : kWhy[static_cast<int>(reason)];
   EntryFailed(i, storedName, text);
 }
 
@@ -446,18 +446,18 @@ void TZipReader::EntryFailed(int i, const std::string& name, const std::string& 
 
 bool TZipReader::SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining) {
   if (e.DiskNumberStart >= static_cast<std::uint32_t>(volumeCount_)) return false;
-  if (multiMode_ != mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart))
+  if (multiMode_ != TMultiMode::mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart))
     SwitchToVolume(static_cast<int>(e.DiskNumberStart) + 1);
   std::uint8_t raw[kLocalHeaderSize];
   const std::int64_t size = run_ && run_->archiveSize >= 0 ? run_->archiveSize : archive_->Size();
   if (e.LocalHeaderOffset < 0 || e.LocalHeaderOffset > size - kLocalHeaderSize) return false;
-  archive_->Seek(e.LocalHeaderOffset, soBeginning);
+  archive_->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
   if (archive_->Read(raw, kLocalHeaderSize) != kLocalHeaderSize ||
       ReadU32LE(raw) != kLocalHeaderSignature)
     return false;
   ByteReader r(raw + 26, 4);
   std::uint16_t nameLen = r.U16(), extraLen = r.U16();
-  archive_->Seek(nameLen + extraLen, soCurrent);
+  archive_->Seek(nameLen + extraLen, TSeekOrigin::soCurrent);
   remaining = e.CompressedSize;
   return true;
 }
@@ -484,10 +484,10 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
   // Reads n bytes of the entry, going on to the next volume where one ends.
   auto readRaw = [&](std::uint8_t* buf, std::size_t n) {
     std::int64_t got = archive_->Read(buf, static_cast<std::int64_t>(n));
-    while (got < static_cast<std::int64_t>(n) && multiMode_ != mmNone && OnGetNextDisk &&
+    while (got < static_cast<std::int64_t>(n) && multiMode_ != TMultiMode::mmNone && OnGetNextDisk &&
            currentVolume_ + 1 < volumeCount_) {
       SwitchToVolume(currentVolume_ + 2);
-      archive_->Seek(0, soBeginning);
+      archive_->Seek(0, TSeekOrigin::soBeginning);
       got += archive_->Read(buf + got, static_cast<std::int64_t>(n) - got);
     }
     if (got < static_cast<std::int64_t>(n)) throw EFatalUnzipError("Premature end of file reached");
@@ -652,8 +652,8 @@ int TZipReader::UnZip() {
   };
   try {
     if (!destDir_.empty() && !DirectoryExists(destDir_)) ForceDirectories(destDir_);
-    if (endCentral_.ThisDisk != 0 && SortMode != ByNone) {
-      BuildSortedView(ByNone);
+    if (endCentral_.ThisDisk != 0 && SortMode != TZipSortMode::ByNone) {
+      BuildSortedView(TZipSortMode::ByNone);
       resorted = true;
     }
     runTotal_ = runDone_ = 0;
@@ -723,14 +723,14 @@ void TZipReader::ExtractEntry(int i) {
   std::int64_t remaining = 0;
   if (!e.FileName().empty() && !SeekToData(e, remaining)) {
     // A local header that cannot be found cannot be extracted.
-    SkipEntry(srCreateFailed, storedName, i, "local header not found");
+    SkipEntry(TSkipReason::srCreateFailed, storedName, i, "local header not found");
     return;
   }
   // Taken now: event handlers below may use the archive.
   const std::int64_t dataStart = archive_->Position();
   // Nothing may land outside the destination: no ".." components, no absolute escape.
   if (HasParentComponent(storedName)) {
-    SkipEntry(srCreateFailed, storedName, i);
+    SkipEntry(TSkipReason::srCreateFailed, storedName, i);
     return;
   }
   std::string folder = DestinationFolder(e);
@@ -770,7 +770,7 @@ void TZipReader::ExtractEntry(int i) {
     if (run_ && run_->Conflicts(path)) run_->Settle();
     if (!DirectoryExists(path)) {
       if (leavesDestination(path)) {
-        SkipEntry(srCreateFailed, storedName, i);
+        SkipEntry(TSkipReason::srCreateFailed, storedName, i);
         return;
       }
       makeFolder(path);
@@ -797,7 +797,7 @@ void TZipReader::ExtractEntry(int i) {
   if (!outFolder.empty() && !(outFolder == realOutFor_ && !realOut_.empty()) &&
       !DirectoryExists(outFolder)) {
     if (leavesDestination(outFolder)) {
-      SkipEntry(srCreateFailed, fname, i);
+      SkipEntry(TSkipReason::srCreateFailed, fname, i);
       return;
     }
     makeFolder(outFolder);
@@ -813,7 +813,7 @@ void TZipReader::ExtractEntry(int i) {
   const std::string& realOut = realOut_;
   if (realDest.empty() || realOut.empty() || !StartsWith(realOut, realDest) ||
       HasParentComponent(fname)) {
-    SkipEntry(srCreateFailed, fname, i);
+    SkipEntry(TSkipReason::srCreateFailed, fname, i);
     return;
   }
   // The same test for the target as its folder resolves (links included).
@@ -836,7 +836,7 @@ void TZipReader::ExtractEntry(int i) {
   if (e.IsEncrypted()) {
     std::uint8_t check = ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime);
     for (;;) {
-      archive_->Seek(dataStart, soBeginning);
+      archive_->Seek(dataStart, TSeekOrigin::soBeginning);
       std::int64_t left = remaining;
       AesOpening opening = AesOpening::Ok;
       if (aesField)
@@ -855,7 +855,7 @@ void TZipReader::ExtractEntry(int i) {
       std::string newPassword = Password;
       if (OnBadPassword) OnBadPassword(*this, i, newPassword);
       if (!OnBadPassword || newPassword == Password) {
-        SkipEntry(srBadPassword, storedName, i);
+        SkipEntry(TSkipReason::srBadPassword, storedName, i);
         return;
       }
       Password = newPassword;
@@ -867,13 +867,13 @@ void TZipReader::ExtractEntry(int i) {
   if (exists) {
     bool replace = false;
     switch (OverwriteMode) {
-      case Always:
+      case TUZOverwriteMode::Always:
         replace = true;
         break;
-      case Never:
+      case TUZOverwriteMode::Never:
         replace = false;
         break;
-      case Prompt:
+      case TUZOverwriteMode::Prompt:
         if (run_) run_->Settle();
         if (OnPromptForOverwrite) {
           OnPromptForOverwrite(*this, replace, i, fname);
@@ -883,17 +883,17 @@ void TZipReader::ExtractEntry(int i) {
                              MsgKind::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
         }
         break;
-      case ifNewer:
-      case ifOlder: {
+      case TUZOverwriteMode::ifNewer:
+      case TUZOverwriteMode::ifOlder: {
         auto entryDate = DosToDateTime(e.DateTime);
         DateTime fileDate = FileDateTime(fname);
         if (entryDate)
-          replace = OverwriteMode == ifNewer ? *entryDate > fileDate : *entryDate < fileDate;
+          replace = OverwriteMode == TUZOverwriteMode::ifNewer ? *entryDate > fileDate : *entryDate < fileDate;
         break;
       }
     }
     if (!replace) {
-      SkipEntry(srNotOverwritten, fname, i);
+      SkipEntry(TSkipReason::srNotOverwritten, fname, i);
       return;
     }
   }
@@ -901,12 +901,12 @@ void TZipReader::ExtractEntry(int i) {
   // A read-only file blocks replacing unless ReplaceReadOnly lifts its read-only state.
   if (exists && S_ISREG(st.st_mode) && ::access(fname.c_str(), W_OK) != 0) {
     if (!ReplaceReadOnly || ::chmod(fname.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
-      SkipEntry(srCreateFailed, fname, i);
+      SkipEntry(TSkipReason::srCreateFailed, fname, i);
       return;
     }
   }
   if (exists && S_ISDIR(st.st_mode)) {
-    SkipEntry(srCreateFailed, fname, i);
+    SkipEntry(TSkipReason::srCreateFailed, fname, i);
     return;
   }
 
@@ -919,11 +919,11 @@ void TZipReader::ExtractEntry(int i) {
   std::string temp;
   int fd = CreateTempFile(outFolder.empty() ? std::string(".") : outFolder, temp);
   if (fd < 0) {
-    SkipEntry(srCreateFailed, fname, i);
+    SkipEntry(TSkipReason::srCreateFailed, fname, i);
     return;
   }
   out.Set(temp);
-  out.stream = std::make_unique<TLFNFileStream>(std::make_unique<TFileStream>(fd, temp),
+  out.stream = std::make_unique<TLFNFileStream>(std::make_unique<FileStream>(fd, temp),
                                                 kOutputBufferSize, FlushFilesOnClose);
 
   Crc = 0xFFFFFFFFu;
@@ -941,7 +941,7 @@ void TZipReader::ExtractEntry(int i) {
   archive_->Seek(dataStart + (aes               ? static_cast<std::int64_t>(aes->PrefixSize())
                               : e.IsEncrypted() ? kEncryptionHeaderSize
                                                 : 0),
-                 soBeginning);
+                 TSeekOrigin::soBeginning);
   // An AES entry's data is decoded by the method its AES field names.
   TZipHeaderInfo realMethod;
   if (aes) {
@@ -959,7 +959,7 @@ void TZipReader::ExtractEntry(int i) {
     EntryFailed(i, storedName, err.what());
     throw;
   }
-  if ((out.stream->GetState() == TS_BufferStream::bsWriting && !out.stream->FlushBuffer()) ||
+  if ((out.stream->GetState() == BufferedStream::State::bsWriting && !out.stream->FlushBuffer()) ||
       out.stream->Failed())
     throw ECantWriteUCF("Cant write uncompressed file");
   out.stream.reset();
@@ -977,12 +977,12 @@ void TZipReader::ExtractEntry(int i) {
       if (target.empty() || target.find('\0') != std::string::npos ||
           (resolved != dest && !StartsWith(resolved, dest + "/"))) {
         out.Discard();
-        SkipEntry(srCreateFailed, fname, i, "link leads outside the destination: " + target);
+        SkipEntry(TSkipReason::srCreateFailed, fname, i, "link leads outside the destination: " + target);
         return;
       }
       DeleteFile(temp);
       if (::symlink(target.c_str(), temp.c_str()) != 0) {
-        SkipEntry(srCreateFailed, fname, i);
+        SkipEntry(TSkipReason::srCreateFailed, fname, i);
         return;
       }
       SetEntryTime(temp, e);
@@ -992,7 +992,7 @@ void TZipReader::ExtractEntry(int i) {
                                              : (0666 & ~CurrentUmask()));
     }
     if (!RenameFile(temp, fname)) {
-      SkipEntry(srCreateFailed, fname, i);
+      SkipEntry(TSkipReason::srCreateFailed, fname, i);
       return;
     }
     out.Release();
@@ -1011,7 +1011,7 @@ void TZipReader::ExtractEntry(int i) {
         retry_ = true;
       }
     }
-    if (!retry_) SkipEntry(srBadPassword, storedName, i);
+    if (!retry_) SkipEntry(TSkipReason::srBadPassword, storedName, i);
   } else {
     EntryFailed(i, storedName, decoded ? "CRC error" : problem);
     if (OnBadCRC) OnBadCRC(*this, crc, e.CRC32, i);

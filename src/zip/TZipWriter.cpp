@@ -101,14 +101,14 @@ class ESourceRead : public Exception {
 };
 
 // The write error of stream, with its reason.
-[[noreturn]] void WriteFailed(const TStream& stream) {
+[[noreturn]] void WriteFailed(const Stream& stream) {
   const int err = stream.LastError() != 0 ? stream.LastError() : EIO;
   throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
 }
 
 // The data descriptor that follows an entry whose sizes and CRC the local header could not know
 // when its data began (bit 3 of the flags).
-void WriteDataDescriptor(TStream& out, const TZipHeaderInfo& e) {
+void WriteDataDescriptor(Stream& out, const TZipHeaderInfo& e) {
   ByteWriter d;
   d.U32(kDataDescriptorSignature);
   d.U32(e.CRC32);
@@ -230,13 +230,13 @@ std::string TZipWriter::StoredPath(const std::string& fullName) const {
 void TZipWriter::Gather(Run& run) {
   run.totalBytes = run.doneBytes = 0;
   // Freshening compares with the archive's entries: read them when they are not loaded yet.
-  if (ZipAction == zaFreshen && !directory_ && FileExists(zipName_)) OpenArchive();
-  if (ZipAction == zaFreshen && directory_) {
-    run.freshenView = std::make_unique<TSortedZip>(dupAccept, false, ByName, TNameCompare::Exact);
+  if (ZipAction == TZipAction::zaFreshen && !directory_ && FileExists(zipName_)) OpenArchive();
+  if (ZipAction == TZipAction::zaFreshen && directory_) {
+    run.freshenView = std::make_unique<TSortedZip>(TDuplicates::dupAccept, false, TZipSortMode::ByName, TNameCompare::Exact);
     for (TZipHeaderInfo* e : *directory_) run.freshenView->Add(e);
   }
   auto inArchive = [&](const std::string& fullName) {
-    if (ZipAction != zaFreshen) return true;
+    if (ZipAction != TZipAction::zaFreshen) return true;
     if (!run.freshenView) return false;
     TZipHeaderInfo key;
     key.SetDirectory(StoredPath(fullName));
@@ -363,7 +363,7 @@ void TZipWriter::WriteOut(Run& run, std::uint8_t* data, std::size_t n) {
 
 std::size_t TZipWriter::ProgressRead(Run& run, int fd, std::uint8_t* buf, std::size_t n) {
   // A failed read is never taken for the end of the file: the entry would be stored short.
-  THandleStream input(fd);
+  HandleStream input(fd);
   const auto done = static_cast<std::size_t>(input.Read(buf, static_cast<std::int64_t>(n)));
   if (input.LastError() != 0) throw ESourceRead(input.LastError());
   if (done == 0) return 0;
@@ -597,7 +597,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
       }
       const int err = errno;
       bool retry = false;
-      if (OnSkippingFile) OnSkippingFile(*this, srOpenFailed, name, -1, retry);
+      if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srOpenFailed, name, -1, retry);
       if (!retry) {
         SkipFile(name, std::strerror(err));
         return false;
@@ -639,7 +639,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
   int index;
   if (run.nameIndex->Find(&e, index)) {
     bool retry = false;
-    if (OnSkippingFile) OnSkippingFile(*this, srNotOverwritten, name, -1, retry);
+    if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srNotOverwritten, name, -1, retry);
     run.totalBytes -= e.UncompressedSize;
     // Two sources that give one stored name: the second is not in the archive, and says so.
     SkipFile(name, "same name as an entry stored before it");
@@ -674,7 +674,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
       DeleteFile(entryTempName);
       entryTempName.clear();
       entryTemp = std::make_unique<TLFNFileStream>(
-          std::make_unique<TFileStream>(fd, std::string()), kIoBuffer, false);
+          std::make_unique<FileStream>(fd, std::string()), kIoBuffer, false);
       run.sink = entryTemp.get();
     }
   } else {
@@ -740,7 +740,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
       run.aes.reset();
       // Nothing of the entry stays: the output goes back to where its header began.
       if (!run.multi) {
-        run.out->Seek(e.LocalHeaderOffset, soBeginning);
+        run.out->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
         run.out->SetSize(e.LocalHeaderOffset);
       }
       run.doneBytes = doneBefore;
@@ -755,9 +755,9 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
       PlaceEntry(run, e, entryTemp.get());
     } else if (!whole) {
       std::int64_t end = run.out->Position();
-      run.out->Seek(e.LocalHeaderOffset, soBeginning);
+      run.out->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
       e.SaveLocalToStream(*run.out);
-      run.out->Seek(end, soBeginning);
+      run.out->Seek(end, TSeekOrigin::soBeginning);
     }
     if (OnEndZip) OnEndZip(*this, name, e.UncompressedSize, e.CompressedSize, run.out->Size());
   } else {
@@ -788,11 +788,11 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
   if (!SeekToData(old, remaining)) throw EBadZipFile("Not a valid zip file!");
   // SeekToData skipped the old name and extra field; go back over the extra field to copy it.
   std::uint8_t raw[kLocalHeaderSize];
-  archive_->Seek(old.LocalHeaderOffset, soBeginning);
+  archive_->Seek(old.LocalHeaderOffset, TSeekOrigin::soBeginning);
   archive_->ReadBuffer(raw, kLocalHeaderSize);
   std::uint16_t nameLen = static_cast<std::uint16_t>(raw[26] | (raw[27] << 8));
   std::uint16_t extraLen = static_cast<std::uint16_t>(raw[28] | (raw[29] << 8));
-  archive_->Seek(old.LocalHeaderOffset + kLocalHeaderSize + nameLen, soBeginning);
+  archive_->Seek(old.LocalHeaderOffset + kLocalHeaderSize + nameLen, TSeekOrigin::soBeginning);
   e.LocalExtraLength = extraLen;
   e.LocalZip64 = false;  // a ZIP64 field of the old header comes along in its extra bytes
   e.DiskNumberStart = 0;
@@ -840,13 +840,13 @@ void TZipWriter::ProcessExistingEntries(Run& run) {
     auto entryDate = DosToDateTime(old.DateTime);
     DateTime entryTime = entryDate ? *entryDate : DateTime::Now();
     bool fileNewer = !isFolderLine && entryTime < FileDateTime(name);
-    if (ZipAction != zaReplace && !fileNewer) {
+    if (ZipAction != TZipAction::zaReplace && !fileNewer) {
       if (Dispose) run.disposeList.push_back(name);
-      if (OnUpdate) OnUpdate(*this, uaKeeping, i);
+      if (OnUpdate) OnUpdate(*this, TUpdateAction::uaKeeping, i);
       KeepEntry(run, old);
       continue;
     }
-    if (OnUpdate) OnUpdate(*this, uaReplacing, i);
+    if (OnUpdate) OnUpdate(*this, TUpdateAction::uaReplacing, i);
     if (AddFile(run, name)) {
       ++run.count;
       if (Dispose) run.disposeList.push_back(name);
@@ -877,11 +877,11 @@ int TZipWriter::ZipCore(bool raiseComplete) {
   Run run;
   try {
     if (!FilesList.empty()) Gather(run);
-    run.multi = MultiMode() != mmNone;
+    run.multi = MultiMode() != TMultiMode::mmNone;
     run.updating =
         ExistingArchive == TExistingArchive::Update && FileExists(zipName_) && !run.multi;
-    run.nameIndex = std::make_unique<TSortedZip>(dupError, false, ByName, TNameCompare::Exact);
-    run.newDir = std::make_unique<TSortedZip>(dupError, true, ByNone);
+    run.nameIndex = std::make_unique<TSortedZip>(TDuplicates::dupError, false, TZipSortMode::ByName, TNameCompare::Exact);
+    run.newDir = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
     run.inBuf.resize(kIoBuffer);
     run.outBuf.resize(kIoBuffer + kIoBuffer / 8 + 64);
     if (run.multi)
@@ -931,7 +931,7 @@ void TZipWriter::StartEndRecord(Run& run) {
     // Load (or refresh) the old directory before its end record is taken over, so the old
     // archive comment is carried over.
     OpenArchive();
-    BuildSortedView(ByNone);
+    BuildSortedView(TZipSortMode::ByNone);
   }
   if (run.updating || endCentral_.CommentChanged) {
     if (endCentral_.CommentLength != 0 && !endCentral_.Comment() && archive_) ArchiveComment();
@@ -986,7 +986,7 @@ void TZipWriter::WriteSingle(Run& run) {
   const std::string finalName = zipName_;
   try {
     run.out = std::make_unique<TLFNFileStream>(
-        std::make_unique<TFileStream>(fd, run.outputName), kIoBuffer, false);
+        std::make_unique<FileStream>(fd, run.outputName), kIoBuffer, false);
     run.sink = run.out.get();
     StartEndRecord(run);
     if (run.updating) ProcessExistingEntries(run);
@@ -997,7 +997,7 @@ void TZipWriter::WriteSingle(Run& run) {
     run.end.CentralDirectorySize = run.out->Position() - run.end.CentralDirectoryOffset;
     run.end.ThisDisk = 0;
     run.end.SaveToStream(*run.out);
-    if ((run.out->GetState() == TS_BufferStream::bsWriting && !run.out->FlushBuffer()) ||
+    if ((run.out->GetState() == BufferedStream::State::bsWriting && !run.out->FlushBuffer()) ||
         run.out->Failed())
       WriteFailed(*run.out);
     // An entry taken out after a read error may have left bytes past the end.

@@ -18,8 +18,8 @@ class AesEntryCipher;
 class BufferDeflater;
 struct WholeFile;
 
-enum TZipAction : int { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
-enum TUpdateAction : int { uaReplacing = 0, uaKeeping = 1 };
+enum class TZipAction : int { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
+enum class TUpdateAction : int { uaReplacing = 0, uaKeeping = 1 };
 
 // What a single-volume run does with an archive that already has the final name.
 enum class TExistingArchive {
@@ -41,7 +41,7 @@ struct TMultiZipInfo {
   std::int64_t FirstBlockSize = 1457600;
   std::int64_t SaveOnFirstDisk = 0;
   bool SaveZipInfoOnFirstDisk = false;
-  TMultiMode MultiMode = mmNone;
+  TMultiMode MultiMode = TMultiMode::mmNone;
   bool CheckDiskLabels = true;
   bool WriteDiskLabels = true;
 };
@@ -82,7 +82,7 @@ class TZipWriter : public TZipReader {
   bool StoreVolumes() const { return storeVolumes_; }
   // On also switches StorePaths on.
   void SetStoreVolumes(bool on);
-  TZipAction ZipAction = zaUpdate;
+  TZipAction ZipAction = TZipAction::zaUpdate;
   TMultiZipInfo MultiZipInfo;
   bool Store83Names = false;
   std::string TempPath;

@@ -7,7 +7,7 @@
 
 #include "zip/AesEntry.h"
 #include "zip/TEndCentral.h"
-#include "zip/TS_BufferStream.h"
+#include "zip/BufferedStream.h"
 #include "zip/TSortedZip.h"
 #include "zip/TZipWriterBlocks.h"
 #include "zip/TZipWriter.h"
@@ -21,7 +21,7 @@ struct TZipWriter::Run {
   bool updating = false;
   bool multi = false;
   std::unique_ptr<TLFNFileStream> out;  // the output file, or the current volume
-  TStream* sink = nullptr;              // where entry data goes
+  Stream* sink = nullptr;              // where entry data goes
   std::unique_ptr<TSortedZip> nameIndex;
   std::unique_ptr<TSortedZip> newDir;
   TEndCentral end;

@@ -23,11 +23,11 @@ namespace {
 constexpr std::int64_t kPiece = 16384;
 constexpr int kVolumeBuffer = 1 << 18;
 
-std::string Bytes(TMemoryStream& s) {
+std::string Bytes(MemoryStream& s) {
   return std::string(s.Data().begin(), s.Data().end());
 }
 
-[[noreturn]] void WriteFailed(const TStream& stream) {
+[[noreturn]] void WriteFailed(const Stream& stream) {
   const int err = stream.LastError() != 0 ? stream.LastError() : EIO;
   throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
 }
@@ -36,7 +36,7 @@ std::string Bytes(TMemoryStream& s) {
 // at offset `at` of a volume. Built in memory, where the locator would name offset 0 for the
 // ZIP64 end record; it names `at`, where that record will lie on the volume.
 std::string EndRecordAt(const TEndCentral& end, std::int64_t at) {
-  TMemoryStream s;
+  MemoryStream s;
   end.SaveToStream(s);
   std::string bytes = Bytes(s);
   if (end.NeedsZip64()) {
@@ -49,7 +49,7 @@ std::string EndRecordAt(const TEndCentral& end, std::int64_t at) {
 }  // namespace
 
 std::string TZipWriter::VolumeName(const Run& run, int volume) const {
-  if (MultiMode() == mmBlocks) {
+  if (MultiMode() == TMultiMode::mmBlocks) {
     char ext[16];
     std::snprintf(ext, sizeof ext, ".%03d", volume + 1);
     return ChangeFileExt(zipName_, ext);
@@ -66,11 +66,11 @@ std::string TZipWriter::VolumeName(const Run& run, int volume) const {
 
 void TZipWriter::OpenVolume(Run& run) {
   std::string name = VolumeName(run, run.volume);
-  if (MultiMode() == mmSpan) {
+  if (MultiMode() == TMultiMode::mmSpan) {
     DeleteFile(name);
     if (run.volume > 0 && OnPrepareNextDisk) OnPrepareNextDisk(*this, run.volume + 1);
   }
-  if (MultiMode() == mmBlocks) {
+  if (MultiMode() == TMultiMode::mmBlocks) {
     std::string temp;
     const int fd = CreateWriterTempFile(FolderOrCurrent(zipName_), temp);
     if (fd < 0) {
@@ -78,14 +78,14 @@ void TZipWriter::OpenVolume(Run& run) {
       throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(err), err);
     }
     run.volumeTemps.push_back(temp);
-    run.out = std::make_unique<TLFNFileStream>(std::make_unique<TFileStream>(fd, temp),
+    run.out = std::make_unique<TLFNFileStream>(std::make_unique<FileStream>(fd, temp),
                                                kVolumeBuffer, false);
   } else {
     run.out = std::make_unique<TLFNFileStream>(name, kVolumeBuffer, FlushFilesOnClose, fmCreate);
   }
   run.volumeNames.push_back(name);
   std::int64_t capacity;
-  if (MultiMode() == mmBlocks) {
+  if (MultiMode() == TMultiMode::mmBlocks) {
     capacity = run.volume == 0 ? MultiZipInfo.FirstBlockSize : MultiZipInfo.BlockSize;
   } else {
     std::string folder = ExtractFilePath(name);
@@ -97,7 +97,7 @@ void TZipWriter::OpenVolume(Run& run) {
 
 // Writes out the current volume and flushes it to the disk; a numbered block keeps its lock.
 static void CloseVolume(std::unique_ptr<TLFNFileStream>& out, std::vector<int>* locks) {
-  if ((out->GetState() == TS_BufferStream::bsWriting && !out->FlushBuffer()) || out->Failed())
+  if ((out->GetState() == BufferedStream::State::bsWriting && !out->FlushBuffer()) || out->Failed())
     WriteFailed(*out);
   if (::fsync(out->Handle()) != 0) {
     const int err = errno;
@@ -108,7 +108,7 @@ static void CloseVolume(std::unique_ptr<TLFNFileStream>& out, std::vector<int>* 
 }
 
 void TZipWriter::NextVolume(Run& run) {
-  CloseVolume(run.out, MultiMode() == mmBlocks ? &run.volumeLocks : nullptr);
+  CloseVolume(run.out, MultiMode() == TMultiMode::mmBlocks ? &run.volumeLocks : nullptr);
   ++run.volume;
   OpenVolume(run);
 }
@@ -134,7 +134,7 @@ void TZipWriter::PlaceBytes(Run& run, const void* data, std::int64_t n, bool who
 }
 
 void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, TLFNFileStream* data) {
-  TMemoryStream header;
+  MemoryStream header;
   e.SaveLocalToStream(header);
   std::string bytes = Bytes(header);
   auto n = static_cast<std::int64_t>(bytes.size());
@@ -143,7 +143,7 @@ void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, TLFNFileStream* data) {
   e.DiskNumberStart = static_cast<std::uint32_t>(run.volume);
   PlaceBytes(run, bytes.data(), n, true);
   if (!data) return;
-  data->Seek(0, soBeginning);
+  data->Seek(0, TSeekOrigin::soBeginning);
   if (data->Failed()) WriteFailed(*data);
   std::vector<std::uint8_t>& buf = run.inBuf;
   for (;;) {
@@ -156,7 +156,7 @@ void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, TLFNFileStream* data) {
 }
 
 void TZipWriter::WriteVolumes(Run& run) {
-  if (MultiMode() == mmBlocks) RemoveStaleWriterTemps(FolderOrCurrent(zipName_));
+  if (MultiMode() == TMultiMode::mmBlocks) RemoveStaleWriterTemps(FolderOrCurrent(zipName_));
   struct Unlock {
     std::vector<int>& fds;
     ~Unlock() {
@@ -180,7 +180,7 @@ void TZipWriter::WriteVolumes(Run& run) {
     int lastCentralVolume = -1;
     std::uint64_t onLastCentralVolume = 0;
     for (TZipHeaderInfo* e : *run.newDir) {
-      TMemoryStream s;
+      MemoryStream s;
       e->SaveCentralToStream(s);
       std::string bytes = Bytes(s);
       auto n = static_cast<std::int64_t>(bytes.size());
@@ -218,7 +218,7 @@ void TZipWriter::WriteVolumes(Run& run) {
       recordBytes = endRecord();
     }
     PlaceBytes(run, recordBytes.data(), static_cast<std::int64_t>(recordBytes.size()), true);
-    CloseVolume(run.out, MultiMode() == mmBlocks ? &run.volumeLocks : nullptr);
+    CloseVolume(run.out, MultiMode() == TMultiMode::mmBlocks ? &run.volumeLocks : nullptr);
 
     if (MultiZipInfo.SaveZipInfoOnFirstDisk && run.volumeNames.size() > 1) {
       // The auxiliary directory file: every central header, then the end record, from offset 0.
@@ -243,7 +243,7 @@ void TZipWriter::WriteVolumes(Run& run) {
                        MsgButtons::OK);
       }
     }
-    if (MultiMode() == mmBlocks) {
+    if (MultiMode() == TMultiMode::mmBlocks) {
       // The whole set is on the disk: the volumes take their names. A single block is the
       // archive itself.
       if (run.volumeNames.size() == 1) run.volumeNames[0] = zipName_;
@@ -261,7 +261,7 @@ void TZipWriter::WriteVolumes(Run& run) {
     }
   } catch (...) {
     run.out.reset();
-    if (MultiMode() == mmBlocks) {
+    if (MultiMode() == TMultiMode::mmBlocks) {
       for (const std::string& temp : run.volumeTemps)
         if (!temp.empty()) DeleteFile(temp);
     } else {

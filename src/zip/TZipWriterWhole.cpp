@@ -13,7 +13,7 @@
 #include "zip/Crc32.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 
 namespace zip {
 
@@ -40,7 +40,7 @@ int ReadWhole(int fd, std::int64_t sizeHint, std::vector<std::uint8_t>& data, bo
   // One byte more than expected, so that the end is found by a read that returns nothing.
   data.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)),
                                     kLimit) + 1);
-  THandleStream input(fd);  // reads until the count or the end, and fails as a stream does
+  HandleStream input(fd);  // reads until the count or the end, and fails as a stream does
   std::size_t got = 0;
   for (;;) {
     if (got == data.size()) {

@@ -17,7 +17,7 @@
 #include "core/RestoreRun.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/TZipReader.h"
 
 using testsupport::ReadFile;
@@ -262,7 +262,7 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
 
   core::RestoreOptions options;
   options.extractTo = f.dir / "dest";
-  options.overwriteMode = zip::Prompt;
+  options.overwriteMode = zip::TUZOverwriteMode::Prompt;
   options.useOriginalFolder = false;
   EXPECT_EQ(core::RestoreConfirmationText("p2.zip", options),
             "Do you want to restore the file 'p2.zip'?\r"
@@ -287,7 +287,7 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   EXPECT_FALSE(std::filesystem::exists(f.dir / "dest"));
 
   options.password = "pw";
-  options.overwriteMode = zip::Never;
+  options.overwriteMode = zip::TUZOverwriteMode::Never;
   auto first = core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts,
                                 f.hooks);
   EXPECT_EQ(first.outcome, core::RestoreOutcome::Succeeded);
@@ -300,7 +300,7 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   EXPECT_EQ(second.outcome, core::RestoreOutcome::Succeeded);
   EXPECT_EQ(second.extracted, 0);
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "mine");
-  options.overwriteMode = zip::Always;
+  options.overwriteMode = zip::TUZOverwriteMode::Always;
   auto third = core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts,
                                 f.hooks);
   EXPECT_EQ(third.outcome, core::RestoreOutcome::Succeeded) << "the remembered password works";

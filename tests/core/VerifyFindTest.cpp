@@ -456,7 +456,7 @@ TEST(SelectiveRestore, AsOfTakesEachPathFromItsNewestArchiveInTime) {
   zip::TZipReader reader;
   core::RestoreOptions options;
   options.extractTo = dir / "dest";
-  options.overwriteMode = zip::Always;
+  options.overwriteMode = zip::TUZOverwriteMode::Always;
   const core::AsOfResult r =
       core::RunAsOfRestore(folder, 50, "P", plan, options, reader, prompts, core::RunHooks{});
   EXPECT_EQ(r.outcome, core::RestoreOutcome::Succeeded);

@@ -83,7 +83,7 @@ void ZipFolder(const fs::path& root, const std::string& archive, const std::stri
   w.SetRelativePaths(true);
   if (block > 0) {
     w.MultiZipInfo.BlockSize = w.MultiZipInfo.FirstBlockSize = block;
-    w.SetMultiMode(mmBlocks);
+    w.SetMultiMode(TMultiMode::mmBlocks);
   }
   w.FilesList = {root.string() + "/*"};
   w.Zip();
@@ -360,7 +360,7 @@ TEST(AesReader, WrongPasswordDamageAndTheCrc) {
       skips.push_back(reason);
     };
     r.SetDestDir(out.Path().string());
-    r.OverwriteMode = Always;
+    r.OverwriteMode = TUZOverwriteMode::Always;
     r.FilesList = {c.entry};
     r.UnZip();
     if (!c.problem) {
@@ -374,7 +374,7 @@ TEST(AesReader, WrongPasswordDamageAndTheCrc) {
     ASSERT_EQ(r.EntryProblems().size(), 1u);
     EXPECT_EQ(r.EntryProblems()[0].reason, c.problem);
     EXPECT_EQ(asked > 0, c.passwordAsked);
-    EXPECT_EQ(skips, c.passwordAsked ? std::vector<TSkipReason>{srBadPassword}
+    EXPECT_EQ(skips, c.passwordAsked ? std::vector<TSkipReason>{TSkipReason::srBadPassword}
                                      : std::vector<TSkipReason>{});
     EXPECT_EQ(badCrc, c.passwordAsked ? 0 : 1);
     EXPECT_EQ(ReadFile(out / c.entry), "mine");

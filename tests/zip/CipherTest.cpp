@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "zip/Crc32.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/TZipCipher.h"
 
 using namespace zip;
@@ -57,7 +57,7 @@ TEST(ZipCipher, HeaderCarriesCheckBytesAndPositionsTheKeys) {
   std::uint8_t data[] = {'d', 'a', 't', 'a'};
   writer.EncryptBuffer(data, sizeof data);
 
-  TMemoryStream stream;
+  MemoryStream stream;
   stream.WriteBuffer(header, sizeof header);
   stream.WriteBuffer(data, sizeof data);
   stream.SetPosition(0);

@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "zip/Exceptions.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/TZipWriter.h"
 
 using namespace zip;

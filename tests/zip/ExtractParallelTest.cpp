@@ -154,7 +154,7 @@ Outcome Extract(const std::string& archive, int threads, TUZOverwriteMode mode) 
     log("end " + std::to_string(i) + " " + name);
   };
   r.OnSkippingFile = [&](TZipReader&, TSkipReason why, const std::string& name, int i, bool&) {
-    log("skip " + std::to_string(why) + " " + std::to_string(i) + " " + name);
+    log("skip " + std::to_string(static_cast<int>(why)) + " " + std::to_string(i) + " " + name);
   };
   r.OnBadCRC = [&](TZipReader&, std::uint32_t calc, std::uint32_t stored, int i) {
     log("crc " + std::to_string(i) + " " + std::to_string(calc) + " " + std::to_string(stored));
@@ -180,8 +180,8 @@ std::string ProblemsText(const std::vector<TEntryProblem>& problems) {
 
 TEST(ExtractParallel, ThreadsChangeNothingTheCallerSees) {
   const std::string archive = MixedArchive();
-  for (TUZOverwriteMode mode : {Always, Never}) {
-    SCOPED_TRACE(mode == Always ? "Always" : "Never");
+  for (TUZOverwriteMode mode : {TUZOverwriteMode::Always, TUZOverwriteMode::Never}) {
+    SCOPED_TRACE(mode == TUZOverwriteMode::Always ? "Always" : "Never");
     const Outcome one = Extract(archive, 1, mode);
     const Outcome four = Extract(archive, 4, mode);
     EXPECT_TRUE(four.eventsOnCallingThread);
@@ -207,9 +207,9 @@ TEST(ExtractParallel, ThreadsChangeNothingTheCallerSees) {
     EXPECT_EQ(one.tree.at("large.txt").content, Text(1004, 9 << 20));
     EXPECT_EQ(one.tree.at("secret.txt").content, Text(1003, 5000));
     EXPECT_EQ(one.tree.at("d1/f45.txt").mode & 07777, 0755u);
-    EXPECT_EQ(one.tree.at("twice.txt").content, mode == Always ? "second" : "first");
+    EXPECT_EQ(one.tree.at("twice.txt").content, mode == TUZOverwriteMode::Always ? "second" : "first");
     EXPECT_EQ(one.tree.at("exists.txt").content,
-              mode == Always ? "from the archive" : "already here");
+              mode == TUZOverwriteMode::Always ? "from the archive" : "already here");
     EXPECT_TRUE(S_ISREG(one.tree.at("clash").mode));
     EXPECT_EQ(one.tree.count("d5/f239.txt"), 1u);
     EXPECT_EQ(one.tree.count("last.txt"), 1u);

@@ -41,7 +41,7 @@ struct Fixture {
     };
     reader.OnSkippingFile = [this](TZipReader& r, TSkipReason why, const std::string& name, int,
                                    bool&) {
-      events.push_back("skip " + std::to_string(why) + " " + Rel(name));
+      events.push_back("skip " + std::to_string(static_cast<int>(why)) + " " + Rel(name));
       (void)r;
     };
     reader.OnEndUnZip = [this](TZipReader&, int, const std::string& name) {
@@ -162,8 +162,8 @@ TEST(Extract, OverwriteModes) {
     bool replaced;
   };
   const Case cases[] = {
-      {Always, 0, true},    {Never, 0, false},   {ifNewer, 0, false}, {ifNewer, -10, true},
-      {ifNewer, 10, false}, {ifOlder, 0, false}, {ifOlder, 10, true}, {ifOlder, -10, false},
+      {TUZOverwriteMode::Always, 0, true},    {TUZOverwriteMode::Never, 0, false},   {TUZOverwriteMode::ifNewer, 0, false}, {TUZOverwriteMode::ifNewer, -10, true},
+      {TUZOverwriteMode::ifNewer, 10, false}, {TUZOverwriteMode::ifOlder, 0, false}, {TUZOverwriteMode::ifOlder, 10, true}, {TUZOverwriteMode::ifOlder, -10, false},
   };
   DateTime entryDate = *DateTime::FromParts(2025, 4, 11, 13, 33, 20);
   for (const auto& c : cases) {
@@ -176,7 +176,7 @@ TEST(Extract, OverwriteModes) {
     f.reader.OverwriteMode = c.mode;
     f.reader.UnZip();
     EXPECT_EQ(ReadFile(f.Out("f.txt")), c.replaced ? "new" : "old")
-        << c.mode << " " << c.fileAgeSeconds;
+        << static_cast<int>(c.mode) << " " << c.fileAgeSeconds;
     if (!c.replaced) {
       EXPECT_EQ(f.events[1], "skip 1 f.txt");
     }
@@ -237,7 +237,7 @@ TEST(Extract, DamagedDataNeverReplacesAnExistingFile) {
   Fixture f(bytes);
   WriteFile(f.Out("f.txt"), "precious");
   f.reader.DoAll = true;
-  f.reader.OverwriteMode = Always;
+  f.reader.OverwriteMode = TUZOverwriteMode::Always;
   EXPECT_EQ(f.reader.UnZip(), 0);
   EXPECT_EQ(f.events[1], "crc 0");
   EXPECT_EQ(ReadFile(f.Out("f.txt")), "precious");
@@ -296,7 +296,7 @@ TEST(Extract, AttributesFromTheEntry) {
   // Replacing it needs ReplaceReadOnly (unless running with privileges that ignore modes).
   f.reader.SetZipName(f.tmp / "a.zip");
   f.reader.DoAll = true;
-  f.reader.OverwriteMode = Always;
+  f.reader.OverwriteMode = TUZOverwriteMode::Always;
   if (geteuid() != 0) {
     EXPECT_EQ(f.reader.UnZip(), 0);
   }
@@ -342,7 +342,7 @@ TEST(Extract, DamagedArchivesGiveBackWhatIsWhole) {
   };
   for (const Case& c : cases) {
     Fixture f(ReadFile(std::string(OVARUZ_TEST_DATA) + "/" + c.file));
-    f.reader.IncompleteZipMode = izAssumeBad;
+    f.reader.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
     int askedForPassword = 0;
     f.reader.OnBadPassword = [&](TZipReader&, int, std::string&) { ++askedForPassword; };
     std::vector<TEntryProblem> tested;
@@ -362,7 +362,7 @@ TEST(Extract, DamagedArchivesGiveBackWhatIsWhole) {
   }
   // Whole entries still decode to their bytes.
   Fixture f(ReadFile(std::string(OVARUZ_TEST_DATA) + "/truncated-last-entry.zip"));
-  f.reader.IncompleteZipMode = izAssumeBad;
+  f.reader.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
   f.reader.DoAll = true;
   f.reader.UnZip();
   std::string alpha;
@@ -446,11 +446,11 @@ TEST(Extract, CountsSayWhatHappened) {
     int selected, extracted, skipped;
   };
   const Run runs[] = {
-      {false, Never, false, 3, 3, 0},  // flat: the folder entry is left out
-      {false, Never, false, 3, 0, 3},  // the same again: every file exists
-      {false, Always, true, 3, 2, 1},
-      {true, Never, false, 4, 4, 0},  // docs/ recreated, the files go below it
-      {true, Never, false, 4, 1, 3},  // the folder is there, the files are left alone
+      {false, TUZOverwriteMode::Never, false, 3, 3, 0},  // flat: the folder entry is left out
+      {false, TUZOverwriteMode::Never, false, 3, 0, 3},  // the same again: every file exists
+      {false, TUZOverwriteMode::Always, true, 3, 2, 1},
+      {true, TUZOverwriteMode::Never, false, 4, 4, 0},  // docs/ recreated, the files go below it
+      {true, TUZOverwriteMode::Never, false, 4, 1, 3},  // the folder is there, the files are left alone
   };
   Fixture flat(Mixed());
   Fixture folders(Mixed());

@@ -91,7 +91,7 @@ TEST(FixtureCorpus, EveryArchiveTestsCleanUnlessKnownBad) {
     if (file.path().extension() != ".zip") continue;
     std::string rel = std::filesystem::relative(file.path(), dir).string();
     zip::TZipReader reader;
-    reader.IncompleteZipMode = zip::izAssumeBad;
+    reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
     reader.DoProcessMessages = false;
     reader.Password = passwords.count(rel) ? passwords[rel] : "";
     std::vector<zip::TEntryProblem> problems;

@@ -214,7 +214,7 @@ TEST_F(SortedObjectList, DuplicatePolicies) {
   // (key, tag) in insertion order.
   const std::vector<std::pair<int, int>> input = {{5, 0}, {1, 1}, {3, 2}, {1, 3}, {5, 4}, {1, 5}};
   {
-    KeyList list(dupIgnore);
+    KeyList list(TDuplicates::dupIgnore);
     std::vector<std::unique_ptr<Item>> rejected;
     for (auto [k, t] : input) {
       auto* item = new Item(k, t);
@@ -226,14 +226,14 @@ TEST_F(SortedObjectList, DuplicatePolicies) {
     EXPECT_EQ(rejected.size(), 3u);
   }
   {
-    KeyList list(dupAccept);
+    KeyList list(TDuplicates::dupAccept);
     for (auto [k, t] : input) list.Add(new Item(k, t));
     // Each equal key goes before the earlier ones: reverse insertion order.
     EXPECT_EQ(KeysAndTags(list),
               (std::vector<std::pair<int, int>>{{1, 5}, {1, 3}, {1, 1}, {3, 2}, {5, 4}, {5, 0}}));
   }
   {
-    KeyList list(dupError);
+    KeyList list(TDuplicates::dupError);
     for (int i = 0; i < 3; ++i) list.Add(new Item(input[i].first, input[i].second));
     auto duplicate = std::make_unique<Item>(1, 3);
     EXPECT_EQ(ErrorText([&] { list.Add(duplicate.get()); }), "Duplicate Object index");
@@ -244,7 +244,7 @@ TEST_F(SortedObjectList, DuplicatePolicies) {
 }
 
 TEST_F(SortedObjectList, AddOwnedFreesAnIgnoredDuplicate) {
-  KeyList list(dupIgnore);
+  KeyList list(TDuplicates::dupIgnore);
   EXPECT_TRUE(list.AddOwned(std::make_unique<Item>(2, 0)));
   EXPECT_FALSE(list.AddOwned(std::make_unique<Item>(2, 1)));
   EXPECT_EQ(Item::live, 1);
@@ -252,19 +252,19 @@ TEST_F(SortedObjectList, AddOwnedFreesAnIgnoredDuplicate) {
 }
 
 TEST_F(SortedObjectList, NeverEqualComparisonKeepsInsertionOrder) {
-  for (TDuplicates policy : {dupIgnore, dupAccept, dupError}) {
+  for (TDuplicates policy : {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
     NeverEqualList list(policy);
     const std::pair<int, int> input[] = {{2, 0}, {1, 1}, {2, 2}, {1, 3}, {2, 4}, {0, 5}};
     for (auto [k, t] : input) list.Add(new Item(k, t));
     EXPECT_EQ(KeysAndTags(list),
               (std::vector<std::pair<int, int>>{{0, 5}, {1, 1}, {1, 3}, {2, 0}, {2, 2}, {2, 4}}))
-        << "policy " << policy;
+        << "policy " << static_cast<int>(policy);
   }
 }
 
 TEST_F(SortedObjectList, FindGivesTheInsertionPoint) {
-  KeyList accept(dupAccept);
-  KeyList ignore(dupIgnore);
+  KeyList accept(TDuplicates::dupAccept);
+  KeyList ignore(TDuplicates::dupIgnore);
   for (int k : {1, 3, 3, 3, 5}) accept.Add(new Item(k));
   for (int k : {1, 3, 5}) ignore.Add(new Item(k));
   struct Case {
@@ -284,7 +284,7 @@ TEST_F(SortedObjectList, FindGivesTheInsertionPoint) {
     EXPECT_EQ(c.list->Find(&key, index), c.found) << c.key;
     EXPECT_EQ(index, c.index) << c.key << (c.list == &accept ? " accept" : " ignore");
   }
-  KeyList empty(dupAccept);
+  KeyList empty(TDuplicates::dupAccept);
   Item key(1);
   int index = -99;
   EXPECT_FALSE(empty.Find(&key, index));
@@ -293,7 +293,7 @@ TEST_F(SortedObjectList, FindGivesTheInsertionPoint) {
 
 TEST_F(SortedObjectList, RandomInsertsMatchAModel) {
   std::mt19937 rng(12345);
-  for (TDuplicates policy : {dupIgnore, dupAccept}) {
+  for (TDuplicates policy : {TDuplicates::dupIgnore, TDuplicates::dupAccept}) {
     KeyList list(policy);
     std::vector<std::pair<int, int>> model;
     for (int tag = 0; tag < 300; ++tag) {
@@ -301,10 +301,10 @@ TEST_F(SortedObjectList, RandomInsertsMatchAModel) {
       auto at = std::lower_bound(model.begin(), model.end(), key,
                                  [](const auto& e, int k) { return e.first < k; });
       bool present = at != model.end() && at->first == key;
-      if (policy == dupAccept || !present) model.insert(at, {key, tag});
-      EXPECT_EQ(list.AddOwned(std::make_unique<Item>(key, tag)), policy == dupAccept || !present);
+      if (policy == TDuplicates::dupAccept || !present) model.insert(at, {key, tag});
+      EXPECT_EQ(list.AddOwned(std::make_unique<Item>(key, tag)), policy == TDuplicates::dupAccept || !present);
     }
-    ASSERT_EQ(KeysAndTags(list), model) << "policy " << policy;
+    ASSERT_EQ(KeysAndTags(list), model) << "policy " << static_cast<int>(policy);
   }
 }
 
@@ -314,9 +314,9 @@ TEST_F(SortedObjectList, RandomInsertsMatchAModel) {
 // time, for every policy and for both kinds of comparison.
 TEST_F(SortedObjectList, LargeMixedInsertsMatchAModel) {
   for (bool neverEqual : {false, true}) {
-    for (TDuplicates policy : {dupIgnore, dupAccept, dupError}) {
-      SCOPED_TRACE(::testing::Message() << "never equal " << neverEqual << ", policy " << policy);
-      std::mt19937 rng(2024 + policy);
+    for (TDuplicates policy : {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
+      SCOPED_TRACE(::testing::Message() << "never equal " << neverEqual << ", policy " << static_cast<int>(policy));
+      std::mt19937 rng(2024 + static_cast<int>(policy));
       std::unique_ptr<TSortedObjectList<Item>> list;
       if (neverEqual)
         list = std::make_unique<NeverEqualList>(policy);
@@ -342,11 +342,11 @@ TEST_F(SortedObjectList, LargeMixedInsertsMatchAModel) {
         ASSERT_EQ(list->Find(&probe, index), present) << "tag " << tag;
         ASSERT_EQ(index, at - model.begin()) << "tag " << tag;
         auto item = std::make_unique<Item>(key, tag);
-        if (present && policy == dupError) {
+        if (present && policy == TDuplicates::dupError) {
           ASSERT_EQ(ErrorText([&] { list->Add(item.get()); }), "Duplicate Object index");
         } else {
-          ASSERT_EQ(list->AddOwned(std::move(item)), !present || policy == dupAccept);
-          if (!present || policy == dupAccept) model.insert(at, {key, tag});
+          ASSERT_EQ(list->AddOwned(std::move(item)), !present || policy == TDuplicates::dupAccept);
+          if (!present || policy == TDuplicates::dupAccept) model.insert(at, {key, tag});
         }
         ASSERT_EQ(list->Count(), static_cast<int>(model.size()));
         if (tag % 997 == 0) {
@@ -362,7 +362,7 @@ TEST_F(SortedObjectList, LargeMixedInsertsMatchAModel) {
 // the destructor, and kept by a list that does not own them.
 TEST_F(SortedObjectList, ItemsWaitingToBePlacedAreOwnedAndReachable) {
   {
-    KeyList list(dupAccept);
+    KeyList list(TDuplicates::dupAccept);
     for (int k = 400; k > 0; --k) list.Add(new Item(k));  // every one lands at the front
     EXPECT_EQ(list.Count(), 400);
     EXPECT_EQ(list.First()->key, 1);
@@ -378,7 +378,7 @@ TEST_F(SortedObjectList, ItemsWaitingToBePlacedAreOwnedAndReachable) {
   std::vector<std::unique_ptr<Item>> owned;
   for (int k = 300; k > 0; --k) owned.push_back(std::make_unique<Item>(k));
   {
-    KeyList view(dupAccept, false);
+    KeyList view(TDuplicates::dupAccept, false);
     for (auto& item : owned) view.Add(item.get());
     EXPECT_EQ(view.IndexOf(owned.back().get()), 0);
   }
@@ -386,7 +386,7 @@ TEST_F(SortedObjectList, ItemsWaitingToBePlacedAreOwnedAndReachable) {
 }
 
 TEST_F(SortedObjectList, PutInsertAndIndexOf) {
-  KeyList list(dupAccept);
+  KeyList list(TDuplicates::dupAccept);
   EXPECT_EQ(ErrorText([&] { list.Put(0, nullptr); }), "Cannot <Put> an Object in a sorted list!");
   Item* three = new Item(3);
   list.Insert(-7, three);  // the index is ignored

@@ -60,7 +60,7 @@ TEST(Reader, ListsEntriesInArchiveOrderOrTheChosenView) {
   }
 
   TZipReader sorted;
-  sorted.SortMode = ByName;
+  sorted.SortMode = TZipSortMode::ByName;
   sorted.SetZipName(tmp / "a.zip");
   sorted.LoadZipDirectory();
   EXPECT_EQ(Names(sorted), (std::vector<std::string>{"a/", "a/first.txt", "b/second.txt"}));
@@ -109,7 +109,7 @@ TEST(Reader, IncompleteArchivesByMode) {
   r.LoadZipDirectory();  // izAssumeMulti without a handler: no error, no entries
   EXPECT_EQ(r.EntryCount(), 0);
 
-  r.IncompleteZipMode = izAssumeNotAZip;
+  r.IncompleteZipMode = TIncompleteZipMode::izAssumeNotAZip;
   r.SetZipName(tmp / "cut.zip");
   EXPECT_THROW(r.LoadZipDirectory(), ENotAZipFile);
   EXPECT_EQ(r.ZipName(), "");  // forgotten
@@ -118,7 +118,7 @@ TEST(Reader, IncompleteArchivesByMode) {
   int asked = 0;
   r.OnInCompleteZip = [&](TZipReader&, TIncompleteZipMode& mode) {
     ++asked;
-    mode = izAssumeBad;
+    mode = TIncompleteZipMode::izAssumeBad;
   };
   r.SetZipName(tmp / "cut.zip");
   r.LoadZipDirectory();
@@ -208,7 +208,7 @@ TEST(Reader, DamageIsReportedAlongsideWhatIsRecovered) {
       {data + "/size-mismatch.zip", {"short.txt", "long.txt", "ok.txt"}, {}},
   };
   TZipReader r;
-  r.IncompleteZipMode = izAssumeBad;
+  r.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
   for (const Case& c : cases) {
     r.SetZipName(c.path);
     r.LoadZipDirectory();
@@ -238,7 +238,7 @@ std::string NumberedSet(const testsupport::TempDir& tmp) {
   testsupport::WriteFile(tmp / "src/empty.txt", "");
   std::filesystem::create_directories(tmp / "set");
   TZipWriter w;
-  w.SetMultiMode(mmBlocks);
+  w.SetMultiMode(TMultiMode::mmBlocks);
   w.PackLevel = 0;
   w.MultiZipInfo.FirstBlockSize = w.MultiZipInfo.BlockSize = 40000;
   w.SetZipName(tmp / "set/set.zip");
@@ -251,7 +251,7 @@ std::string NumberedSet(const testsupport::TempDir& tmp) {
 // problem, or the error that ended them.
 std::string TestAndExtract(const std::string& path, const std::string& dest) {
   TZipReader r;
-  r.IncompleteZipMode = izAssumeBad;
+  r.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
   try {
     r.SetZipName(path);
     std::vector<TEntryProblem> problems;
@@ -316,7 +316,7 @@ TEST(Reader, HostileArchivesEndWithALibraryError) {
     ++seen;
     testsupport::TempDir tmp;
     TZipReader r;
-    r.IncompleteZipMode = izAssumeBad;
+    r.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
     r.Password = "pw";
     try {
       r.SetZipName(file.path().string());
@@ -330,7 +330,7 @@ TEST(Reader, HostileArchivesEndWithALibraryError) {
       r.TestEntries(problems);
       r.SetDestDir(tmp / "out");
       r.DoAll = r.RecreateDirs = true;
-      r.OverwriteMode = Always;
+      r.OverwriteMode = TUZOverwriteMode::Always;
       r.UnZip();
     } catch (const Exception&) {
     }

@@ -13,7 +13,7 @@
 #include "zip/LittleEndian.h"
 #include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/TZipCipher.h"
 #include "zip/TZipReader.h"
 #include "zip/ZipFormat.h"
@@ -22,12 +22,12 @@ using namespace zip;
 
 namespace {
 
-std::string Bytes(const TMemoryStream& s) {
+std::string Bytes(const MemoryStream& s) {
   return std::string(s.Data().begin(), s.Data().end());
 }
 
 // Writes one stored entry (local header, optional encryption header, data) and keeps its record.
-void AddStored(TMemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& entries,
+void AddStored(MemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& entries,
                const std::string& name, const std::string& data, const std::string& password = "",
                const std::string& comment = "") {
   auto e = std::make_unique<TZipHeaderInfo>();
@@ -55,7 +55,7 @@ void AddStored(TMemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>&
   entries.push_back(std::move(e));
 }
 
-void FinishArchive(TMemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& entries,
+void FinishArchive(MemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& entries,
                    const std::string& comment) {
   TEndCentral end;
   end.CentralDirectoryOffset = out.Position();
@@ -70,7 +70,7 @@ void FinishArchive(TMemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInf
 
 TEST(Records, SmallArchiveReadsBackWithPythonZipfile) {
   REQUIRE_TOOL("python3");
-  TMemoryStream out;
+  MemoryStream out;
   std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
   AddStored(out, entries, "hello.txt", "Hello, world\n", "", "entry comment");
   AddStored(out, entries, "dir/", "");
@@ -112,7 +112,7 @@ for i in z.infolist():
   EXPECT_EQ(end.TotalEntries, 5u);
   EXPECT_EQ(end.CommentLength, 33);
   out.SetPosition(end.CentralDirectoryOffset);
-  TStream* s = &out;
+  Stream* s = &out;
   std::vector<TZipHeaderInfo> read(5);
   for (auto& e : read) ASSERT_TRUE(e.ReadCentralFromStream(s));
   EXPECT_EQ(read[0].FileName(), "hello.txt");
@@ -132,7 +132,7 @@ for i in z.infolist():
 }
 
 TEST(Records, DirectoryEntryAndEmptyArchiveBytes) {
-  TMemoryStream empty;
+  MemoryStream empty;
   TEndCentral end;
   end.SaveToStream(empty);
   EXPECT_EQ(Bytes(empty), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
@@ -150,7 +150,7 @@ TEST(Records, DirectoryEntryAndEmptyArchiveBytes) {
   dir.CompressionMethod = 0;
   dir.CRC32 = 0;
   dir.InternalAttributes = 0;
-  TMemoryStream s;
+  MemoryStream s;
   dir.SaveLocalToStream(s);
   dir.SaveCentralToStream(s);
   const auto& d = s.Data();
@@ -196,7 +196,7 @@ TEST(Records, EndRecordSearch) {
       {"no signature", std::string(100, 'x'), false, 0},
   };
   for (const auto& c : cases) {
-    TMemoryStream s(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+    MemoryStream s(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
     TEndCentral end;
     EXPECT_EQ(end.FindInStream(s), c.found) << c.what;
     if (c.found) {
@@ -204,7 +204,7 @@ TEST(Records, EndRecordSearch) {
     }
   }
   // The comment offset points just after the fixed 22 bytes.
-  TMemoryStream s(std::vector<std::uint8_t>(withComment.begin(), withComment.end()));
+  MemoryStream s(std::vector<std::uint8_t>(withComment.begin(), withComment.end()));
   TEndCentral end;
   ASSERT_TRUE(end.FindInStream(s));
   EXPECT_EQ(end.CommentOffset, 22);
@@ -239,7 +239,7 @@ TEST(Records, NamesDecodeByHostAndFlag) {
     TZipHeaderInfo e;
     e.VersionMadeBy = c.madeBy;
     e.Flag = c.flag;
-    TMemoryStream s;
+    MemoryStream s;
     // Write the header with a raw name by hand.
     ByteWriter w;
     w.U32(kCentralHeaderSignature);
@@ -261,14 +261,14 @@ TEST(Records, NamesDecodeByHostAndFlag) {
     tail.U32(0xCAFEBABE);
     s.WriteBuffer(tail.Data().data(), static_cast<std::int64_t>(tail.Size()));
     s.SetPosition(0);
-    TStream* p = &s;
+    Stream* p = &s;
     ASSERT_TRUE(e.ReadCentralFromStream(p));
     EXPECT_EQ(e.FullName(), c.expected);
     EXPECT_EQ(e.Directory(), "a/");
     EXPECT_EQ(e.CentralExtraLength, 4);
     // Written again, the name is the decoded one, with flag bit 11 only when it is UTF-8; no
     // extra field is written. The local header agrees.
-    TMemoryStream again;
+    MemoryStream again;
     e.SaveCentralToStream(again);
     const std::string central = Bytes(again);
     ByteReader r(again.Data().data(), again.Data().size());
@@ -278,7 +278,7 @@ TEST(Records, NamesDecodeByHostAndFlag) {
     const std::uint16_t nameLength = r.U16();
     EXPECT_EQ(r.U16(), 0);  // extra field length
     EXPECT_EQ(central.substr(46, nameLength), c.expected);
-    TMemoryStream local;
+    MemoryStream local;
     e.SaveLocalToStream(local);
     const std::string localBytes = Bytes(local);
     EXPECT_EQ((static_cast<std::uint8_t>(localBytes.at(7)) & 0x08) != 0, c.utf8Flag);
@@ -328,7 +328,7 @@ TEST(Records, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Central header from an MS-DOS host, and the local header of the same entry (no host).
-    TMemoryStream s;
+    MemoryStream s;
     ByteWriter w;
     w.U32(kCentralHeaderSignature);
     w.U16(0x0014);
@@ -344,7 +344,7 @@ TEST(Records, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
     w.Bytes(c.extra);
     s.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
     s.SetPosition(0);
-    TStream* p = &s;
+    Stream* p = &s;
     TZipHeaderInfo central;
     ASSERT_TRUE(central.ReadCentralFromStream(p));
     EXPECT_EQ(central.FileName(), c.expected);
@@ -357,7 +357,7 @@ TEST(Records, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
     l.U16(static_cast<std::uint16_t>(c.extra.size()));
     l.Bytes(cp866);
     l.Bytes(c.extra);
-    TMemoryStream ls(std::vector<std::uint8_t>(l.Data().begin(), l.Data().end()));
+    MemoryStream ls(std::vector<std::uint8_t>(l.Data().begin(), l.Data().end()));
     TZipHeaderInfo local;
     ASSERT_TRUE(local.ReadLocalFromStream(ls));
     EXPECT_EQ(local.FileName(), c.expected);
@@ -383,13 +383,13 @@ TEST(Records, UnicodePathFixtureListsAndExtractsRealNames) {
   testsupport::WriteFile(tmp / "a.zip", bytes);
   // The same archive without its central directory: read from its local headers.
   TEndCentral end;
-  TMemoryStream probe(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  MemoryStream probe(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   ASSERT_TRUE(end.FindInStream(probe));
   testsupport::WriteFile(tmp / "local.zip", bytes.substr(0, end.CentralDirectoryOffset));
   for (const char* name : {"a.zip", "local.zip"}) {
     SCOPED_TRACE(name);
     TZipReader reader;
-    reader.IncompleteZipMode = izAssumeBad;
+    reader.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
     reader.SetZipName(tmp / name);
     reader.LoadZipDirectory();
     EXPECT_EQ(reader.Rebuilt(), std::string(name) == "local.zip");
@@ -415,7 +415,7 @@ TEST(Records, LocalHeaderReadsBackAndLeavesStreamAfterName) {
   e.CompressedSize = 7;
   e.UncompressedSize = 9;
   e.LocalExtraLength = 4;
-  TMemoryStream s;
+  MemoryStream s;
   s.WriteBuffer("junk", 4);
   e.SaveLocalToStream(s);
   EXPECT_EQ(e.LocalHeaderOffset, 4);
@@ -441,10 +441,10 @@ TEST(Records, Zip64FieldsRoundTrip) {
   e.UncompressedSize = 5LL << 30;
   e.CompressedSize = 3;
   e.LocalHeaderOffset = 6LL << 30;
-  TMemoryStream s;
+  MemoryStream s;
   e.SaveCentralToStream(s);
   s.SetPosition(0);
-  TStream* p = &s;
+  Stream* p = &s;
   TZipHeaderInfo r;
   ASSERT_TRUE(r.ReadCentralFromStream(p));
   EXPECT_EQ(r.UncompressedSize, 5LL << 30);
@@ -452,7 +452,7 @@ TEST(Records, Zip64FieldsRoundTrip) {
   EXPECT_EQ(r.LocalHeaderOffset, 6LL << 30);
   EXPECT_EQ(r.CentralExtraLength, 20);
 
-  TMemoryStream local;
+  MemoryStream local;
   TZipHeaderInfo big;
   big.SetFileName("big.bin");
   big.UncompressedSize = big.CompressedSize = 5LL << 30;
@@ -468,7 +468,7 @@ TEST(Records, Zip64FieldsRoundTrip) {
   end.TotalEntries = end.EntriesThisDisk = 70000;
   end.CentralDirectoryOffset = 5LL << 30;
   end.CentralDirectorySize = 1000;
-  TMemoryStream es;
+  MemoryStream es;
   es.WriteBuffer("prefix", 6);
   end.SaveToStream(es);
   EXPECT_EQ(es.Size(), 6 + end.RecordSize());

@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/TZipReader.h"
 #include "zip/Text.h"
 
@@ -53,14 +53,14 @@ class SortedZipTest : public ::testing::Test {
 
   // Tags of the entries of a view of the given mode, built by adding in insertion order.
   std::vector<std::uint32_t> View(TZipSortMode mode) {
-    TSortedZip view(dupAccept, false, mode);
+    TSortedZip view(TDuplicates::dupAccept, false, mode);
     for (auto* e : entries) view.Add(e);
     std::vector<std::uint32_t> tags;
     for (auto* e : view) tags.push_back(e->CRC32);
     return tags;
   }
 
-  TSortedZip directory{dupError, true, ByNone};
+  TSortedZip directory{TDuplicates::dupError, true, TZipSortMode::ByNone};
   std::vector<TZipHeaderInfo*> entries;
 };
 
@@ -73,17 +73,17 @@ TEST_F(SortedZipTest, EveryModeOrdersAsDocumented) {
   for (auto* e : directory) archiveOrder.push_back(e->CRC32);
   EXPECT_EQ(archiveOrder, (V{0, 4, 1, 2, 3}));
   // Names ascending, case-insensitive; "A/x.txt" equals nothing but sorts with "a/".
-  EXPECT_EQ(View(ByName), (V{3, 1, 4, 0, 2}));
+  EXPECT_EQ(View(TZipSortMode::ByName), (V{3, 1, 4, 0, 2}));
   // Equal file names ("x.txt" twice) end up in reverse insertion order.
-  EXPECT_EQ(View(ByFileName), (V{4, 3, 0, 1, 2}));
-  EXPECT_EQ(View(ByDirectoryName), (V{2, 3, 1, 4, 0}));
+  EXPECT_EQ(View(TZipSortMode::ByFileName), (V{4, 3, 0, 1, 2}));
+  EXPECT_EQ(View(TZipSortMode::ByDirectoryName), (V{2, 3, 1, 4, 0}));
   // Newest first; equal dates keep insertion order; the unconvertible date sorts oldest.
-  EXPECT_EQ(View(ByDate), (V{1, 0, 3, 4, 2}));
+  EXPECT_EQ(View(TZipSortMode::ByDate), (V{1, 0, 3, 4, 2}));
   // Largest first; equal sizes keep insertion order.
-  EXPECT_EQ(View(ByCompressedSize), (V{3, 0, 2, 1, 4}));
-  EXPECT_EQ(View(ByUnCompressedSize), (V{4, 0, 1, 3, 2}));
+  EXPECT_EQ(View(TZipSortMode::ByCompressedSize), (V{3, 0, 2, 1, 4}));
+  EXPECT_EQ(View(TZipSortMode::ByUnCompressedSize), (V{4, 0, 1, 3, 2}));
   // Least compressed (highest percentage) first; rate 0 for an empty uncompressed size.
-  EXPECT_EQ(View(ByRate), (V{3, 0, 1, 4, 2}));
+  EXPECT_EQ(View(TZipSortMode::ByRate), (V{3, 0, 1, 4, 2}));
 }
 
 TEST_F(SortedZipTest, DirectoryRefusesASecondEntryAtTheSameOffset) {
@@ -125,7 +125,7 @@ TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
                            {"Inc/", "xt_connmark.h"}})
     owned.push_back(entry(dir, name));
 
-  TSortedZip exact(dupError, false, ByName, TNameCompare::Exact);
+  TSortedZip exact(TDuplicates::dupError, false, TZipSortMode::ByName, TNameCompare::Exact);
   for (auto& e : owned) exact.Add(e.get());
   std::vector<std::string> order;
   for (auto* e : exact) order.push_back(e->FullName());
@@ -142,14 +142,14 @@ TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
   EXPECT_THROW(exact.Add(duplicate.get()), EListError) << "a true duplicate";
 
   // The file and folder name modes compare exactly too.
-  TSortedZip byFile(dupError, false, ByFileName, TNameCompare::Exact);
+  TSortedZip byFile(TDuplicates::dupError, false, TZipSortMode::ByFileName, TNameCompare::Exact);
   byFile.Add(owned[0].get());
   EXPECT_NO_THROW(byFile.Add(owned[1].get()));
-  TSortedZip byFolder(dupError, false, ByDirectoryName, TNameCompare::Exact);
+  TSortedZip byFolder(TDuplicates::dupError, false, TZipSortMode::ByDirectoryName, TNameCompare::Exact);
   byFolder.Add(owned[2].get());
   EXPECT_NO_THROW(byFolder.Add(owned[4].get()));
 
-  TSortedZip folded(dupError, false, ByName);
+  TSortedZip folded(TDuplicates::dupError, false, TZipSortMode::ByName);
   folded.Add(owned[0].get());
   EXPECT_THROW(folded.Add(owned[1].get()), EListError);
 }
@@ -171,7 +171,7 @@ TEST(SortedZipNames, FullNameOrderIsTheOrderOfTheJoinedNames) {
   }
   auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
   for (TNameCompare mode : {TNameCompare::IgnoreCase, TNameCompare::Exact}) {
-    TSortedZip list(dupAccept, false, ByName, mode);
+    TSortedZip list(TDuplicates::dupAccept, false, TZipSortMode::ByName, mode);
     for (auto& a : entries) {
       for (auto& b : entries) {
         std::string ja = a->FullName(), jb = b->FullName();
@@ -187,7 +187,7 @@ TEST(SortedZipNames, FullNameOrderIsTheOrderOfTheJoinedNames) {
 // some tools write it); with a duplicate, that central record points at the local header of the
 // entry listed first, the damage that sends the reader to the local headers.
 std::string ShuffledCentralArchive(int count, bool duplicate) {
-  TMemoryStream out;
+  MemoryStream out;
   std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
   for (int i = 0; i < count; ++i) {
     auto e = std::make_unique<TZipHeaderInfo>();
@@ -219,7 +219,7 @@ TEST(SortedZipDirectory, ShuffledCentralDirectoryReadsInArchiveOrder) {
     SCOPED_TRACE(duplicate ? "with a duplicate" : "intact");
     std::string path = dir / (duplicate ? "dup.zip" : "shuffled.zip");
     testsupport::WriteFile(path, ShuffledCentralArchive(count, duplicate));
-    for (TZipSortMode mode : {ByNone, ByName}) {
+    for (TZipSortMode mode : {TZipSortMode::ByNone, TZipSortMode::ByName}) {
       TZipReader reader;
       reader.SortMode = mode;
       reader.SetZipName(path);
@@ -228,12 +228,12 @@ TEST(SortedZipDirectory, ShuffledCentralDirectoryReadsInArchiveOrder) {
       EXPECT_EQ(reader.Rebuilt(), duplicate);
       std::vector<std::string> names;
       for (int i = 0; i < count; ++i) {
-        if (mode == ByNone && i > 0) {
+        if (mode == TZipSortMode::ByNone && i > 0) {
           ASSERT_LT(reader.Entry(i - 1).LocalHeaderOffset, reader.Entry(i).LocalHeaderOffset);
         }
         names.push_back(reader.Entry(i).FullName());
       }
-      if (mode == ByName) {
+      if (mode == TZipSortMode::ByName) {
         EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
                                    [](auto& a, auto& b) { return CompareText(a, b) < 0; }));
       }

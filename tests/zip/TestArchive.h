@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "zip/Crc32.h"
 #include "zip/TEndCentral.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/TZipCipher.h"
 #include "zip/TZipHeaderInfo.h"
 #include "zip/ZipFormat.h"
@@ -102,7 +102,7 @@ class TestArchive {
   }
 
  private:
-  zip::TMemoryStream out_;
+  zip::MemoryStream out_;
   std::vector<std::unique_ptr<zip::TZipHeaderInfo>> entries_;
   std::int64_t centralOffset_ = 0;
 };

@@ -14,7 +14,7 @@
 #include "TestSupport.h"
 #include "WriterTestSupport.h"
 #include "zip/Exceptions.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/TZipWriter.h"
 
 using namespace zip;
@@ -103,7 +103,7 @@ TEST(WriterPipeline, TheArchiveAndItsEventsAreTheSameOnOneTwoAndFourThreads) {
     r.SetZipName(tmp / "one.zip");
     r.SetDestDir(out.Path().string());
     r.RecreateDirs = true;
-    r.OverwriteMode = Always;
+    r.OverwriteMode = TUZOverwriteMode::Always;
     r.DoAll = true;
     r.UnZip();
     EXPECT_TRUE(testsupport::ReadTree(out.Path()) == tree) << "the tree did not come back";

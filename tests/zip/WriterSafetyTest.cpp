@@ -21,7 +21,7 @@
 #include "WriterTestSupport.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 #include "zip/TZipWriter.h"
 
 using namespace zip;
@@ -93,7 +93,7 @@ TEST(WriterSafety, AFullDiskLeavesTheOldArchiveAndNoTrace) {
     w.PackLevel = 0;  // stored: the byte counts above fall where the case says
     w.ExistingArchive = c.existing;
     if (c.volumes) {
-      w.SetMultiMode(mmBlocks);
+      w.SetMultiMode(TMultiMode::mmBlocks);
       w.MultiZipInfo.BlockSize = w.MultiZipInfo.FirstBlockSize = 400000;
     }
     w.FilesList = {src / "a.bin", src / "b.bin", src / "c.txt"};
@@ -203,7 +203,7 @@ TEST(WriterSafety, AReadErrorNeverStoresAShortEntry) {
     w.PackLevel = c.level;
     w.Threads = c.threads;
     w.Password = c.password;
-    if (c.volumes) w.SetMultiMode(mmBlocks);
+    if (c.volumes) w.SetMultiMode(TMultiMode::mmBlocks);
     w.FilesList = {good / "first.txt", bad / "broken.bin", good / "last.txt"};
     DisarmFaults disarm;
     fault::FailReadsUnder(bad.Path().string(), 500000, EIO);

@@ -442,7 +442,7 @@ TEST(WriterPaths, ASecondFileWithTheSameStoredNameIsLeftOut) {
   w.SetZipName(tmp / "dup.zip");
   std::vector<std::string> skipped;
   w.OnSkippingFile = [&](TZipReader&, TSkipReason why, const std::string& name, int index, bool&) {
-    EXPECT_EQ(why, srNotOverwritten);
+    EXPECT_EQ(why, TSkipReason::srNotOverwritten);
     EXPECT_EQ(index, -1);
     skipped.push_back(name);
   };
@@ -856,21 +856,21 @@ TEST(WriterUpdate, ActionsKeepReplaceOrAddEntries) {
     int count;
   };
   const Case cases[] = {
-      {zaUpdate,
+      {TZipAction::zaUpdate,
        {"a.txt", "b.txt", "c.txt", "e.txt", "d.txt"},
        {"b.txt"},
        {"replace b.txt", "keep c.txt"},
        3},
-      {zaReplace,
+      {TZipAction::zaReplace,
        {"a.txt", "b.txt", "c.txt", "e.txt", "d.txt"},
        {"b.txt", "c.txt"},
        {"replace b.txt", "replace c.txt"},
        4},
-      {zaFreshen, {"a.txt", "b.txt", "c.txt"}, {"b.txt"}, {"replace b.txt", "keep c.txt"}, 1},
+      {TZipAction::zaFreshen, {"a.txt", "b.txt", "c.txt"}, {"b.txt"}, {"replace b.txt", "keep c.txt"}, 1},
   };
   for (bool loaded : {true, false}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE("action " + std::to_string(c.action) +
+      SCOPED_TRACE("action " + std::to_string(static_cast<int>(c.action)) +
                    (loaded ? ", writer that made the archive" : ", fresh writer"));
       TempDir tmp;
       for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
@@ -897,7 +897,7 @@ TEST(WriterUpdate, ActionsKeepReplaceOrAddEntries) {
       w.ZipAction = c.action;
       std::vector<std::string> updates;
       w.OnUpdate = [&](TZipWriter& z, TUpdateAction what, int index) {
-        updates.push_back((what == uaKeeping ? "keep " : "replace ") + z.EntryFileName(index));
+        updates.push_back((what == TUpdateAction::uaKeeping ? "keep " : "replace ") + z.EntryFileName(index));
       };
       w.FilesList = {tmp / "e.txt", tmp / "c.txt", tmp / "b.txt", tmp / "d.txt"};
       EXPECT_EQ(w.Zip(), c.count);
@@ -1065,18 +1065,18 @@ TEST(WriterNames, NamesDifferingOnlyInCaseAreSeparateEntries) {
   };
 
   // Freshening an archive that holds only "Makefile" leaves "makefile" out.
-  ASSERT_EQ(zip(zaUpdate, {src + "Makefile"}), 1);
+  ASSERT_EQ(zip(TZipAction::zaUpdate, {src + "Makefile"}), 1);
   WriteFile(src + "Makefile", "upper, changed");
   WriteFile(src + "makefile", "lower, changed");
   SetTime(src + "Makefile", kNewer);
   SetTime(src + "makefile", kNewer);
-  EXPECT_EQ(zip(zaFreshen, {src + "makefile", src + "Makefile"}), 1);
+  EXPECT_EQ(zip(TZipAction::zaFreshen, {src + "makefile", src + "Makefile"}), 1);
   EXPECT_EQ(ParseArchive(arc).Names(), std::vector<std::string>{"Makefile"});
   EXPECT_EQ(Unpack(arc)["Makefile"], "upper, changed");
 
   // Every file is stored, and each extracts with its own content.
   fs::remove(arc);
-  EXPECT_EQ(zip(zaUpdate, {src + "*"}), 4);
+  EXPECT_EQ(zip(TZipAction::zaUpdate, {src + "*"}), 4);
   EXPECT_EQ(notStored, 0);
   std::map<std::string, std::string> want;
   for (const auto& [name, content] : files) want[name] = ReadFile(src + name);
@@ -1087,7 +1087,7 @@ TEST(WriterNames, NamesDifferingOnlyInCaseAreSeparateEntries) {
   // An update with a changed "makefile" replaces that entry only.
   WriteFile(src + "makefile", "lower, changed again");
   SetTime(src + "makefile", kNewer + 3600);
-  EXPECT_EQ(zip(zaUpdate, {src + "makefile"}), 1);
+  EXPECT_EQ(zip(TZipAction::zaUpdate, {src + "makefile"}), 1);
   EXPECT_EQ(notStored, 0);
   const auto after = ParseArchive(arc);
   EXPECT_EQ(after.NameSet(), before.NameSet());
@@ -1488,8 +1488,8 @@ std::string OneEntryArchive(const std::string& name, const std::string& data,
 // The time the reader takes from the local header at offset.
 std::optional<std::int64_t> LocalTime(const std::string& bytes, std::size_t offset,
                                       std::size_t nameLength) {
-  TMemoryStream s(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  s.Seek(static_cast<std::int64_t>(offset), soBeginning);
+  MemoryStream s(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  s.Seek(static_cast<std::int64_t>(offset), TSeekOrigin::soBeginning);
   TZipHeaderInfo local;
   EXPECT_TRUE(local.ReadLocalFromStream(s));
   EXPECT_EQ(s.Position(), static_cast<std::int64_t>(offset + 30 + nameLength))
@@ -1536,7 +1536,7 @@ TEST(WriterTimes, EveryEntryCarriesItsUtcTimeInBothHeaders) {
     fs::create_directories(fs::path(arc).parent_path());
     TZipWriter w;
     if (c.blocks) {
-      w.SetMultiMode(mmBlocks);
+      w.SetMultiMode(TMultiMode::mmBlocks);
       w.MultiZipInfo.FirstBlockSize = w.MultiZipInfo.BlockSize = 20000;
     }
     w.SetZipName(arc);

@@ -55,7 +55,7 @@ inline std::map<std::string, std::string> Unpack(const std::string& archive,
   r.Password = password;
   r.SetDestDir(out.Path().string());
   r.RecreateDirs = true;
-  r.OverwriteMode = zip::Always;
+  r.OverwriteMode = zip::TUZOverwriteMode::Always;
   r.DoAll = true;
   r.UnZip();
   return ReadTree(out.Path());

@@ -85,7 +85,7 @@ TEST(WriterVolumes, BlockFilesRoundTripThroughTheReader) {
     testsupport::WriteFile(tmp / "src/b.txt", std::string(70000, 'b'));
     testsupport::WriteFile(tmp / "src/empty.txt", "");
     TZipWriter w;
-    w.SetMultiMode(mmBlocks);
+    w.SetMultiMode(TMultiMode::mmBlocks);
     w.MultiZipInfo.FirstBlockSize = c.first;
     w.MultiZipInfo.BlockSize = c.block;
     w.MultiZipInfo.SaveZipInfoOnFirstDisk = c.zfc;
@@ -146,7 +146,7 @@ TEST(WriterVolumes, EndRecordCountsTheCentralHeadersOnItsVolume) {
       fs::remove_all(tmp / "out");
       fs::create_directories(tmp / "out");
       TZipWriter w;
-      w.SetMultiMode(mmBlocks);
+      w.SetMultiMode(TMultiMode::mmBlocks);
       w.MultiZipInfo.FirstBlockSize = w.MultiZipInfo.BlockSize = block;
       w.SetZipName(tmp / "out/set.zip");
       w.FilesList = {tmp / "src/*"};

@@ -1,5 +1,5 @@
 // The stream classes on file descriptors and memory.
-#include "zip/TStream.h"
+#include "zip/Stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,26 +15,26 @@
 
 namespace zip {
 
-std::int64_t TStream::Size() {
-  std::int64_t pos = Seek(0, soCurrent);
-  std::int64_t size = Seek(0, soEnd);
-  Seek(pos, soBeginning);
+std::int64_t Stream::Size() {
+  std::int64_t pos = Seek(0, TSeekOrigin::soCurrent);
+  std::int64_t size = Seek(0, TSeekOrigin::soEnd);
+  Seek(pos, TSeekOrigin::soBeginning);
   return size;
 }
 
-void TStream::SetSize(std::int64_t) {
+void Stream::SetSize(std::int64_t) {
   throw EStreamError("Stream does not support resizing");
 }
 
-void TStream::ReadBuffer(void* buffer, std::int64_t count) {
+void Stream::ReadBuffer(void* buffer, std::int64_t count) {
   if (count > 0 && Read(buffer, count) != count) throw EStreamError("Stream read error");
 }
 
-void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
+void Stream::WriteBuffer(const void* buffer, std::int64_t count) {
   if (count > 0 && Write(buffer, count) != count) throw EStreamError("Stream write error");
 }
 
-std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
+std::int64_t Stream::CopyFrom(Stream& source, std::int64_t count) {
   if (count == 0) {
     source.SetPosition(0);
     count = source.Size();
@@ -113,7 +113,7 @@ void Disarm() {
 }
 }  // namespace fault
 
-std::int64_t THandleStream::Read(void* buffer, std::int64_t count) {
+std::int64_t HandleStream::Read(void* buffer, std::int64_t count) {
   auto* p = static_cast<char*>(buffer);
   int faultErr = 0;
   const std::int64_t allowed = FaultAllowance(true, handle_, count, faultErr);
@@ -131,7 +131,7 @@ std::int64_t THandleStream::Read(void* buffer, std::int64_t count) {
 }
 
 
-std::int64_t THandleStream::Write(const void* buffer, std::int64_t count) {
+std::int64_t HandleStream::Write(const void* buffer, std::int64_t count) {
   const auto* p = static_cast<const char*>(buffer);
   int faultErr = 0;
   const std::int64_t allowed = FaultAllowance(false, handle_, count, faultErr);
@@ -148,10 +148,10 @@ std::int64_t THandleStream::Write(const void* buffer, std::int64_t count) {
   return done;
 }
 
-std::int64_t THandleStream::Seek(std::int64_t offset, int origin) {
+std::int64_t HandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   // Asking for the position costs no system call once it is known.
-  if (origin == soCurrent && offset == 0 && pos_ >= 0) return pos_;
-  int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+  if (origin == TSeekOrigin::soCurrent && offset == 0 && pos_ >= 0) return pos_;
+  int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
   off_t r = ::lseek(handle_, static_cast<off_t>(offset), whence);
   if (r < 0) {
     pos_ = -1;
@@ -161,21 +161,21 @@ std::int64_t THandleStream::Seek(std::int64_t offset, int origin) {
   return r;
 }
 
-std::int64_t THandleStream::Size() {
+std::int64_t HandleStream::Size() {
   struct stat st {};
   if (::fstat(handle_, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size;
-  return TStream::Size();
+  return Stream::Size();
 }
 
-void THandleStream::SetSize(std::int64_t size) {
+void HandleStream::SetSize(std::int64_t size) {
   pos_ = -1;
   if (::ftruncate(handle_, static_cast<off_t>(size)) != 0)
     throw EStreamError(std::string("Stream resize error: ") + std::strerror(errno));
-  if (Position() > size) Seek(size, soBeginning);
+  if (Position() > size) Seek(size, TSeekOrigin::soBeginning);
 }
 
-TFileStream::TFileStream(const std::string& fileName, unsigned mode)
-    : THandleStream(-1), fileName_(fileName) {
+FileStream::FileStream(const std::string& fileName, unsigned mode)
+    : HandleStream(-1), fileName_(fileName) {
   if (mode == fmCreate) {
     handle_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (handle_ < 0)
@@ -198,11 +198,11 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode)
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
 }
 
-TFileStream::~TFileStream() {
+FileStream::~FileStream() {
   if (handle_ >= 0) ::close(handle_);
 }
 
-std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
+std::int64_t MemoryStream::Read(void* buffer, std::int64_t count) {
   std::int64_t size = static_cast<std::int64_t>(data_.size());
   if (count <= 0 || pos_ >= size) return 0;
   std::int64_t n = std::min(count, size - pos_);
@@ -211,7 +211,7 @@ std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
   return n;
 }
 
-std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
+std::int64_t MemoryStream::Write(const void* buffer, std::int64_t count) {
   if (count <= 0) return 0;
   if (pos_ + count > static_cast<std::int64_t>(data_.size()))
     data_.resize(static_cast<std::size_t>(pos_ + count));
@@ -220,16 +220,16 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
   return count;
 }
 
-std::int64_t TMemoryStream::Seek(std::int64_t offset, int origin) {
-  std::int64_t base = origin == soBeginning ? 0
-                      : origin == soCurrent ? pos_
+std::int64_t MemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                      : origin == TSeekOrigin::soCurrent ? pos_
                                             : static_cast<std::int64_t>(data_.size());
   if (base + offset < 0) throw EStreamError("Stream seek error");
   pos_ = base + offset;
   return pos_;
 }
 
-void TMemoryStream::SetSize(std::int64_t size) {
+void MemoryStream::SetSize(std::int64_t size) {
   data_.resize(static_cast<std::size_t>(size));
   if (pos_ > size) pos_ = size;
 }

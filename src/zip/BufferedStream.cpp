@@ -1,5 +1,5 @@
 // Buffered streams.
-#include "zip/TS_BufferStream.h"
+#include "zip/BufferedStream.h"
 
 #include <cerrno>
 
@@ -12,57 +12,57 @@
 
 namespace zip {
 
-TS_BufferStream::TS_BufferStream(TStream* stream, int bufferSize, bool flushOnDestroy)
+BufferedStream::BufferedStream(Stream* stream, int bufferSize, bool flushOnDestroy)
     : stream_(stream),
       buffer_(static_cast<std::size_t>(bufferSize > 0 ? bufferSize : kZipBufferSize)),
       flushOnDestroy_(flushOnDestroy) {}
 
-TS_BufferStream::~TS_BufferStream() {
+BufferedStream::~BufferedStream() {
   CloseBuffer();
 }
 
-void TS_BufferStream::CloseBuffer() {
+void BufferedStream::CloseBuffer() {
   if (!stream_) return;
-  if (state_ == bsWriting) FlushBuffer();
+  if (state_ == State::bsWriting) FlushBuffer();
   if (flushOnDestroy_ && written_) {
-    if (auto* h = dynamic_cast<THandleStream*>(stream_)) ::fsync(h->Handle());
+    if (auto* h = dynamic_cast<HandleStream*>(stream_)) ::fsync(h->Handle());
   }
   stream_ = nullptr;
 }
 
-std::int64_t TS_BufferStream::LogicalPosition() {
+std::int64_t BufferedStream::LogicalPosition() {
   std::int64_t pos = stream_->Position();
   if (current_ < 0) return pos;
-  if (state_ == bsReading) return pos - (end_ - current_);
-  if (state_ == bsWriting) return pos + current_;
+  if (state_ == State::bsReading) return pos - (end_ - current_);
+  if (state_ == State::bsWriting) return pos + current_;
   return pos;
 }
 
-bool TS_BufferStream::FillBuffer() {
+bool BufferedStream::FillBuffer() {
   std::int64_t n = stream_->Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
   current_ = 0;
   putBackFloor_ = 0;
   end_ = n;
-  state_ = n > 0 ? bsReading : bsIdle;
+  state_ = n > 0 ? State::bsReading : State::bsIdle;
   if (OnFill) OnFill(*this);
   return n > 0;
 }
 
-bool TS_BufferStream::FlushBuffer() {
-  std::int64_t pending = state_ == bsWriting && current_ > 0 ? current_ : 0;
+bool BufferedStream::FlushBuffer() {
+  std::int64_t pending = state_ == State::bsWriting && current_ > 0 ? current_ : 0;
   std::int64_t written = pending > 0 && error_ == 0 ? stream_->Write(buffer_.data(), pending) : 0;
   current_ = 0;
   end_ = 0;
-  state_ = bsIdle;
+  state_ = State::bsIdle;
   // Bytes that did not reach the file leave a hole: the stream fails from here on.
   if (written != pending && error_ == 0) error_ = stream_->LastError() != 0 ? stream_->LastError() : EIO;
   if (OnFlush) OnFlush(*this);
   return written == pending && error_ == 0;
 }
 
-std::int64_t TS_BufferStream::Read(void* buffer, std::int64_t count) {
-  if (state_ == bsWriting) FlushBuffer();
-  if (current_ < 0 || state_ != bsReading) current_ = end_ = 0;
+std::int64_t BufferedStream::Read(void* buffer, std::int64_t count) {
+  if (state_ == State::bsWriting) FlushBuffer();
+  if (current_ < 0 || state_ != State::bsReading) current_ = end_ = 0;
   auto* out = static_cast<char*>(buffer);
   std::int64_t done = 0;
   while (count > 0) {
@@ -76,13 +76,13 @@ std::int64_t TS_BufferStream::Read(void* buffer, std::int64_t count) {
   return done;
 }
 
-std::int64_t TS_BufferStream::Write(const void* buffer, std::int64_t count) {
-  if (state_ == bsReading) {
-    stream_->Seek(LogicalPosition(), soBeginning);
+std::int64_t BufferedStream::Write(const void* buffer, std::int64_t count) {
+  if (state_ == State::bsReading) {
+    stream_->Seek(LogicalPosition(), TSeekOrigin::soBeginning);
     current_ = -1;
-    state_ = bsIdle;
+    state_ = State::bsIdle;
   }
-  if (current_ < 0 || state_ != bsWriting) current_ = 0;
+  if (current_ < 0 || state_ != State::bsWriting) current_ = 0;
   end_ = static_cast<std::int64_t>(buffer_.size());
   const auto* in = static_cast<const char*>(buffer);
   std::int64_t done = 0;
@@ -92,42 +92,42 @@ std::int64_t TS_BufferStream::Write(const void* buffer, std::int64_t count) {
     current_ += n;
     done += n;
     count -= n;
-    state_ = bsWriting;
+    state_ = State::bsWriting;
     if (current_ >= end_) {
       bool ok = FlushBuffer();
       end_ = static_cast<std::int64_t>(buffer_.size());
       if (!ok) break;
     }
   }
-  state_ = current_ > 0 ? bsWriting : bsIdle;
+  state_ = current_ > 0 ? State::bsWriting : State::bsIdle;
   written_ = true;
   return done;
 }
 
-std::int64_t TS_BufferStream::Size() {
+std::int64_t BufferedStream::Size() {
   std::int64_t size = stream_->Size();
-  if (state_ == bsWriting && current_ > 0) size = std::max(size, stream_->Position() + current_);
+  if (state_ == State::bsWriting && current_ > 0) size = std::max(size, stream_->Position() + current_);
   return size;
 }
 
-std::int64_t TS_BufferStream::Seek(std::int64_t offset, int origin) {
+std::int64_t BufferedStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   std::int64_t logical = LogicalPosition();
   std::int64_t target;
   switch (origin) {
-    case soBeginning:
+    case TSeekOrigin::soBeginning:
       target = offset;
       break;
-    case soCurrent:
+    case TSeekOrigin::soCurrent:
       target = logical + offset;
       break;
-    case soEnd:
+    case TSeekOrigin::soEnd:
       target = Size() - (offset < 0 ? -offset : offset);
       break;
     default:
-      throw Exception("Invalid seek origin (" + std::to_string(origin) + ")");
+      throw Exception("Invalid seek origin (" + std::to_string(static_cast<int>(origin)) + ")");
   }
   if (target == logical) return target;
-  if (state_ == bsReading && current_ >= 0) {
+  if (state_ == State::bsReading && current_ >= 0) {
     // A target inside the bytes already buffered is reached without touching the file.
     std::int64_t bufferStart = logical - current_;
     if (target >= bufferStart && target <= bufferStart + end_) {
@@ -136,41 +136,41 @@ std::int64_t TS_BufferStream::Seek(std::int64_t offset, int origin) {
       return target;
     }
   }
-  if (state_ == bsWriting && !FlushBuffer())
+  if (state_ == State::bsWriting && !FlushBuffer())
     throw Exception(WithReason("Seek failed: cannot write buffer", LastError()), LastError());
-  stream_->Seek(target, soBeginning);
+  stream_->Seek(target, TSeekOrigin::soBeginning);
   current_ = -1;
   end_ = 0;
-  state_ = bsIdle;
+  state_ = State::bsIdle;
   return target;
 }
 
-void TS_BufferStream::SetSize(std::int64_t size) {
-  if (state_ == bsWriting && !FlushBuffer()) throw EStreamError("Stream write error");
+void BufferedStream::SetSize(std::int64_t size) {
+  if (state_ == State::bsWriting && !FlushBuffer()) throw EStreamError("Stream write error");
   std::int64_t pos = LogicalPosition();
   current_ = -1;
   end_ = 0;
-  state_ = bsIdle;
+  state_ = State::bsIdle;
   stream_->SetSize(size);
-  stream_->Seek(std::min(pos, size), soBeginning);
+  stream_->Seek(std::min(pos, size), TSeekOrigin::soBeginning);
 }
 
-void TS_BufferStream::PutBack(char c) {
+void BufferedStream::PutBack(char c) {
   if (current_ <= putBackFloor_) throw EStreamError("Put back overflow");
   buffer_[static_cast<std::size_t>(--current_)] = c;
 }
 
 TLFNFileStream::TLFNFileStream(const std::string& fileName, int bufferSize, bool flushOnClose,
                                unsigned mode)
-    : TLFNFileStream(std::make_unique<TFileStream>(fileName, mode), bufferSize, flushOnClose,
+    : TLFNFileStream(std::make_unique<FileStream>(fileName, mode), bufferSize, flushOnClose,
                      mode) {}
 
-TLFNFileStream::TLFNFileStream(std::unique_ptr<TFileStream> file, int bufferSize, bool flushOnClose,
+TLFNFileStream::TLFNFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose,
                                unsigned mode)
-    : TS_BufferStream(file.get(), bufferSize, flushOnClose && (mode & 3) != 0),
+    : BufferedStream(file.get(), bufferSize, flushOnClose && (mode & 3) != 0),
       file_(std::move(file)) {}
 
-TLFNFileStream::TLFNFileStream(std::unique_ptr<TFileStream> file, int bufferSize, bool flushOnClose)
+TLFNFileStream::TLFNFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose)
     : TLFNFileStream(std::move(file), bufferSize, flushOnClose, fmOpenReadWrite) {}
 
 TLFNFileStream::~TLFNFileStream() {

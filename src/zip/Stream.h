@@ -8,7 +8,7 @@
 
 namespace zip {
 
-enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+enum class TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 // File open modes: one access mode, optionally or-ed with one share mode. Share modes are
 // advisory on POSIX and are not enforced.
@@ -23,19 +23,19 @@ enum : unsigned {
   fmCreate = 0xFFFF,  // create, or truncate an existing file, for reading and writing
 };
 
-class TStream {
+class Stream {
  public:
-  virtual ~TStream() = default;
-  TStream() = default;
-  TStream(const TStream&) = delete;
-  TStream& operator=(const TStream&) = delete;
+  virtual ~Stream() = default;
+  Stream() = default;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
 
   // Reads up to count bytes; returns how many were read (fewer at the end of the data).
   virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
   // Writes up to count bytes; returns how many were taken.
   virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
   // Moves the position; returns the new position. Throws EStreamError when that is impossible.
-  virtual std::int64_t Seek(std::int64_t offset, int origin) = 0;
+  virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
   virtual std::int64_t Size();
   // Truncates or extends the stream. Throws EStreamError on failure.
   virtual void SetSize(std::int64_t size);
@@ -43,24 +43,24 @@ class TStream {
   // stream has no file.
   virtual int LastError() const { return 0; }
 
-  std::int64_t Position() { return Seek(0, soCurrent); }
-  void SetPosition(std::int64_t pos) { Seek(pos, soBeginning); }
+  std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(std::int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
   // Read or write exactly count bytes; throws EStreamError ("Stream read error" / "Stream write
   // error") otherwise.
   void ReadBuffer(void* buffer, std::int64_t count);
   void WriteBuffer(const void* buffer, std::int64_t count);
   // Copies count bytes from source's position (count 0: all of source from its start). Returns
   // the bytes copied; throws EStreamError on a short read or write.
-  std::int64_t CopyFrom(TStream& source, std::int64_t count);
+  std::int64_t CopyFrom(Stream& source, std::int64_t count);
 };
 
 // A stream on a file descriptor it does not own.
-class THandleStream : public TStream {
+class HandleStream : public Stream {
  public:
-  explicit THandleStream(int handle) : handle_(handle) {}
+  explicit HandleStream(int handle) : handle_(handle) {}
   std::int64_t Read(void* buffer, std::int64_t count) override;
   std::int64_t Write(const void* buffer, std::int64_t count) override;
-  std::int64_t Seek(std::int64_t offset, int origin) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override;
   void SetSize(std::int64_t size) override;
   int Handle() const { return handle_; }
@@ -74,13 +74,13 @@ class THandleStream : public TStream {
 
 // A file opened by name; closed on destruction. Throws EFOpenError ('Cannot open file "%s". %s')
 // or EFCreateError ('Cannot create file "%s". %s') with the system's reason.
-class TFileStream : public THandleStream {
+class FileStream : public HandleStream {
  public:
-  TFileStream(const std::string& fileName, unsigned mode);
+  FileStream(const std::string& fileName, unsigned mode);
   // Takes over an open descriptor of the file fileName.
-  TFileStream(int handle, const std::string& fileName)
-      : THandleStream(handle), fileName_(fileName) {}
-  ~TFileStream() override;
+  FileStream(int handle, const std::string& fileName)
+      : HandleStream(handle), fileName_(fileName) {}
+  ~FileStream() override;
   const std::string& FileName() const { return fileName_; }
 
  private:
@@ -88,13 +88,13 @@ class TFileStream : public THandleStream {
 };
 
 // A growable stream in memory.
-class TMemoryStream : public TStream {
+class MemoryStream : public Stream {
  public:
-  TMemoryStream() = default;
-  explicit TMemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+  MemoryStream() = default;
+  explicit MemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
   std::int64_t Read(void* buffer, std::int64_t count) override;
   std::int64_t Write(const void* buffer, std::int64_t count) override;
-  std::int64_t Seek(std::int64_t offset, int origin) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   void SetSize(std::int64_t size) override;
   const std::vector<std::uint8_t>& Data() const { return data_; }
   std::vector<std::uint8_t>& Data() { return data_; }
