@@ -29,11 +29,11 @@ std::vector<ArchiveFileRow> FindArchives(const std::string& folder) {
 namespace {
 
 // True when row a is greater than row b in field.
-bool Greater(const ArchiveFileRow& a, const ArchiveFileRow& b, int field) {
+bool Greater(const ArchiveFileRow& a, const ArchiveFileRow& b, ArchiveSortField field) {
   switch (field) {
-    case kSortBySize:
+    case ArchiveSortField::BySize:
       return a.sizeKb > b.sizeKb;
-    case kSortByDate: {
+    case ArchiveSortField::ByDate: {
       // Both sides parse the same way, so an unreadable date sorts as the earliest.
       const zip::DateTime none;
       return TryParseDateTime(a.date).value_or(none) > TryParseDateTime(b.date).value_or(none);
@@ -45,7 +45,7 @@ bool Greater(const ArchiveFileRow& a, const ArchiveFileRow& b, int field) {
 
 }  // namespace
 
-void SortArchiveRows(std::vector<ArchiveFileRow>& rows, int field, bool descending) {
+void SortArchiveRows(std::vector<ArchiveFileRow>& rows, ArchiveSortField field, bool descending) {
   if (rows.empty() || rows.front().name.empty()) return;
   for (std::size_t q = rows.size() - 1; q >= 1; --q) {
     for (std::size_t r = 0; r < q; ++r) {

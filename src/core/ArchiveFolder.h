@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GlobalSettings.h"
 #include "zip/Paths.h"
 #include "zip/TZipReader.h"
 
@@ -21,9 +22,6 @@ struct ArchiveFileRow {
   friend bool operator==(const ArchiveFileRow&, const ArchiveFileRow&) = default;
 };
 
-// Sort fields of the archive list (the values stored as By Field).
-enum ArchiveSortField : int { kSortByName = 0, kSortBySize = 1, kSortByDate = 2 };
-
 // The "*.zip" files directly in folder (names matched without regard to ASCII case, no
 // sub-folders), in the order the file system returns them. A folder that cannot be read gives
 // no rows.
@@ -35,7 +33,7 @@ std::vector<ArchiveFileRow> FindArchives(const std::string& folder);
 // earliest). Ascending exchanges when the earlier row is greater; descending exchanges when it
 // is not greater, so equal rows are exchanged too. Empty rows, or an empty first name, leave
 // the rows as they are.
-void SortArchiveRows(std::vector<ArchiveFileRow>& rows, int field, bool descending);
+void SortArchiveRows(std::vector<ArchiveFileRow>& rows, ArchiveSortField field, bool descending);
 
 // One row of the contents grid.
 struct ArchiveEntryRow {

@@ -165,7 +165,7 @@ class BackupJob {
       if (suffix_ == ArchiveSuffix::Date) ComposeArchivePath(run_, settings_, started_);
       result_.archivePath = zip::Trim(run_.archivePath);
       const std::string& path = result_.archivePath;
-      if (zip::FileExists(path) && !settings_.isOverWrite) {
+      if (zip::FileExists(path) && !settings_.overwriteArchives) {
         Interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
         return false;
       }
@@ -211,7 +211,7 @@ class BackupJob {
     // Overwriting replaces the old archive only with the complete new one; without it, an
     // archive that appears under the name while the run works is kept.
     writer.ExistingArchive =
-        settings_.isOverWrite ? zip::TExistingArchive::Replace : zip::TExistingArchive::Keep;
+        settings_.overwriteArchives ? zip::TExistingArchive::Replace : zip::TExistingArchive::Keep;
     writer.ProcessMessages = hooks_.Pump();
     writer.OnTotalPercentDone = [this](zip::TZipReader&, int percent) {
       hooks_.Progress(percent);

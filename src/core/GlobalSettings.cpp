@@ -48,7 +48,7 @@ void WriteProjects(IniDocument& doc, const char*, const GlobalSettings& s) {
 }
 
 void WriteByField(IniDocument& doc, const char* key, const GlobalSettings& s) {
-  doc.WriteInteger(kSection, key, s.byField == 0 ? 0 : s.byField == 1 ? 1 : 2);
+  doc.WriteInteger(kSection, key, static_cast<int>(s.sortField));
 }
 
 void WriteSort(IniDocument& doc, const char* key, const GlobalSettings& s) {
@@ -58,10 +58,10 @@ void WriteSort(IniDocument& doc, const char* key, const GlobalSettings& s) {
 // Every key a save may write. Project Count stands for the whole list: the count and Count0..
 constexpr SettingWriter kSettingWriters[] = {
     {kKeyAutoRun, WriteBoolField<&GlobalSettings::autoRun>},
-    {kKeyIsMinimized, WriteBoolField<&GlobalSettings::isMinimized>},
-    {kKeyIsAppend0, WriteBoolField<&GlobalSettings::isAppend0>},
-    {kKeyWidth, WriteIntegerField<&GlobalSettings::width>},
-    {kKeyIsOverWrite, WriteBoolField<&GlobalSettings::isOverWrite>},
+    {kKeyIsMinimized, WriteBoolField<&GlobalSettings::startMinimized>},
+    {kKeyIsAppend0, WriteBoolField<&GlobalSettings::padNumber>},
+    {kKeyWidth, WriteIntegerField<&GlobalSettings::numberWidth>},
+    {kKeyIsOverWrite, WriteBoolField<&GlobalSettings::overwriteArchives>},
     {kKeyPromptBeforeBackup, WriteBoolField<&GlobalSettings::promptBeforeBackup>},
     {kKeyLastProject, WriteLastProject},
     {kKeyProjectCount, WriteProjects},
@@ -113,15 +113,15 @@ GlobalSettings LoadGlobalSettings(const DataFolder& folder, const GlobalSettings
       doc.ReadList(kSection, kKeyProjectWord, 0, doc.ReadInteger(kSection, kKeyProjectCount, 0));
   SortProjectNames(s.projects);
   s.currentProject = ChooseCurrentProject(s.projects, doc.ReadString(kSection, kKeyLastProject));
-  int byField = doc.ReadInteger(kSection, kKeyByField, 2);
-  if (byField >= 0 && byField <= 2) s.byField = byField;
+  const int sortField = doc.ReadInteger(kSection, kKeyByField, 2);
+  if (sortField >= 0 && sortField <= 2) s.sortField = static_cast<ArchiveSortField>(sortField);
   int sort = doc.ReadInteger(kSection, kKeySort, 0);
   if (sort == 0 || sort == 1) s.sortDescending = sort == 1;
   s.autoRun = doc.ReadBool(kSection, kKeyAutoRun, false);
-  s.isMinimized = doc.ReadBool(kSection, kKeyIsMinimized, false);
-  s.isAppend0 = doc.ReadBool(kSection, kKeyIsAppend0, false);
-  s.width = doc.ReadInteger(kSection, kKeyWidth, 2);
-  s.isOverWrite = doc.ReadBool(kSection, kKeyIsOverWrite, false);
+  s.startMinimized = doc.ReadBool(kSection, kKeyIsMinimized, false);
+  s.padNumber = doc.ReadBool(kSection, kKeyIsAppend0, false);
+  s.numberWidth = doc.ReadInteger(kSection, kKeyWidth, 2);
+  s.overwriteArchives = doc.ReadBool(kSection, kKeyIsOverWrite, false);
   s.logCount = std::clamp(doc.ReadInteger(kSection, kKeyLogCount, 50), kMinLogCount, kMaxLogCount);
   s.enableSchedule = doc.ReadBool(kSection, kKeyEnableSchedule, true);
   s.verifyNewProjects = doc.ReadBool(kSection, kKeyVerifyNewProjects, true);

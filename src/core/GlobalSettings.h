@@ -33,23 +33,26 @@ inline constexpr const char* kKeyVerifyNewProjects = "Verify new projects";
 inline constexpr const char* kKeyWildcardTotal = "Wildcard Total";
 inline constexpr const char* kKeyWildcardWord = "Wildcard";  // Wildcard0, Wildcard1, ...
 
+// Sort fields of the Restore tab's archive list (the values stored as By Field).
+enum class ArchiveSortField : int { ByName = 0, BySize = 1, ByDate = 2 };
+
 struct GlobalSettings {
   std::vector<std::string> projects;  // sorted without regard to case
   std::string currentProject;         // the listed name made current; empty when none
-  int byField = 2;                    // Restore tab sort field: 0 name, 1 size, 2 date
+  ArchiveSortField sortField = ArchiveSortField::ByDate;  // the Restore tab's archive list
   bool sortDescending = false;
   bool autoRun = false;
-  bool isMinimized = false;
-  bool isAppend0 = false;  // pad the running number with zeros
-  int width = 2;           // padding width
-  bool isOverWrite = false;
+  bool startMinimized = false;
+  bool padNumber = false;  // pad the running number with zeros
+  int numberWidth = 2;     // padded to this many digits
+  bool overwriteArchives = false;
   bool promptBeforeBackup = false;
   int logCount = 50;
   bool enableSchedule = true;
   bool verifyNewProjects = true;  // projects the wizard makes read each archive back
 
   // True when the window starts minimised (started with the system and asked to be minimised).
-  bool StartMinimized() const { return autoRun && isMinimized; }
+  bool StartMinimized() const { return autoRun && startMinimized; }
 };
 
 // Sorts names without regard to case, keeping the stored order of names that differ only in case.

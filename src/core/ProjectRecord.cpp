@@ -76,8 +76,8 @@ void ComposeArchivePath(ProjectForm& form, const GlobalSettings& settings,
   naming.prefix = form.prefix;
   naming.suffix = form.suffix;
   naming.number = form.nextNumber.value;
-  naming.padNumber = settings.isAppend0;
-  naming.width = settings.width;
+  naming.padNumber = settings.padNumber;
+  naming.width = settings.numberWidth;
   form.archivePath = ComposeArchiveName(naming, now);
 }
 

@@ -97,8 +97,8 @@ std::string ComposeWizardFileName(const WizardModel& m, const GlobalSettings& se
   naming.prefix = m.form.prefix;
   naming.suffix = m.form.suffix;
   naming.number = m.form.nextNumber.value;
-  naming.padNumber = settings.isAppend0;
-  naming.width = settings.width;
+  naming.padNumber = settings.padNumber;
+  naming.width = settings.numberWidth;
   return ComposeArchiveName(naming, now);
 }
 
@@ -131,10 +131,10 @@ std::string FinishWizard(const DataFolder& folder, const WizardModel& m,
     record.verifyAfterBackup = doc.ReadBool(kCommonSection, kKeyVerifyNewProjects, true);
     doc.EraseSection(ProjectSection(name));
     WriteProjectRecord(doc, name, record);
-    doc.WriteString(kCommonSection, "Last Project", name);
-    doc.WriteInteger(kCommonSection, "Project Count", static_cast<int>(list.size()));
+    doc.WriteString(kCommonSection, kKeyLastProject, name);
+    doc.WriteInteger(kCommonSection, kKeyProjectCount, static_cast<int>(list.size()));
     for (std::size_t i = 0; i < list.size(); ++i)
-      doc.WriteString(kCommonSection, "Count" + std::to_string(i), list[i]);
+      doc.WriteString(kCommonSection, kKeyProjectWord + std::to_string(i), list[i]);
   });
   return name;
 }

@@ -140,14 +140,14 @@ PreferencesDialog::PreferencesDialog(const core::GlobalSettings& held,
   tabs_->setCurrentIndex(0);
   startAtLogin_->setChecked(core::IsAutoStartEnabled(executable_));
   startMinimized_->setChecked(
-      core::IniFile(folder_.ProjectIni()).ReadBool(core::kCommonSection, "Is Minimized", false));
+      core::IniFile(folder_.ProjectIni()).ReadBool(core::kCommonSection, core::kKeyIsMinimized, false));
   OnStartAtLoginToggled();
   promptBeforeBackup_->setChecked(held.promptBeforeBackup);
   verifyNewProjects_->setChecked(held.verifyNewProjects);
-  padNumbers_->setChecked(held.isAppend0);
-  numberWidth_->setValue(held.width);
-  overwriteExisting_->setChecked(held.isOverWrite);
-  skipExisting_->setChecked(!held.isOverWrite);
+  padNumbers_->setChecked(held.padNumber);
+  numberWidth_->setValue(held.numberWidth);
+  overwriteExisting_->setChecked(held.overwriteArchives);
+  skipExisting_->setChecked(!held.overwriteArchives);
   logLimit_->setValue(held.logCount);
 }
 
@@ -162,12 +162,12 @@ void PreferencesDialog::Apply() {
 
   core::GlobalSettings s = result_;
   s.autoRun = startAtLogin_->isChecked();
-  s.isMinimized = startMinimized_->isChecked();
+  s.startMinimized = startMinimized_->isChecked();
   s.promptBeforeBackup = promptBeforeBackup_->isChecked();
   s.verifyNewProjects = verifyNewProjects_->isChecked();
-  s.isAppend0 = padNumbers_->isChecked();
-  s.width = numberWidth_->value();
-  s.isOverWrite = overwriteExisting_->isChecked();
+  s.padNumber = padNumbers_->isChecked();
+  s.numberWidth = numberWidth_->value();
+  s.overwriteArchives = overwriteExisting_->isChecked();
   s.logCount = logLimit_->value();
 
   if (s.autoRun) {
@@ -176,8 +176,8 @@ void PreferencesDialog::Apply() {
     } catch (const core::EAutoStartError& e) {
       ShowMessage(e.what(), zip::MsgKind::Error);
       const core::IniDocument stored = core::IniFile(folder_.ProjectIni()).Load();
-      s.autoRun = stored.ReadBool(core::kCommonSection, "Auto Run", false);
-      s.isMinimized = stored.ReadBool(core::kCommonSection, "Is Minimized", false);
+      s.autoRun = stored.ReadBool(core::kCommonSection, core::kKeyAutoRun, false);
+      s.startMinimized = stored.ReadBool(core::kCommonSection, core::kKeyIsMinimized, false);
     }
   } else {
     // Removing fails silently: the keys still say the program does not start at login.

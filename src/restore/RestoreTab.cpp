@@ -295,15 +295,15 @@ void RestoreTab::BuildArchiveMenu() {
     return action;
   };
   // A field item keeps the held direction, a direction item the held field.
-  auto byField = [this](core::ArchiveSortField field) {
+  auto sortField = [this](core::ArchiveSortField field) {
     return [this, field] { SetSortOrder(field, host_.Settings().sortDescending); };
   };
   auto inDirection = [this](bool descending) {
     return [this, descending] { SetSortOrder(HeldSortField(), descending); };
   };
-  byNameItem_ = sortItem("PupMenuByname", "By name", fieldGroup, byField(core::kSortByName));
-  bySizeItem_ = sortItem("PupmenuBysize", "By size", fieldGroup, byField(core::kSortBySize));
-  byDateItem_ = sortItem("PupMenuBydate", "By date", fieldGroup, byField(core::kSortByDate));
+  byNameItem_ = sortItem("PupMenuByname", "By name", fieldGroup, sortField(core::ArchiveSortField::ByName));
+  bySizeItem_ = sortItem("PupmenuBysize", "By size", fieldGroup, sortField(core::ArchiveSortField::BySize));
+  byDateItem_ = sortItem("PupMenuBydate", "By date", fieldGroup, sortField(core::ArchiveSortField::ByDate));
   named(sortMenu_->addSeparator(), "N3");
   ascendingItem_ = sortItem("PopupmenuAsc", "Ascending", orderGroup, inDirection(false));
   descendingItem_ = sortItem("PopupmenuDesc", "Descending", orderGroup, inDirection(true));
@@ -367,12 +367,12 @@ void RestoreTab::Refresh() {
   if (rows.empty()) {
     ShowEntryRows({});
   } else {
-    SortArchiveList(host_.Settings().byField);
+    SortArchiveList(host_.Settings().sortField);
   }
   archiveCount_->setText(Q(core::TotalFilesCaption(static_cast<int>(rows.size()))));
 }
 
-void RestoreTab::SortArchiveList(int field) {
+void RestoreTab::SortArchiveList(core::ArchiveSortField field) {
   std::vector<core::ArchiveFileRow> rows = ArchiveRows();
   if (rows.empty() || rows.front().name.empty()) return;
   DetachSelect detach(selectDetached_);
@@ -383,21 +383,21 @@ void RestoreTab::SortArchiveList(int field) {
 }
 
 core::ArchiveSortField RestoreTab::HeldSortField() const {
-  return static_cast<core::ArchiveSortField>(host_.Settings().byField);
+  return host_.Settings().sortField;
 }
 
 void RestoreTab::SetSortOrder(core::ArchiveSortField field, bool descending) {
   core::GlobalSettings& settings = host_.Settings();
-  settings.byField = field;
+  settings.sortField = field;
   settings.sortDescending = descending;
   UpdateArchiveMenu();
-  SortArchiveList(settings.byField);
+  SortArchiveList(settings.sortField);
 }
 
 void RestoreTab::UpdateArchiveMenu() {
   const core::GlobalSettings& settings = host_.Settings();
   QAction* fields[] = {byNameItem_, bySizeItem_, byDateItem_};
-  if (settings.byField >= 0 && settings.byField <= 2) fields[settings.byField]->setChecked(true);
+  fields[static_cast<int>(settings.sortField)]->setChecked(true);
   (settings.sortDescending ? descendingItem_ : ascendingItem_)->setChecked(true);
 
   const bool haveArchives = !FileNameAt(0).empty();

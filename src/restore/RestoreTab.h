@@ -46,7 +46,7 @@ class RestoreTab : public QWidget {
   // Shows the entries of the archive named name in the folder field's folder.
   void ListArchiveContents(const std::string& name);
   // Sorts the archive list by field in the held direction and lists the first archive.
-  void SortArchiveList(int field);
+  void SortArchiveList(core::ArchiveSortField field);
   // The sort items: holds field and direction in the settings, checks them in the menu and
   // sorts the list.
   void SetSortOrder(core::ArchiveSortField field, bool descending);

@@ -160,20 +160,20 @@ void BufferedStream::PutBack(char c) {
   buffer_[static_cast<std::size_t>(--current_)] = c;
 }
 
-TLFNFileStream::TLFNFileStream(const std::string& fileName, int bufferSize, bool flushOnClose,
+BufferedFileStream::BufferedFileStream(const std::string& fileName, int bufferSize, bool flushOnClose,
                                unsigned mode)
-    : TLFNFileStream(std::make_unique<FileStream>(fileName, mode), bufferSize, flushOnClose,
+    : BufferedFileStream(std::make_unique<FileStream>(fileName, mode), bufferSize, flushOnClose,
                      mode) {}
 
-TLFNFileStream::TLFNFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose,
+BufferedFileStream::BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose,
                                unsigned mode)
     : BufferedStream(file.get(), bufferSize, flushOnClose && (mode & 3) != 0),
       file_(std::move(file)) {}
 
-TLFNFileStream::TLFNFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose)
-    : TLFNFileStream(std::move(file), bufferSize, flushOnClose, fmOpenReadWrite) {}
+BufferedFileStream::BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose)
+    : BufferedFileStream(std::move(file), bufferSize, flushOnClose, fmOpenReadWrite) {}
 
-TLFNFileStream::~TLFNFileStream() {
+BufferedFileStream::~BufferedFileStream() {
   CloseBuffer();
 }
 

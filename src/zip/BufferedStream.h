@@ -1,4 +1,4 @@
-// BufferedStream: a read and write buffer in front of another stream; TLFNFileStream: a file
+// BufferedStream: a read and write buffer in front of another stream; BufferedFileStream: a file
 // opened by name behind such a buffer. The archive library does all its file I/O through these.
 #pragma once
 
@@ -76,20 +76,20 @@ class BufferedStream : public Stream {
   int error_ = 0;
 };
 
-class TLFNFileStream : public BufferedStream {
+class BufferedFileStream : public BufferedStream {
  public:
   // Opens fileName with mode (fmCreate, fmOpenRead | fmShareDenyWrite, ...). Throws EFOpenError or
   // EFCreateError. Flushing to the disk on close happens only when flushOnClose is set and the
   // mode writes.
-  TLFNFileStream(const std::string& fileName, int bufferSize, bool flushOnClose, unsigned mode);
+  BufferedFileStream(const std::string& fileName, int bufferSize, bool flushOnClose, unsigned mode);
   // Buffers a file already opened for writing, taking it over.
-  TLFNFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose);
-  ~TLFNFileStream() override;
+  BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose);
+  ~BufferedFileStream() override;
   int Handle() const { return file_->Handle(); }
   const std::string& FileName() const { return file_->FileName(); }
 
  private:
-  TLFNFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose,
+  BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose,
                  unsigned mode);
   std::unique_ptr<FileStream> file_;
 };

@@ -12,16 +12,14 @@ enum class TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 // File open modes: one access mode, optionally or-ed with one share mode. Share modes are
 // advisory on POSIX and are not enforced.
-enum : unsigned {
-  fmOpenRead = 0x0000,
-  fmOpenWrite = 0x0001,
-  fmOpenReadWrite = 0x0002,
-  fmShareExclusive = 0x0010,
-  fmShareDenyWrite = 0x0020,
-  fmShareDenyRead = 0x0030,
-  fmShareDenyNone = 0x0040,
-  fmCreate = 0xFFFF,  // create, or truncate an existing file, for reading and writing
-};
+inline constexpr unsigned fmOpenRead = 0x0000;
+inline constexpr unsigned fmOpenWrite = 0x0001;
+inline constexpr unsigned fmOpenReadWrite = 0x0002;
+inline constexpr unsigned fmShareExclusive = 0x0010;
+inline constexpr unsigned fmShareDenyWrite = 0x0020;
+inline constexpr unsigned fmShareDenyRead = 0x0030;
+inline constexpr unsigned fmShareDenyNone = 0x0040;
+inline constexpr unsigned fmCreate = 0xFFFF;  // create, or truncate an existing file, for reading and writing
 
 class Stream {
  public:

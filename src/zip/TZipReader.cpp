@@ -416,7 +416,7 @@ void TZipReader::LoadZipDirectory() {
 
 void TZipReader::OpenArchive() {
   if (!archive_)
-    archive_ = std::make_unique<TLFNFileStream>(zipName_, kArchiveBufferSize, FlushFilesOnClose,
+    archive_ = std::make_unique<BufferedFileStream>(zipName_, kArchiveBufferSize, FlushFilesOnClose,
                                                 fmOpenRead | fmShareDenyWrite);
   if (directory_ && FileStamp(archive_->Handle()) == archiveStamp_) return;
   ReadDirectory();
@@ -434,7 +434,7 @@ void TZipReader::SwitchToVolume(int n) {
     // asking on would never end.
     if (!OnGetNextDisk || name == asked) throw EMissingVolume(name);
   }
-  archive_ = std::make_unique<TLFNFileStream>(name, kArchiveBufferSize, false,
+  archive_ = std::make_unique<BufferedFileStream>(name, kArchiveBufferSize, false,
                                               fmOpenRead | fmShareDenyWrite);
   currentVolume_ = n - 1;
   archiveStamp_ = FileStamp(archive_->Handle());
@@ -534,12 +534,12 @@ void TZipReader::ReadDirectory() {
   } restorePending{endCentral_, commentPending, pendingComment};
   endCentral_.Clear();
 
-  std::unique_ptr<TLFNFileStream> auxiliary;
+  std::unique_ptr<BufferedFileStream> auxiliary;
   bool found = endCentral_.FindInStream(*archive_);
   if (!found) {
     std::string zfc = ChangeFileExt(zipName_, ".zfc");
     if (FileExists(zfc)) {
-      auxiliary = std::make_unique<TLFNFileStream>(zfc, kZipBufferSize, false,
+      auxiliary = std::make_unique<BufferedFileStream>(zfc, kZipBufferSize, false,
                                                    fmOpenRead | fmShareDenyWrite);
       found = endCentral_.FindInStream(*auxiliary);
       if (!found) auxiliary.reset();
@@ -587,7 +587,7 @@ void TZipReader::ReadDirectory() {
       if (!last.empty()) {
         CloseArchive();
         zipName_ = last;
-        archive_ = std::make_unique<TLFNFileStream>(zipName_, kArchiveBufferSize, FlushFilesOnClose,
+        archive_ = std::make_unique<BufferedFileStream>(zipName_, kArchiveBufferSize, FlushFilesOnClose,
                                                     fmOpenRead | fmShareDenyWrite);
         ReadDirectory();
         return;

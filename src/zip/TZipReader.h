@@ -271,7 +271,7 @@ class TZipReader : public TZipCipher {
   TMultiMode multiMode_ = TMultiMode::mmNone;
   bool checkDiskLabels_ = true;
 
-  std::unique_ptr<TLFNFileStream> archive_;
+  std::unique_ptr<BufferedFileStream> archive_;
   std::unique_ptr<TSortedZip> directory_;
   std::unique_ptr<TSortedZip> sortedView_;  // absent while the view is the directory itself
   TEndCentral endCentral_;

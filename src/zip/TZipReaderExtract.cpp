@@ -106,7 +106,7 @@ class TempOutput {
     path_.clear();
   }
   void Release() { path_.clear(); }
-  std::unique_ptr<TLFNFileStream> stream;
+  std::unique_ptr<BufferedFileStream> stream;
 
  private:
   std::string path_;
@@ -923,7 +923,7 @@ void TZipReader::ExtractEntry(int i) {
     return;
   }
   out.Set(temp);
-  out.stream = std::make_unique<TLFNFileStream>(std::make_unique<FileStream>(fd, temp),
+  out.stream = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, temp),
                                                 kOutputBufferSize, FlushFilesOnClose);
 
   Crc = 0xFFFFFFFFu;

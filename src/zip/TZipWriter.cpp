@@ -653,11 +653,11 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
   }
   // In multi-volume runs the data goes to a temporary file first and the header is written
   // with the final values when the entry is placed on the volumes.
-  std::unique_ptr<TLFNFileStream> entryTemp;
+  std::unique_ptr<BufferedFileStream> entryTemp;
   std::string entryTempName;
   struct TempRemover {
     std::string& name;
-    std::unique_ptr<TLFNFileStream>& stream;
+    std::unique_ptr<BufferedFileStream>& stream;
     ~TempRemover() {
       stream.reset();
       if (!name.empty()) DeleteFile(name);
@@ -673,7 +673,7 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
       }
       DeleteFile(entryTempName);
       entryTempName.clear();
-      entryTemp = std::make_unique<TLFNFileStream>(
+      entryTemp = std::make_unique<BufferedFileStream>(
           std::make_unique<FileStream>(fd, std::string()), kIoBuffer, false);
       run.sink = entryTemp.get();
     }
@@ -985,7 +985,7 @@ void TZipWriter::WriteSingle(Run& run) {
   }
   const std::string finalName = zipName_;
   try {
-    run.out = std::make_unique<TLFNFileStream>(
+    run.out = std::make_unique<BufferedFileStream>(
         std::make_unique<FileStream>(fd, run.outputName), kIoBuffer, false);
     run.sink = run.out.get();
     StartEndRecord(run);

@@ -184,7 +184,7 @@ class TZipWriter : public TZipReader {
   void OpenVolume(Run& run);
   void NextVolume(Run& run);
   void PlaceBytes(Run& run, const void* data, std::int64_t n, bool whole);
-  void PlaceEntry(Run& run, TZipHeaderInfo& e, TLFNFileStream* data);
+  void PlaceEntry(Run& run, TZipHeaderInfo& e, BufferedFileStream* data);
   std::string VolumeName(const Run& run, int volume) const;
 
   bool recurse_ = false;

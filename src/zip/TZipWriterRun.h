@@ -20,7 +20,7 @@ struct TZipWriter::Run {
   std::string outputName;  // the temporary file of a single-volume run
   bool updating = false;
   bool multi = false;
-  std::unique_ptr<TLFNFileStream> out;  // the output file, or the current volume
+  std::unique_ptr<BufferedFileStream> out;  // the output file, or the current volume
   Stream* sink = nullptr;              // where entry data goes
   std::unique_ptr<TSortedZip> nameIndex;
   std::unique_ptr<TSortedZip> newDir;

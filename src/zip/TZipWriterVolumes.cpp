@@ -78,10 +78,10 @@ void TZipWriter::OpenVolume(Run& run) {
       throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(err), err);
     }
     run.volumeTemps.push_back(temp);
-    run.out = std::make_unique<TLFNFileStream>(std::make_unique<FileStream>(fd, temp),
+    run.out = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, temp),
                                                kVolumeBuffer, false);
   } else {
-    run.out = std::make_unique<TLFNFileStream>(name, kVolumeBuffer, FlushFilesOnClose, fmCreate);
+    run.out = std::make_unique<BufferedFileStream>(name, kVolumeBuffer, FlushFilesOnClose, fmCreate);
   }
   run.volumeNames.push_back(name);
   std::int64_t capacity;
@@ -96,7 +96,7 @@ void TZipWriter::OpenVolume(Run& run) {
 }
 
 // Writes out the current volume and flushes it to the disk; a numbered block keeps its lock.
-static void CloseVolume(std::unique_ptr<TLFNFileStream>& out, std::vector<int>* locks) {
+static void CloseVolume(std::unique_ptr<BufferedFileStream>& out, std::vector<int>* locks) {
   if ((out->GetState() == BufferedStream::State::bsWriting && !out->FlushBuffer()) || out->Failed())
     WriteFailed(*out);
   if (::fsync(out->Handle()) != 0) {
@@ -133,7 +133,7 @@ void TZipWriter::PlaceBytes(Run& run, const void* data, std::int64_t n, bool who
   }
 }
 
-void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, TLFNFileStream* data) {
+void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, BufferedFileStream* data) {
   MemoryStream header;
   e.SaveLocalToStream(header);
   std::string bytes = Bytes(header);
@@ -230,7 +230,7 @@ void TZipWriter::WriteVolumes(Run& run) {
       aux.EntriesThisDisk = run.end.TotalEntries;  // every central header is in this one file
       std::string zfc = ChangeFileExt(zipName_, ".zfc");
       try {
-        TLFNFileStream f(zfc, kZipBufferSize, FlushFilesOnClose, fmCreate);
+        BufferedFileStream f(zfc, kZipBufferSize, FlushFilesOnClose, fmCreate);
         try {
           f.WriteBuffer(central.data(), static_cast<std::int64_t>(central.size()));
           aux.SaveToStream(f);

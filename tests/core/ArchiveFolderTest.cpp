@@ -75,7 +75,7 @@ class SortArchiveRows : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortArchiveRows, OrdersRows) {
   auto rows = GetParam().rows;
-  core::SortArchiveRows(rows, GetParam().field, GetParam().descending);
+  core::SortArchiveRows(rows, static_cast<core::ArchiveSortField>(GetParam().field), GetParam().descending);
   EXPECT_EQ(Names(rows), GetParam().expected);
 }
 
@@ -124,11 +124,11 @@ TEST(SortArchiveRowsOrder, EveryPermutationEndsSorted) {
   do {
     for (int field = 0; field <= 2; ++field) {
       auto asc = rows;
-      core::SortArchiveRows(asc, field, false);
+      core::SortArchiveRows(asc, static_cast<core::ArchiveSortField>(field), false);
       EXPECT_EQ(Names(asc),
                 (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "d.zip", "e.zip"}));
       auto desc = rows;
-      core::SortArchiveRows(desc, field, true);
+      core::SortArchiveRows(desc, static_cast<core::ArchiveSortField>(field), true);
       EXPECT_EQ(Names(desc),
                 (std::vector<std::string>{"e.zip", "d.zip", "c.zip", "b.zip", "a.zip"}));
     }

@@ -23,12 +23,12 @@ TEST(GlobalSettingsTest, MissingFileGivesDefaults) {
   GlobalSettings s = LoadGlobalSettings(DataFolder(dir.Path().string()));
   EXPECT_TRUE(s.projects.empty());
   EXPECT_EQ(s.currentProject, "");
-  EXPECT_EQ(s.byField, 2);
+  EXPECT_EQ(s.sortField, ArchiveSortField::ByDate);
   EXPECT_FALSE(s.sortDescending);
   EXPECT_FALSE(s.StartMinimized());
-  EXPECT_FALSE(s.isAppend0);
-  EXPECT_EQ(s.width, 2);
-  EXPECT_FALSE(s.isOverWrite);
+  EXPECT_FALSE(s.padNumber);
+  EXPECT_EQ(s.numberWidth, 2);
+  EXPECT_FALSE(s.overwriteArchives);
   EXPECT_FALSE(s.promptBeforeBackup);
   EXPECT_EQ(s.logCount, 50);
   EXPECT_TRUE(s.enableSchedule);
@@ -54,10 +54,10 @@ TEST(GlobalSettingsTest, OutOfRangeValuesKeepHeldOnesOrAreBounded) {
   WriteFile(folder.ProjectIni(),
             "[Common]\nBy Field=7\nSort=2\nAuto Run=0\nIs Minimized=1\nLog Count=100000\n");
   GlobalSettings held;
-  held.byField = 0;
+  held.sortField = ArchiveSortField::ByName;
   held.sortDescending = true;
   GlobalSettings s = LoadGlobalSettings(folder, held);
-  EXPECT_EQ(s.byField, 0);
+  EXPECT_EQ(s.sortField, ArchiveSortField::ByName);
   EXPECT_TRUE(s.sortDescending);
   EXPECT_FALSE(s.StartMinimized());  // Is Minimized counts only with Auto Run
   EXPECT_EQ(s.logCount, kMaxLogCount);
@@ -72,11 +72,11 @@ TEST(GlobalSettingsTest, ExitWritesSortedListAndHeldValuesThatLoadBack) {
   GlobalSettings s;
   s.projects = {"beta", "Alpha"};
   s.currentProject = "beta";
-  s.byField = 1;
+  s.sortField = ArchiveSortField::BySize;
   s.sortDescending = true;
-  s.isAppend0 = true;
-  s.width = 4;
-  s.isOverWrite = true;
+  s.padNumber = true;
+  s.numberWidth = 4;
+  s.overwriteArchives = true;
   s.promptBeforeBackup = true;
   s.logCount = 20;
   s.enableSchedule = false;
@@ -89,11 +89,11 @@ TEST(GlobalSettingsTest, ExitWritesSortedListAndHeldValuesThatLoadBack) {
   GlobalSettings back = LoadGlobalSettings(folder);
   EXPECT_EQ(back.projects, (Names{"Alpha", "beta"}));
   EXPECT_EQ(back.currentProject, "beta");
-  EXPECT_EQ(back.byField, 1);
+  EXPECT_EQ(back.sortField, ArchiveSortField::BySize);
   EXPECT_TRUE(back.sortDescending);
-  EXPECT_TRUE(back.isAppend0);
-  EXPECT_EQ(back.width, 4);
-  EXPECT_TRUE(back.isOverWrite);
+  EXPECT_TRUE(back.padNumber);
+  EXPECT_EQ(back.numberWidth, 4);
+  EXPECT_TRUE(back.overwriteArchives);
   EXPECT_TRUE(back.promptBeforeBackup);
   EXPECT_EQ(back.logCount, 20);
   EXPECT_FALSE(back.enableSchedule);
@@ -103,7 +103,7 @@ TEST(GlobalSettingsTest, ExitWithoutProjectsWritesNothing) {
   TempDir dir;
   DataFolder folder(dir.Path().string());
   GlobalSettings s;
-  s.width = 9;
+  s.numberWidth = 9;
   SaveGlobalSettings(folder, s);
   EXPECT_FALSE(std::filesystem::exists(folder.ProjectIni()));
 }
@@ -113,15 +113,15 @@ TEST(GlobalSettingsTest, PreferencesStoreAllTheirValuesAtOnce) {
   DataFolder folder(dir.Path().string());
   GlobalSettings s;
   s.autoRun = true;
-  s.isMinimized = true;
-  s.isAppend0 = true;
-  s.width = 5;
+  s.startMinimized = true;
+  s.padNumber = true;
+  s.numberWidth = 5;
   s.logCount = 10;
   SavePreferences(folder, s);
   GlobalSettings back = LoadGlobalSettings(folder);
   EXPECT_TRUE(back.StartMinimized());
-  EXPECT_TRUE(back.isAppend0);
-  EXPECT_EQ(back.width, 5);
+  EXPECT_TRUE(back.padNumber);
+  EXPECT_EQ(back.numberWidth, 5);
   EXPECT_EQ(back.logCount, 10);
 }
 

@@ -129,8 +129,8 @@ TEST_P(WizardPreviewTest, ComposesFolderPrefixSuffix) {
   m.form.suffix = c.suffix;
   m.form.nextNumber.Set(c.next);
   GlobalSettings settings;
-  settings.isAppend0 = c.pad;
-  settings.width = c.width;
+  settings.padNumber = c.pad;
+  settings.numberWidth = c.width;
   EXPECT_EQ(ComposeWizardFileName(m, settings, At(2024, 7, 4, 9, 5, 3)),
             std::string("/backups/") + c.name);
 }

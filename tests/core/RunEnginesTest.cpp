@@ -127,7 +127,7 @@ TEST(BackupRun, AdvancesNumberAndLastBackupTime) {
 // Overwriting on: the old archive is replaced by a new one made from scratch.
 TEST(BackupRun, OverwriteReplacesTheOldArchive) {
   Fixture f;
-  f.settings.isOverWrite = true;
+  f.settings.overwriteArchives = true;
   WriteFile(f.form.archivePath, "not an archive, it must go");
   const std::string path = f.form.archivePath;
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
@@ -151,7 +151,7 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture f;
-    f.settings.isOverWrite = true;
+    f.settings.overwriteArchives = true;
     WriteFile(f.dir / "src/big.bin", std::string(300000, 'x'));
     const std::string path = f.form.archivePath;
     WriteFile(path, "the previous backup");

@@ -201,7 +201,7 @@ TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
 // the archive of that name: the earlier backup stays byte for byte.
 TEST(BackupVerify, AFailedReadBackNeverReplacesTheArchiveOfThatName) {
   VerifyFixture f;
-  f.settings.isOverWrite = true;
+  f.settings.overwriteArchives = true;
   f.form.suffix = core::ArchiveSuffix::None;
   core::ComposeArchivePath(f.form, f.settings, zip::DateTime::Now());
   ASSERT_TRUE(f.form.archivePath.ends_with("/p.zip")) << f.form.archivePath;

@@ -26,9 +26,9 @@ core::GlobalSettings Held() {
   core::GlobalSettings s;
   s.projects = {"Docs"};
   s.promptBeforeBackup = true;
-  s.isAppend0 = true;
-  s.width = 4;
-  s.isOverWrite = true;
+  s.padNumber = true;
+  s.numberWidth = 4;
+  s.overwriteArchives = true;
   s.logCount = 70;
   return s;
 }
@@ -110,7 +110,7 @@ class PreferencesTest : public QObject {
     QVERIFY(!QFile::exists(gui::Q(core::AutoStartFile())));
     const core::GlobalSettings stored = core::LoadGlobalSettings(data.Folder());
     QVERIFY(!stored.autoRun);
-    QVERIFY(stored.isMinimized);
+    QVERIFY(stored.startMinimized);
     QVERIFY(!stored.StartMinimized());
     QVERIFY(boxes.boxes.empty());
   }
@@ -133,7 +133,7 @@ class PreferencesTest : public QObject {
     QCOMPARE(form.result(), int(QDialog::Accepted));
     const core::GlobalSettings stored = core::LoadGlobalSettings(data.Folder());
     QVERIFY(!stored.autoRun);
-    QVERIFY(!stored.isMinimized);
+    QVERIFY(!stored.startMinimized);
     QCOMPARE(stored.logCount, 30);
     QVERIFY(!form.Result().autoRun);
     QCOMPARE(form.Result().logCount, 30);

@@ -181,7 +181,7 @@ class RestoreTabTest : public QObject {
   void init() {
     fs::create_directories(root_ + "data");
     host_ = std::make_unique<FakeHost>(root_ + "data/");
-    host_->settings.byField = 0;
+    host_->settings.sortField = core::ArchiveSortField::ByName;
     tab_ = std::make_unique<gui::RestoreTab>(*host_);
     answers_.clear();
     chosenFolders_.clear();
@@ -235,7 +235,7 @@ class RestoreTabTest : public QObject {
   void sortsByEachFieldAndDirection_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("direction");
-    QTest::addColumn<int>("byField");
+    QTest::addColumn<int>("sortField");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("name asc") << "PupMenuByname"
                               << "PopupmenuAsc" << 0 << QStringList{"a.zip", "b.zip", "c.zip"};
@@ -256,9 +256,9 @@ class RestoreTabTest : public QObject {
   void sortsByEachFieldAndDirection() {
     QFETCH(QString, field);
     QFETCH(QString, direction);
-    QFETCH(int, byField);
+    QFETCH(int, sortField);
     QFETCH(QStringList, expected);
-    host_->settings.byField = 0;
+    host_->settings.sortField = core::ArchiveSortField::ByName;
     ShowFolder(sorting_);
     QCOMPARE(Column(Archives(), 0), (QStringList{"a.zip", "b.zip", "c.zip"}));
     QCOMPARE(Row(Archives(), 2), (QStringList{"c.zip", "100", "2024-05-02 12:00:00"}));
@@ -269,7 +269,7 @@ class RestoreTabTest : public QObject {
     QCOMPARE(Column(Archives(), 0), expected);
     QCOMPARE(Archives()->currentRow(), 0);
     // The choice is held in the settings the main window saves.
-    QCOMPARE(host_->settings.byField, byField);
+    QCOMPARE(static_cast<int>(host_->settings.sortField), sortField);
     QCOMPARE(host_->settings.sortDescending, direction == "PopupmenuDesc");
 
     // A new tab lists in the held order and shows it checked in the menu.

@@ -199,8 +199,8 @@ class WizardTest : public QObject {
   void previewFollowsSuffixAndPadding() {
     testsupport::TempDataFolder data;
     core::GlobalSettings padded;
-    padded.isAppend0 = true;
-    padded.width = 3;
+    padded.padNumber = true;
+    padded.numberWidth = 3;
     AddProjectWizard w(padded, data.Folder());
     auto* preview = Child<QLineEdit>(&w, "EditFilename");
     const QString home = gui::Q(core::DefaultSavePath());

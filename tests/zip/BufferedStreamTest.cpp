@@ -120,7 +120,7 @@ TEST(BufferStream, RoundTripAcrossBufferSizes) {
 
       const std::string path = dir.File("round" + std::to_string(bufferSize));
       {
-        TLFNFileStream f(path, bufferSize, false, fmCreate);
+        BufferedFileStream f(path, bufferSize, false, fmCreate);
         RoundTrip(f, data);
       }
       EXPECT_EQ(ReadWholeFile(path), data);
@@ -205,7 +205,7 @@ TEST(BufferStream, RandomOperationsMatchAPlainStream) {
 
       const std::string path = dir.File("random");
       {
-        TLFNFileStream f(path, bufferSize, false, fmCreate);
+        BufferedFileStream f(path, bufferSize, false, fmCreate);
         CompareWithPlainStream(f, bufferSize, seed, expected);
       }
       EXPECT_EQ(ReadWholeFile(path), expected);
@@ -387,7 +387,7 @@ TEST(BufferStream, DestroyingFlushesPendingBytes) {
   for (bool flushOnClose : {false, true}) {
     const std::string path = dir.File(flushOnClose ? "synced" : "plain");
     {
-      TLFNFileStream f(path, 64, flushOnClose, fmCreate);
+      BufferedFileStream f(path, 64, flushOnClose, fmCreate);
       ASSERT_EQ(f.Write(data.data(), 100), 100);
       EXPECT_EQ(std::filesystem::file_size(path), 64u) << "36 bytes still pending";
       EXPECT_EQ(f.Size(), 100);
@@ -397,14 +397,14 @@ TEST(BufferStream, DestroyingFlushesPendingBytes) {
 
     // Overwrite a few bytes in place, then read the file back through the buffer.
     {
-      TLFNFileStream f(path, 16, flushOnClose, fmOpenReadWrite);
+      BufferedFileStream f(path, 16, flushOnClose, fmOpenReadWrite);
       f.Seek(10, TSeekOrigin::soBeginning);
       f.Write("XYZ", 3);
     }
     Bytes expected = data;
     std::copy_n("XYZ", 3, expected.begin() + 10);
     {
-      TLFNFileStream f(path, 16, flushOnClose, fmOpenRead | fmShareDenyWrite);
+      BufferedFileStream f(path, 16, flushOnClose, fmOpenRead | fmShareDenyWrite);
       EXPECT_EQ(f.Size(), 100);
       Bytes back(120);
       ASSERT_EQ(f.Read(back.data(), 120), 100);
@@ -427,7 +427,7 @@ TEST(BufferStream, OpeningAMissingFileFails) {
   TempFolder dir;
   const std::string path = dir.File("absent.zip");
   try {
-    TLFNFileStream f(path, 0, false, fmOpenRead | fmShareDenyWrite);
+    BufferedFileStream f(path, 0, false, fmOpenRead | fmShareDenyWrite);
     ADD_FAILURE() << "opened a missing file";
   } catch (const EFOpenError& e) {
     const std::string prefix = "Cannot open file \"" + path + "\".";
