@@ -63,6 +63,21 @@ bool Args::Flag(const std::string& option) const {
   return std::find(flags_.begin(), flags_.end(), option) != flags_.end();
 }
 
+void HidePasswordArguments(int argc, char** argv) {
+  static const std::string kOption = "--password";
+  auto hide = [](char* text) {
+    for (; *text != '\0'; ++text) *text = '*';
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == kOption && i + 1 < argc) {
+      hide(argv[++i]);
+    } else if (arg.rfind(kOption + "=", 0) == 0) {
+      hide(argv[i] + kOption.size() + 1);
+    }
+  }
+}
+
 std::string PasswordOf(const Args& args) {
   if (auto p = args.Value("--password")) return *p;
   if (auto f = args.Value("--password-file")) {

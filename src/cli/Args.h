@@ -34,6 +34,11 @@ class Args {
   std::vector<std::string> positional_;
 };
 
+// Overwrites the value of every --password option in the process's own argument strings with
+// '*', so that process listings (/proc/PID/cmdline, ps) do not show it. Call after the
+// arguments were copied.
+void HidePasswordArguments(int argc, char** argv);
+
 // The password of --password, or the first line of the file named by --password-file; empty
 // when neither is given. Throws zip::EFOpenError when the file cannot be read.
 std::string PasswordOf(const Args& args);

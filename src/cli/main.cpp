@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/Args.h"
 #include "cli/Commands.h"
 #include "cli/Signals.h"
 #include "zip/Exceptions.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  cli::HidePasswordArguments(argc, argv);
   try {
     return cli::EndLikeSignal(cli::Run(args, std::cout, std::cerr));
   } catch (const zip::Exception& e) {

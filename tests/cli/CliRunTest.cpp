@@ -147,6 +147,7 @@ class Background {
   Background& operator=(const Background&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) const { ::kill(pid_, signal); }
   // Waits for the end; the status as a shell shows it (128 + N when signal N ended it).
   int Wait() {
@@ -590,4 +591,26 @@ TEST(CliRun, BackupStoresFoldersAndLinks) {
   auto newer = w.Cli("backup Newer");
   EXPECT_EQ(newer.status, 0) << newer.output;
   EXPECT_EQ(modes(w.Out() + "Newer.zip"), folders);
+}
+
+// A password given on the command line does not stay visible to other users' process listings:
+// while create runs, its /proc cmdline shows stars in place of the value, both option forms.
+TEST(CliRun, ThePasswordIsHiddenFromProcessListings) {
+  Workspace w;
+  ASSERT_NO_FATAL_FAILURE(WriteLargeSlowFile(w.Source("large.bin")));
+  for (const std::vector<std::string>& option :
+       {std::vector<std::string>{"--password", "s3cret-pw"}, {"--password=s3cret-pw"}}) {
+    std::vector<std::string> args = {"create", w.Path("p.zip")};
+    args.insert(args.end(), option.begin(), option.end());
+    args.push_back(w.Source("large.bin"));
+    Background run(args, w.Path("run.out"));
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitFor([&] { return HasWriterTemp(w.Path("")); }, 60)) << ReadFile(w.Path("run.out"));
+    std::string cmdline = ReadFile("/proc/" + std::to_string(run.Pid()) + "/cmdline");
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    EXPECT_EQ(cmdline.find("s3cret-pw"), std::string::npos) << cmdline;
+    EXPECT_NE(cmdline.find("*********"), std::string::npos) << cmdline;
+    run.Signal(SIGTERM);
+    run.Wait();
+  }
 }
