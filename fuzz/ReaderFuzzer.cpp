@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zip::TZipReader reader;
   try {
     reader.SetZipName(p.archive.string());
-    reader.IncompleteZipMode = zip::izAssumeBad;
+    reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
     reader.DoProcessMessages = false;
     reader.SortMode = static_cast<zip::TZipSortMode>(size % 8);
     reader.LoadZipDirectory();
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.SetDestDir(p.dest.string());
     reader.DoAll = true;
     reader.RecreateDirs = true;
-    reader.OverwriteMode = zip::Always;
+    reader.OverwriteMode = zip::TUZOverwriteMode::Always;
     reader.OnFilePercentDone = [](zip::TZipReader&, int percent) { gSink = percent; };
     reader.OnTotalPercentDone = [](zip::TZipReader&, int percent) { gSink = percent; };
     // Over the cap the run still selects the entries and adds up their sizes, then stops.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "zip/Exceptions.h"
+#include "zip/ScopeExit.h"
 
 namespace zip {
 
@@ -31,11 +32,7 @@ void AesEntryCipher::Derive(const std::string& password) {
   const std::size_t key = AesKeySize(strength_), salt = AesSaltSize(strength_);
   std::uint8_t derived[2 * 32 + kAesVerifierSize];
   const std::size_t n = 2 * key + kAesVerifierSize;
-  struct Wipe {
-    std::uint8_t* p;
-    std::size_t n;
-    ~Wipe() { WipeBytes(p, n); }
-  } wipe{derived, sizeof derived};
+  const ScopeExit wipe([&derived] { WipeBytes(derived, sizeof derived); });
   Pbkdf2Sha1(password, prefix_, salt, kAesIterations, derived, n);
   stream_ = std::make_unique<AesCounterStream>(derived, key);
   mac_ = std::make_unique<HmacSha1>(derived + key, key);

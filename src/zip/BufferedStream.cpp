@@ -146,7 +146,8 @@ std::int64_t BufferedStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 void BufferedStream::SetSize(std::int64_t size) {
-  if (state_ == State::bsWriting && !FlushBuffer()) throw EStreamError("Stream write error");
+  if (state_ == State::bsWriting && !FlushBuffer())
+    throw EStreamError(WithReason("Stream write error", LastError()), LastError());
   std::int64_t pos = LogicalPosition();
   current_ = -1;
   end_ = 0;

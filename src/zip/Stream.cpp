@@ -154,8 +154,9 @@ std::int64_t HandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
   off_t r = ::lseek(handle_, static_cast<off_t>(offset), whence);
   if (r < 0) {
+    const int err = errno;
     pos_ = -1;
-    throw EStreamError(std::string("Stream seek error: ") + std::strerror(errno));
+    throw EStreamError(WithReason("Stream seek error", err), err);
   }
   pos_ = r;
   return r;
@@ -169,8 +170,10 @@ std::int64_t HandleStream::Size() {
 
 void HandleStream::SetSize(std::int64_t size) {
   pos_ = -1;
-  if (::ftruncate(handle_, static_cast<off_t>(size)) != 0)
-    throw EStreamError(std::string("Stream resize error: ") + std::strerror(errno));
+  if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
+    const int err = errno;
+    throw EStreamError(WithReason("Stream resize error", err), err);
+  }
   if (Position() > size) Seek(size, TSeekOrigin::soBeginning);
 }
 
@@ -178,8 +181,10 @@ FileStream::FileStream(const std::string& fileName, unsigned mode)
     : HandleStream(-1), fileName_(fileName) {
   if (mode == fmCreate) {
     handle_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (handle_ < 0)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    if (handle_ < 0) {
+      const int err = errno;
+      throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(err), err);
+    }
     return;
   }
   int flags = (mode & 3) == fmOpenWrite       ? O_WRONLY
@@ -194,8 +199,10 @@ FileStream::FileStream(const std::string& fileName, unsigned mode)
       errno = EISDIR;
     }
   }
-  if (handle_ < 0)
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  if (handle_ < 0) {
+    const int err = errno;
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(err), err);
+  }
 }
 
 FileStream::~FileStream() {

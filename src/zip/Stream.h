@@ -71,7 +71,7 @@ class HandleStream : public Stream {
 };
 
 // A file opened by name; closed on destruction. Throws EFOpenError ('Cannot open file "%s". %s')
-// or EFCreateError ('Cannot create file "%s". %s') with the system's reason.
+// or EFCreateError ('Cannot create file "%s". %s') with the system's reason, carrying its errno.
 class FileStream : public HandleStream {
  public:
   FileStream(const std::string& fileName, unsigned mode);

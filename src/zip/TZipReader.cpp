@@ -16,6 +16,7 @@
 #include "zip/LittleEndian.h"
 #include "zip/Paths.h"
 #include "zip/Prompts.h"
+#include "zip/ScopeExit.h"
 #include "zip/Text.h"
 #include "zip/ZipFormat.h"
 
@@ -512,6 +513,23 @@ void TZipReader::BuildSortedView(TZipSortMode mode) {
   for (TZipHeaderInfo* e : *directory_) sortedView_->Add(e);
 }
 
+// One reading of the central directory: what the steps of ReadDirectory share.
+struct TZipReader::DirectoryRead {
+  // The ".zfc" file beside a set's volumes, when the directory is read from it.
+  std::unique_ptr<BufferedFileStream> auxiliary;
+  Stream* source = nullptr;     // where the central headers are read from
+  std::int64_t localShift = 0;  // added to every local header offset
+  const char* rebuildCause = "central directory damaged";
+  std::uint64_t total = 0;  // central headers to read, as the end record counts them
+  // The end record's count is checked against the directory itself when both are on the one
+  // volume that is read.
+  bool checkCount = false;
+  bool countDiffers = false;
+  std::uint64_t headersRead = 0;
+  // Names of central headers of a rebuilt directory that match no local header.
+  std::vector<std::string> unmatched;
+};
+
 void TZipReader::ReadDirectory() {
   archiveStamp_ = FileStamp(archive_->Handle());
   FreeDirectory();
@@ -522,222 +540,244 @@ void TZipReader::ReadDirectory() {
   // A comment set but not yet written survives rereading the directory.
   const bool commentPending = endCentral_.CommentChanged != 0;
   const std::string pendingComment = endCentral_.Comment().value_or("");
-  struct RestorePending {
-    TEndCentral& end;
-    bool pending;
-    const std::string& text;
-    ~RestorePending() {
-      if (!pending) return;
-      end.SetComment(text);
-      end.CommentChanged = 1;
-    }
-  } restorePending{endCentral_, commentPending, pendingComment};
+  const ScopeExit restoreComment([&] {
+    if (!commentPending) return;
+    endCentral_.SetComment(pendingComment);
+    endCentral_.CommentChanged = 1;
+  });
   endCentral_.Clear();
 
-  std::unique_ptr<BufferedFileStream> auxiliary;
-  bool found = endCentral_.FindInStream(*archive_);
-  if (!found) {
-    std::string zfc = ChangeFileExt(zipName_, ".zfc");
-    if (FileExists(zfc)) {
-      auxiliary = std::make_unique<BufferedFileStream>(zfc, kZipBufferSize, false,
-                                                   fmOpenRead | fmShareDenyWrite);
-      found = endCentral_.FindInStream(*auxiliary);
-      if (!found) auxiliary.reset();
-    }
+  DirectoryRead d;
+  d.source = archive_.get();
+  if (FindEndRecord(d)) {
+    PositionAtCentralDirectory(d);
+  } else if (ReadWithoutEndRecord(d)) {
+    return;
   }
-  Stream* source = archive_.get();
-  std::int64_t localShift = 0;
-  const char* rebuildCause = "central directory damaged";
-  // Volume numbers beyond what 16-bit fields and numbered names can hold are damage.
-  if (found && (endCentral_.ThisDisk > 0xFFFF || endCentral_.CentralDirectoryDisk > 0xFFFF ||
-                endCentral_.CentralDirectoryDisk > endCentral_.ThisDisk))
-    throw EBadZipFile("Not a valid zip file!");
-  if (found) {
-    currentVolume_ = auxiliary ? 0 : static_cast<int>(endCentral_.ThisDisk);
-    // Drive letters and removable drives do not exist here: a volume number means block files.
-    multiMode_ = endCentral_.ThisDisk == 0 ? TMultiMode::mmNone : TMultiMode::mmBlocks;
-    volumeCount_ = static_cast<int>(endCentral_.ThisDisk) + 1;
-    // Info-ZIP's split sets name the earlier volumes name.z01, name.z02, ... after the last one,
-    // name.zip; our block sets number every volume.
-    splitNaming_ = multiMode_ != TMultiMode::mmNone && !auxiliary && !IsNumberedVolume(zipName_);
-    lastVolumeName_ = zipName_;
-    // A single-volume directory is also read when the end record counts no entry, so that
-    // headers it holds all the same are found.
-    if (endCentral_.TotalEntries > 0 ||
-        (multiMode_ == TMultiMode::mmNone && !auxiliary && endCentral_.CentralDirectorySize > 0)) {
-      if (auxiliary) {
-        source = auxiliary.get();
-        source->Seek(0, TSeekOrigin::soBeginning);
-      } else {
-        if (multiMode_ != TMultiMode::mmNone &&
-            static_cast<int>(endCentral_.CentralDirectoryDisk) != currentVolume_) {
-          SwitchToVolume(static_cast<int>(endCentral_.CentralDirectoryDisk) + 1);
-        }
-        source = archive_.get();
-        if (multiMode_ == TMultiMode::mmNone) localShift = LocateCentralDirectory();
-        source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
-      }
-    }
-  } else {
-    TIncompleteZipMode mode = IncompleteZipMode;
-    if (OnInCompleteZip) OnInCompleteZip(*this, mode);
-    if (mode != TIncompleteZipMode::izAssumeMulti) {
-      // An earlier volume of a set has no end record: read the set from its last volume.
-      const std::string last = LastVolumeOfSet();
-      if (!last.empty()) {
-        CloseArchive();
-        zipName_ = last;
-        archive_ = std::make_unique<BufferedFileStream>(zipName_, kArchiveBufferSize, FlushFilesOnClose,
-                                                    fmOpenRead | fmShareDenyWrite);
-        ReadDirectory();
-        return;
-      }
-    }
-    if (mode == TIncompleteZipMode::izAssumeNotAZip) throw ENotAZipFile("Not a valid zip file!");
-    if (mode == TIncompleteZipMode::izAssumeMulti) throw EIncompleteZip("Incomplete Zip File");
-    rebuildCause = "central directory missing";
-    if (!RebuildFromLocalHeaders()) throw EBadZipFile("Not a valid zip file!");
-    // What remains of a central directory after the local headers completes their entries.
-    archive_->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
-  }
-  if (!directory_) directory_ = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
+  if (!directory_)
+    directory_ = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
+  ReadCentralHeaders(d);
+  NoteDirectoryDamage(d);
+  if (endCentral_.ThisDisk != 0 && endCentral_.CommentLength != 0) ReadSetComment(d);
+  volumeCount_ = static_cast<int>(endCentral_.ThisDisk) + 1;
+  currentVolume_ = d.auxiliary ? 0 : static_cast<int>(endCentral_.ThisDisk);
+  BuildSortedView(SortMode);
+}
 
+bool TZipReader::FindEndRecord(DirectoryRead& d) {
+  if (endCentral_.FindInStream(*archive_)) return true;
+  // A multi-volume set may keep its directory in a ".zfc" file beside the archive.
+  const std::string zfc = ChangeFileExt(zipName_, ".zfc");
+  if (!FileExists(zfc)) return false;
+  d.auxiliary = std::make_unique<BufferedFileStream>(zfc, kZipBufferSize, false,
+                                                     fmOpenRead | fmShareDenyWrite);
+  if (endCentral_.FindInStream(*d.auxiliary)) return true;
+  d.auxiliary.reset();
+  return false;
+}
+
+void TZipReader::PositionAtCentralDirectory(DirectoryRead& d) {
+  // Volume numbers beyond what 16-bit fields and numbered names can hold are damage.
+  if (endCentral_.ThisDisk > 0xFFFF || endCentral_.CentralDirectoryDisk > 0xFFFF ||
+      endCentral_.CentralDirectoryDisk > endCentral_.ThisDisk)
+    throw EBadZipFile("Not a valid zip file!");
+  currentVolume_ = d.auxiliary ? 0 : static_cast<int>(endCentral_.ThisDisk);
+  // Drive letters and removable drives do not exist here: a volume number means block files.
+  multiMode_ = endCentral_.ThisDisk == 0 ? TMultiMode::mmNone : TMultiMode::mmBlocks;
+  volumeCount_ = static_cast<int>(endCentral_.ThisDisk) + 1;
+  // Info-ZIP's split sets name the earlier volumes name.z01, name.z02, ... after the last one,
+  // name.zip; our block sets number every volume.
+  splitNaming_ = multiMode_ != TMultiMode::mmNone && !d.auxiliary && !IsNumberedVolume(zipName_);
+  lastVolumeName_ = zipName_;
+  // A single-volume directory is also read when the end record counts no entry, so that
+  // headers it holds all the same are found.
+  if (endCentral_.TotalEntries == 0 &&
+      (multiMode_ != TMultiMode::mmNone || d.auxiliary || endCentral_.CentralDirectorySize <= 0))
+    return;
+  if (d.auxiliary) {
+    d.source = d.auxiliary.get();
+    d.source->Seek(0, TSeekOrigin::soBeginning);
+    return;
+  }
+  if (multiMode_ != TMultiMode::mmNone &&
+      static_cast<int>(endCentral_.CentralDirectoryDisk) != currentVolume_) {
+    SwitchToVolume(static_cast<int>(endCentral_.CentralDirectoryDisk) + 1);
+  }
+  d.source = archive_.get();
+  if (multiMode_ == TMultiMode::mmNone) d.localShift = LocateCentralDirectory();
+  d.source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
+}
+
+bool TZipReader::ReadWithoutEndRecord(DirectoryRead& d) {
+  TIncompleteZipMode mode = IncompleteZipMode;
+  if (OnInCompleteZip) OnInCompleteZip(*this, mode);
+  if (mode != TIncompleteZipMode::izAssumeMulti) {
+    // An earlier volume of a set has no end record: read the set from its last volume.
+    const std::string last = LastVolumeOfSet();
+    if (!last.empty()) {
+      CloseArchive();
+      zipName_ = last;
+      archive_ = std::make_unique<BufferedFileStream>(
+          zipName_, kArchiveBufferSize, FlushFilesOnClose, fmOpenRead | fmShareDenyWrite);
+      ReadDirectory();
+      return true;
+    }
+  }
+  if (mode == TIncompleteZipMode::izAssumeNotAZip) throw ENotAZipFile("Not a valid zip file!");
+  if (mode == TIncompleteZipMode::izAssumeMulti) throw EIncompleteZip("Incomplete Zip File");
+  d.rebuildCause = "central directory missing";
+  if (!RebuildFromLocalHeaders()) throw EBadZipFile("Not a valid zip file!");
+  // What remains of a central directory after the local headers completes their entries.
+  archive_->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
+  return false;
+}
+
+bool TZipReader::MoreCentralHeaders(DirectoryRead& d, std::uint64_t read) {
+  // Up to the end record's count, and past it while headers still follow before the end
+  // records (a count too low).
+  if (read < d.total) return true;
+  if (rebuilt_ || !d.checkCount) return false;
+  const std::int64_t at = d.source->Position();
+  if (at + 4 > endCentral_.CentralDirectoryEnd) return false;
+  std::uint8_t sig[4];
+  const bool more = d.source->Read(sig, 4) == 4 && ReadU32LE(sig) == kCentralHeaderSignature;
+  d.source->Seek(at, TSeekOrigin::soBeginning);
+  d.countDiffers = d.countDiffers || more;
+  return more;
+}
+
+void TZipReader::ReadCentralHeaders(DirectoryRead& d) {
   auto nextVolume = [this](Stream*& stream) {
     SwitchToVolume(currentVolume_ + 2);
     stream = archive_.get();
   };
-  bool multi = multiMode_ != TMultiMode::mmNone && !auxiliary;
-  std::uint64_t total = endCentral_.TotalEntries;
-  // The end record's count is checked against the directory itself when both are on the one
-  // volume that is read.
-  const bool checkCount = multiMode_ == TMultiMode::mmNone && !auxiliary;
-  bool countDiffers = false;
-  std::uint64_t headersRead = 0;
-  // Names of central headers of a rebuilt directory that match no local header.
-  std::vector<std::string> unmatched;
-  // True while a central header is to be read: up to the end record's count, and past it while
-  // headers still follow before the end records (a count too low).
-  auto another = [&](std::uint64_t r) {
-    if (r < total) return true;
-    if (rebuilt_ || !checkCount) return false;
-    const std::int64_t at = source->Position();
-    if (at + 4 > endCentral_.CentralDirectoryEnd) return false;
-    std::uint8_t sig[4];
-    const bool more = source->Read(sig, 4) == 4 && ReadU32LE(sig) == kCentralHeaderSignature;
-    source->Seek(at, TSeekOrigin::soBeginning);
-    countDiffers = countDiffers || more;
-    return more;
-  };
-  for (std::uint64_t r = 0; another(r); ++r) {
+  const bool multi = multiMode_ != TMultiMode::mmNone && !d.auxiliary;
+  d.total = endCentral_.TotalEntries;
+  d.checkCount = multiMode_ == TMultiMode::mmNone && !d.auxiliary;
+  for (std::uint64_t r = 0; MoreCentralHeaders(d, r); ++r) {
     if (r % 256 == 0) Pump();
     auto entry = std::make_unique<TZipHeaderInfo>();
-    bool ok = entry->ReadCentralFromStream(
-        source, (!rebuilt_ && multi) ? TNextVolumeFunc(nextVolume) : TNextVolumeFunc());
+    const bool ok = entry->ReadCentralFromStream(
+        d.source, (!rebuilt_ && multi) ? TNextVolumeFunc(nextVolume) : TNextVolumeFunc());
     if (ok && rebuilt_) {
-      int index;
-      if (directory_->Find(entry.get(), index)) {
-        TZipHeaderInfo* target = directory_->Items(index);
-        std::int64_t offset = target->LocalHeaderOffset;
-        std::uint16_t localExtra = target->LocalExtraLength;
-        target->Assign(*entry);
-        target->LocalHeaderOffset = offset;
-        target->LocalExtraLength = localExtra;
-      } else {
-        unmatched.push_back(entry->FullName());
-      }
+      CompleteRebuiltEntry(d, *entry);
       continue;
     }
     if (ok) {
-      ++headersRead;
-      entry->LocalHeaderOffset += localShift;
-      TZipHeaderInfo* added = entry.get();
-      bool duplicate = false;
-      try {
-        directory_->AddOwned(std::move(entry));
-      } catch (const EListError&) {
-        duplicate = true;
-      }
-      if (duplicate) {
-        rebuildCause = "central directory damaged (two entries at one place)";
-        if (!RebuildFromLocalHeaders()) {
-          ForgetArchive();
-          throw EBadZipFile("Not a valid zip file!");
-        }
-        // Reread the central headers from where the local headers ended, completing the
-        // rebuilt entries.
-        source = archive_.get();
-        source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
-        total = endCentral_.TotalEntries;
+      if (!AddCentralEntry(d, std::move(entry))) {
+        RereadAfterRebuild(d);
         r = static_cast<std::uint64_t>(-1);
-        continue;
-      }
-      if (endCentral_.ThisDisk != 0 && added->HasComment()) {
-        std::int64_t back = source->Position();
-        added->SetFileComment(ReadEntryComment(*source, added->CentralHeaderOffset));
-        source->Seek(back, TSeekOrigin::soBeginning);
       }
       continue;
     }
     if (rebuilt_) break;
     // Every header there is was read and the end records follow: the count was too high.
-    if (checkCount && source->Position() == endCentral_.CentralDirectoryEnd) {
-      countDiffers = true;
+    if (d.checkCount && d.source->Position() == endCentral_.CentralDirectoryEnd) {
+      d.countDiffers = true;
       break;
     }
     if (multiMode_ != TMultiMode::mmNone || !RebuildFromLocalHeaders()) {
       ForgetArchive();
       throw EBadZipFile("Not a valid zip file!");
     }
-    source = archive_.get();
-    source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
-    total = endCentral_.TotalEntries;
+    RereadAfterRebuild(d);
     r = static_cast<std::uint64_t>(-1);
   }
+}
 
-  if (rebuilt_) {
-    damage_.findings.push_back(std::string(rebuildCause) + ", " +
-                               Entries(static_cast<std::uint64_t>(directory_->Count())) +
-                               " recovered from local headers");
-    if (cutShort_)
-      damage_.findings.push_back("last entry cut short" +
-                                 (cutEntry_.empty() ? std::string() : ": " + cutEntry_));
-    // An entry found under its name at another place (offsets shifted by data before the
-    // archive) is not missing.
-    std::set<std::string> found;
-    for (const TZipHeaderInfo* e : *directory_) found.insert(e->FullName());
-    std::erase_if(unmatched, [&](const std::string& name) { return found.count(name) != 0; });
-    if (!unmatched.empty()) {
-      std::string names;
-      for (std::size_t k = 0; k < unmatched.size() && k < 5; ++k)
-        names += (k == 0 ? "" : ", ") + unmatched[k];
-      damage_.findings.push_back(Entries(unmatched.size()) +
-                                 " of the central directory not found: " + names +
-                                 (unmatched.size() > 5 ? ", ..." : ""));
-    }
-  } else if (countDiffers) {
-    damage_.findings.push_back("end record counts " + Entries(endCentral_.TotalEntries) +
-                               ", central directory holds " + std::to_string(headersRead));
+void TZipReader::CompleteRebuiltEntry(DirectoryRead& d, const TZipHeaderInfo& central) {
+  int index;
+  if (!directory_->Find(&central, index)) {
+    d.unmatched.push_back(central.FullName());
+    return;
   }
+  // The central header's fields, with the place the local header was found at.
+  TZipHeaderInfo* target = directory_->Items(index);
+  const std::int64_t offset = target->LocalHeaderOffset;
+  const std::uint16_t localExtra = target->LocalExtraLength;
+  target->Assign(central);
+  target->LocalHeaderOffset = offset;
+  target->LocalExtraLength = localExtra;
+}
 
-  if (endCentral_.ThisDisk != 0 && endCentral_.CommentLength != 0) {
-    std::string text;
-    if (auxiliary) {
-      auxiliary->Seek(endCentral_.CommentOffset, TSeekOrigin::soBeginning);
-      text.resize(endCentral_.CommentLength);
-      text.resize(static_cast<std::size_t>(
-          std::max<std::int64_t>(0, auxiliary->Read(text.data(), endCentral_.CommentLength))));
-    } else {
-      if (currentVolume_ != static_cast<int>(endCentral_.ThisDisk))
-        SwitchToVolume(static_cast<int>(endCentral_.ThisDisk) + 1);
-      text = ReadCommentAt(endCentral_.CommentOffset, endCentral_.CommentLength);
-    }
-    std::uint8_t changed = endCentral_.CommentChanged;
-    endCentral_.SetComment(text);
-    endCentral_.CommentChanged = changed;
+bool TZipReader::AddCentralEntry(DirectoryRead& d, std::unique_ptr<TZipHeaderInfo> entry) {
+  ++d.headersRead;
+  entry->LocalHeaderOffset += d.localShift;
+  TZipHeaderInfo* added = entry.get();
+  bool duplicate = false;
+  try {
+    directory_->AddOwned(std::move(entry));
+  } catch (const EListError&) {
+    duplicate = true;
   }
-  volumeCount_ = static_cast<int>(endCentral_.ThisDisk) + 1;
-  currentVolume_ = auxiliary ? 0 : static_cast<int>(endCentral_.ThisDisk);
-  BuildSortedView(SortMode);
+  if (duplicate) {
+    d.rebuildCause = "central directory damaged (two entries at one place)";
+    if (!RebuildFromLocalHeaders()) {
+      ForgetArchive();
+      throw EBadZipFile("Not a valid zip file!");
+    }
+    return false;
+  }
+  if (endCentral_.ThisDisk != 0 && added->HasComment()) {
+    const std::int64_t back = d.source->Position();
+    added->SetFileComment(ReadEntryComment(*d.source, added->CentralHeaderOffset));
+    d.source->Seek(back, TSeekOrigin::soBeginning);
+  }
+  return true;
+}
+
+void TZipReader::RereadAfterRebuild(DirectoryRead& d) {
+  // The central headers are read again from where the local headers ended, completing the
+  // rebuilt entries.
+  d.source = archive_.get();
+  d.source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
+  d.total = endCentral_.TotalEntries;
+}
+
+void TZipReader::NoteDirectoryDamage(DirectoryRead& d) {
+  if (!rebuilt_) {
+    if (d.countDiffers)
+      damage_.findings.push_back("end record counts " + Entries(endCentral_.TotalEntries) +
+                                 ", central directory holds " + std::to_string(d.headersRead));
+    return;
+  }
+  damage_.findings.push_back(std::string(d.rebuildCause) + ", " +
+                             Entries(static_cast<std::uint64_t>(directory_->Count())) +
+                             " recovered from local headers");
+  if (cutShort_)
+    damage_.findings.push_back("last entry cut short" +
+                               (cutEntry_.empty() ? std::string() : ": " + cutEntry_));
+  // An entry found under its name at another place (offsets shifted by data before the
+  // archive) is not missing.
+  std::set<std::string> found;
+  for (const TZipHeaderInfo* e : *directory_) found.insert(e->FullName());
+  std::vector<std::string>& unmatched = d.unmatched;
+  std::erase_if(unmatched, [&](const std::string& name) { return found.count(name) != 0; });
+  if (unmatched.empty()) return;
+  std::string names;
+  for (std::size_t k = 0; k < unmatched.size() && k < 5; ++k)
+    names += (k == 0 ? "" : ", ") + unmatched[k];
+  damage_.findings.push_back(Entries(unmatched.size()) + " of the central directory not found: " +
+                             names + (unmatched.size() > 5 ? ", ..." : ""));
+}
+
+void TZipReader::ReadSetComment(DirectoryRead& d) {
+  // A multi-volume set's comment lies after its end record, on the last volume or in the
+  // ".zfc" file.
+  std::string text;
+  if (d.auxiliary) {
+    d.auxiliary->Seek(endCentral_.CommentOffset, TSeekOrigin::soBeginning);
+    text.resize(endCentral_.CommentLength);
+    text.resize(static_cast<std::size_t>(
+        std::max<std::int64_t>(0, d.auxiliary->Read(text.data(), endCentral_.CommentLength))));
+  } else {
+    if (currentVolume_ != static_cast<int>(endCentral_.ThisDisk))
+      SwitchToVolume(static_cast<int>(endCentral_.ThisDisk) + 1);
+    text = ReadCommentAt(endCentral_.CommentOffset, endCentral_.CommentLength);
+  }
+  const std::uint8_t changed = endCentral_.CommentChanged;
+  endCentral_.SetComment(text);
+  endCentral_.CommentChanged = changed;
 }
 
 std::int64_t TZipReader::LocateCentralDirectory() {

@@ -91,7 +91,12 @@ class TZipReader : public TZipCipher {
   TZipReader(const TZipReader&) = delete;
   TZipReader& operator=(const TZipReader&) = delete;
 
-  // Copies the archive name, every property and every event handler of source.
+  // Copies from source: the archive name (only the name: this reader's loaded directory and
+  // open archive stay as they are), DestDir, RootDir, SortMode, Threads, RecreateDirs,
+  // OverwriteMode, FilesList, DoAll, IncompleteZipMode, KeepZipOpen, DoProcessMessages,
+  // RetainAttributes, ReplaceReadOnly, FlushFilesOnClose, every On... handler and the
+  // ProcessMessages and SetBusyCursor hooks. Not copied: Password, MultiMode and
+  // CheckDiskLabels, and the results of the last run.
   void Assign(const TZipReader& source);
 
   // --- Published properties ---
@@ -244,7 +249,8 @@ class TZipReader : public TZipCipher {
   void FreeDirectory();
   std::string ReadCommentAt(std::int64_t offset, std::size_t length);
 
-  // Extraction of one entry (UnZip step C).
+  // Extracts the entry at view position i; UnZip calls it again while it sets retry_ (a new
+  // password to try).
   void ExtractEntry(int i);
   std::string DestinationFolder(const TZipHeaderInfo& e) const;
   // Gives up entry i: raises OnSkippingFile; an entry not overwritten counts as skipped, any
@@ -311,12 +317,62 @@ class TZipReader : public TZipCipher {
  private:
   TSortedZip& View() const;
 
+  // The steps of ReadDirectory, in order.
+  struct DirectoryRead;
+  // Finds the end record in the archive, else in the set's ".zfc" file (kept in d).
+  bool FindEndRecord(DirectoryRead& d);
+  // Takes the volume layout from the end record and positions d.source at the first central
+  // header. Throws EBadZipFile for volume numbers no set can have.
+  void PositionAtCentralDirectory(DirectoryRead& d);
+  // No end record: asks OnInCompleteZip what to assume, then reads the set from its last volume
+  // (true: the directory is read) or rebuilds the directory from the local headers.
+  bool ReadWithoutEndRecord(DirectoryRead& d);
+  // Reads the central headers into the directory; a damaged one leads to a rebuild.
+  void ReadCentralHeaders(DirectoryRead& d);
+  // Whether another central header is to be read after `read` of them.
+  bool MoreCentralHeaders(DirectoryRead& d, std::uint64_t read);
+  // Completes the rebuilt entry of the same name with a central header's fields.
+  void CompleteRebuiltEntry(DirectoryRead& d, const TZipHeaderInfo& central);
+  // Adds a central header's entry; false when it shares its place with another, and the
+  // directory was rebuilt from the local headers instead.
+  bool AddCentralEntry(DirectoryRead& d, std::unique_ptr<TZipHeaderInfo> entry);
+  void RereadAfterRebuild(DirectoryRead& d);
+  // Notes in damage_ what the reading found wrong.
+  void NoteDirectoryDamage(DirectoryRead& d);
+  // Reads the archive comment of a multi-volume set.
+  void ReadSetComment(DirectoryRead& d);
+
   // The queue of small entries of an UnZip run (defined with UnZip); null outside a run.
   struct ExtractRun;
   ExtractRun* run_ = nullptr;
   // SkipEntry for an entry given by its declared size and stored name rather than current_.
   void SkipEntryOf(std::int64_t size, const std::string& storedName, TSkipReason reason,
                    const std::string& name, int i, const std::string& why = {});
+
+  // The steps of ExtractEntry, in order, on current_. Each that returns bool gives false when
+  // the entry ends there, its skip or failure recorded.
+  struct EntryExtraction;
+  // Finds the entry's data; refuses a stored path that climbs out of the destination.
+  bool LocateEntryData(EntryExtraction& x);
+  // A folder entry: makes the folder (when folders are recreated) and notes its attributes.
+  void ExtractFolderEntry(EntryExtraction& x, const std::string& folder);
+  // Raises OnStartUnZip, makes the output folder and checks that the target lies inside the
+  // destination.
+  bool ChooseTarget(EntryExtraction& x, const std::string& folder);
+  // Refuses encryption that cannot be read and checks the password (asking OnBadPassword again
+  // while it gives a new one).
+  bool OpenEncryptedEntry(EntryExtraction& x);
+  // Applies the overwrite mode to an existing target; a read-only file or a folder blocks it.
+  bool MayReplaceTarget(EntryExtraction& x);
+  // Decodes the entry on this thread into a temporary file and installs it, or reports why not.
+  void StreamEntry(EntryExtraction& x);
+  // Decodes into x.out, raising the progress events; whether the data was decoded.
+  bool DecodeToOutput(EntryExtraction& x, std::string& problem);
+  // Gives the decoded file (or link) its time and mode and moves it onto its target.
+  void InstallEntry(EntryExtraction& x);
+  // Makes folder (inside the destination only: false when its nearest existing ancestor
+  // resolves elsewhere).
+  bool MakeFolderInside(const std::string& folder);
 };
 
 }  // namespace zip

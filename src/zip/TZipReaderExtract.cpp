@@ -34,6 +34,7 @@
 #include "zip/MatchWildcard.h"
 #include "zip/Paths.h"
 #include "zip/Prompts.h"
+#include "zip/ScopeExit.h"
 #include "zip/TZipReader.h"
 #include "zip/Text.h"
 #include "zip/ZipFormat.h"
@@ -58,6 +59,14 @@ constexpr std::int64_t kMaxRunTotal = std::numeric_limits<std::int64_t>::max() /
 
 // An AES entry whose authentication code does not match its data.
 constexpr const char* kAesDamaged = "damaged or altered entry (authentication failed)";
+
+constexpr const char* kCantWrite = "Cant write uncompressed file";
+
+// A write to an extracted file failed (a full disk): the error with the stream's reason.
+[[noreturn]] void OutputFailed(const Stream& out) {
+  const int err = out.LastError() != 0 ? out.LastError() : EIO;
+  throw ECantWriteUCF(WithReason(kCantWrite, err), err);
+}
 
 // True when a stored path component is "..", which would climb out of the destination.
 bool HasParentComponent(const std::string& path) {
@@ -353,8 +362,9 @@ struct TZipReader::ExtractRun {
     }
     if (job->outcome == ExtractJob::Outcome::WriteFailed) {
       // The error ends the run; the entry it stopped at counts as failed.
-      r.EntryFailed(i, job->storedName, "Cant write uncompressed file");
-      throw ECantWriteUCF("Cant write uncompressed file", job->error);
+      const ECantWriteUCF error(WithReason(kCantWrite, job->error), job->error);
+      r.EntryFailed(i, job->storedName, error.what());
+      throw error;
     }
     // Progress as the streaming path reports it, piece by piece.
     std::int64_t done = 0;
@@ -621,10 +631,7 @@ void TZipReader::ApplyFolderAttributes() {
 
 int TZipReader::UnZip() {
   busy_ = true;
-  struct BusyGuard {
-    bool& flag;
-    ~BusyGuard() { flag = false; }
-  } guard{busy_};
+  const ScopeExit notBusy([this] { busy_ = false; });
   runCount_ = 0;
   unzipProblems_.clear();
   unzipCounts_ = {};
@@ -708,229 +715,292 @@ int TZipReader::UnZip() {
   return runCount_;
 }
 
+// One entry of an UnZip run on its way out of the archive: what the steps of ExtractEntry find
+// out and hand on to the next.
+struct TZipReader::EntryExtraction {
+  int index = 0;
+  std::string storedName;
+  // Read whole and decoded on the workers (see ExtractRun::Takes) rather than streamed.
+  bool whole = false;
+  std::int64_t dataStart = 0;  // where its data (or its encryption header) begins
+  std::int64_t remaining = 0;  // its compressed bytes still to read
+  std::string fname;           // the file to write, as OnStartUnZip left it
+  std::string outFolder;       // fname's folder
+  std::string resolved;        // fname with its folder resolved (links included)
+  std::optional<AesExtraField> aesField;
+  std::unique_ptr<AesEntryCipher> aes;  // the keys of an AES entry, once its password matched
+  TempOutput out;                       // the temporary file the data goes to
+};
+
 void TZipReader::ExtractEntry(int i) {
   retry_ = false;
   current_.Assign(*View().Items(i));
   const TZipHeaderInfo& e = current_;
-  const std::string storedName = e.FullName();
+  EntryExtraction x;
+  x.index = i;
+  x.storedName = e.FullName();
   // An entry that streams raises its events as it goes: the queued ones before it finish first.
-  const bool whole = run_ && run_->Takes(e);
-  if (run_ && (whole || IsFolderEntry(e)))
+  x.whole = run_ && run_->Takes(e);
+  if (run_ && (x.whole || IsFolderEntry(e)))
     run_->Collect();
   else if (run_)
     run_->Settle();
 
-  std::int64_t remaining = 0;
-  if (!e.FileName().empty() && !SeekToData(e, remaining)) {
-    // A local header that cannot be found cannot be extracted.
-    SkipEntry(TSkipReason::srCreateFailed, storedName, i, "local header not found");
-    return;
-  }
-  // Taken now: event handlers below may use the archive.
-  const std::int64_t dataStart = archive_->Position();
-  // Nothing may land outside the destination: no ".." components, no absolute escape.
-  if (HasParentComponent(storedName)) {
-    SkipEntry(TSkipReason::srCreateFailed, storedName, i);
-    return;
-  }
-  std::string folder = DestinationFolder(e);
+  if (!LocateEntryData(x)) return;
+  const std::string folder = DestinationFolder(e);
   if (realDestFor_ != destDir_) {
     realDestFor_ = destDir_;
     realDest_ = RealFolder(destDir_);
   }
-  // The resolved form of a folder; the output folder of the entries in a row is resolved once.
-  auto realFolder = [&](const std::string& f) {
-    return f == realOutFor_ ? realOut_ : RealFolder(f);
-  };
-  // Folders are created only where the part that already exists resolves inside the
-  // destination, so a symbolic link cannot lead the creation elsewhere.
-  std::string nearest, nearestReal;
-  auto leavesDestination = [&](const std::string& target) {
-    nearest = NearestExistingFolder(target);
-    nearestReal = realFolder(nearest);
-    return realDest_.empty() || nearestReal.empty() || !StartsWith(nearestReal, realDest_);
-  };
-  // Makes a folder that leavesDestination allowed. When only its last level was missing, it
-  // resolves to its parent's resolved form plus its name: kept as the output folder resolved.
-  auto makeFolder = [&](const std::string& f) {
-    const std::string dir = ExcludeTrailingPathDelimiter(f);
-    if (::mkdir(dir.c_str(), 0777) != 0) {
-      ForceDirectories(f);
-      return;
-    }
-    if (ExtractFilePath(dir) == nearest) {
-      realOutFor_ = dir + "/";
-      realOut_ = nearestReal + ExtractFileName(dir) + "/";
-    }
-  };
   if (IsFolderEntry(e)) {
-    if (!RecreateDirs) return;
-    const std::string path =
-        e.FileName().empty() ? folder : IncludeTrailingPathDelimiter(folder + e.FileName());
-    if (run_ && run_->Conflicts(path)) run_->Settle();
-    if (!DirectoryExists(path)) {
-      if (leavesDestination(path)) {
-        SkipEntry(TSkipReason::srCreateFailed, storedName, i);
-        return;
-      }
-      makeFolder(path);
-    }
-    pendingFolders_.push_back({ExcludeTrailingPathDelimiter(path), View().Items(i)});
-    ++runCount_;
+    ExtractFolderEntry(x, folder);
     return;
   }
+  if (!ChooseTarget(x, folder)) return;
+  if (!OpenEncryptedEntry(x)) return;
+  if (!MayReplaceTarget(x)) return;
+  if (x.whole) {
+    if (run_->Queue(i, e, x.fname, x.outFolder, x.resolved, x.dataStart)) return;
+    // Fewer bytes than claimed: streamed as ever, which reports it.
+    run_->Settle();
+  }
+  StreamEntry(x);
+}
 
-  std::string fname = folder + e.FileName();
+bool TZipReader::LocateEntryData(EntryExtraction& x) {
+  const TZipHeaderInfo& e = current_;
+  if (!e.FileName().empty() && !SeekToData(e, x.remaining)) {
+    // A local header that cannot be found cannot be extracted.
+    SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index, "local header not found");
+    return false;
+  }
+  // Taken now: event handlers below may use the archive.
+  x.dataStart = archive_->Position();
+  // Nothing may land outside the destination: no ".." components, no absolute escape.
+  if (HasParentComponent(x.storedName)) {
+    SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index);
+    return false;
+  }
+  return true;
+}
+
+bool TZipReader::MakeFolderInside(const std::string& folder) {
+  // Made only where the part that already exists resolves inside the destination, so that a
+  // symbolic link cannot lead the creation elsewhere.
+  const std::string nearest = NearestExistingFolder(folder);
+  // The output folder of the entries in a row is resolved once.
+  const std::string nearestReal = nearest == realOutFor_ ? realOut_ : RealFolder(nearest);
+  if (realDest_.empty() || nearestReal.empty() || !StartsWith(nearestReal, realDest_)) return false;
+  const std::string dir = ExcludeTrailingPathDelimiter(folder);
+  if (::mkdir(dir.c_str(), 0777) != 0) {
+    ForceDirectories(folder);
+    return true;
+  }
+  // Only its last level was missing: it resolves to its parent's resolved form plus its name,
+  // kept as the output folder resolved.
+  if (ExtractFilePath(dir) == nearest) {
+    realOutFor_ = dir + "/";
+    realOut_ = nearestReal + ExtractFileName(dir) + "/";
+  }
+  return true;
+}
+
+void TZipReader::ExtractFolderEntry(EntryExtraction& x, const std::string& folder) {
+  const TZipHeaderInfo& e = current_;
+  if (!RecreateDirs) return;
+  const std::string path =
+      e.FileName().empty() ? folder : IncludeTrailingPathDelimiter(folder + e.FileName());
+  if (run_ && run_->Conflicts(path)) run_->Settle();
+  if (!DirectoryExists(path) && !MakeFolderInside(path)) {
+    SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index);
+    return;
+  }
+  pendingFolders_.push_back({ExcludeTrailingPathDelimiter(path), View().Items(x.index)});
+  ++runCount_;
+}
+
+bool TZipReader::ChooseTarget(EntryExtraction& x, const std::string& folder) {
+  const int i = x.index;
+  x.fname = folder + current_.FileName();
   bool skip = false;
   if (OnStartUnZip) {
     if (run_) run_->Settle();
-    OnStartUnZip(*this, i, fname, skip);
+    OnStartUnZip(*this, i, x.fname, skip);
   }
   if (skip) {
     ++unzipCounts_.skipped;
-    return;
+    return false;
   }
-  std::string outFolder = ExtractFilePath(fname);
+  const std::string& fname = x.fname;
+  x.outFolder = ExtractFilePath(fname);
+  const std::string& outFolder = x.outFolder;
   // A target queued already, or a folder to make where a file is queued, waits for the queue.
-  if (whole && run_->Conflicts(fname)) run_->Settle();
+  if (x.whole && run_->Conflicts(fname)) run_->Settle();
   // The output folder of the entry before, resolved already, is there.
   if (!outFolder.empty() && !(outFolder == realOutFor_ && !realOut_.empty()) &&
-      !DirectoryExists(outFolder)) {
-    if (leavesDestination(outFolder)) {
-      SkipEntry(TSkipReason::srCreateFailed, fname, i);
-      return;
-    }
-    makeFolder(outFolder);
+      !DirectoryExists(outFolder) && !MakeFolderInside(outFolder)) {
+    SkipEntry(TSkipReason::srCreateFailed, fname, i);
+    return false;
   }
   // The resolved output folder must lie inside the resolved destination (symbolic links
-  // included).
-  // Resolved once per run for the destination and once per output folder in a row.
+  // included). Resolved once per run for the destination and once per output folder in a row.
   if (realOutFor_ != outFolder) {
     realOutFor_ = outFolder;
     realOut_ = RealFolder(outFolder);
   }
-  const std::string& realDest = realDest_;
-  const std::string& realOut = realOut_;
-  if (realDest.empty() || realOut.empty() || !StartsWith(realOut, realDest) ||
+  if (realDest_.empty() || realOut_.empty() || !StartsWith(realOut_, realDest_) ||
       HasParentComponent(fname)) {
     SkipEntry(TSkipReason::srCreateFailed, fname, i);
-    return;
+    return false;
   }
   // The same test for the target as its folder resolves (links included).
-  const std::string resolved = realOut + ExtractFileName(fname);
-  if (whole && run_->Conflicts(resolved)) run_->Settle();
+  x.resolved = realOut_ + ExtractFileName(fname);
+  if (x.whole && run_->Conflicts(x.resolved)) run_->Settle();
+  return true;
+}
 
+bool TZipReader::OpenEncryptedEntry(EntryExtraction& x) {
+  const TZipHeaderInfo& e = current_;
+  const int i = x.index;
   // Encryption we cannot read, or an encrypted entry in a method we cannot decode, fails as
   // such, never as a wrong password.
   const std::string unsupported = e.IsEncrypted() ? UnsupportedReason(e) : std::string();
   if (!unsupported.empty()) {
-    EntryFailed(i, storedName, unsupported);
+    EntryFailed(i, x.storedName, unsupported);
     if (OnBadCRC) OnBadCRC(*this, 0, e.CRC32, i);
-    return;
+    return false;
   }
+  if (!e.IsEncrypted()) return true;
   // An AES entry checks the password by its verification value, a traditional one by the check
   // byte of its encryption header.
-  std::optional<AesExtraField> aesField;
-  std::unique_ptr<AesEntryCipher> aes;
-  if (e.IsEncrypted() && e.CompressionMethod == kMethodAes) aesField = AesFieldFor(e);
-  if (e.IsEncrypted()) {
-    std::uint8_t check = ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime);
-    for (;;) {
-      archive_->Seek(dataStart, TSeekOrigin::soBeginning);
-      std::int64_t left = remaining;
-      AesOpening opening = AesOpening::Ok;
-      if (aesField)
-        opening = OpenAesEntry(*aesField, left, aes);
-      else if (ReadEncryptionHeader(Password, *archive_, left) != check)
-        opening = AesOpening::BadPassword;
-      if (opening == AesOpening::Ok) {
-        remaining = left;
-        break;
-      }
-      if (opening == AesOpening::Damaged) {
-        EntryFailed(i, storedName, kAesDamaged);
-        if (OnBadCRC) OnBadCRC(*this, 0, e.CRC32, i);
-        return;
-      }
-      std::string newPassword = Password;
-      if (OnBadPassword) OnBadPassword(*this, i, newPassword);
-      if (!OnBadPassword || newPassword == Password) {
-        SkipEntry(TSkipReason::srBadPassword, storedName, i);
-        return;
-      }
-      Password = newPassword;
+  if (e.CompressionMethod == kMethodAes) x.aesField = AesFieldFor(e);
+  const std::uint8_t check = ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime);
+  for (;;) {
+    archive_->Seek(x.dataStart, TSeekOrigin::soBeginning);
+    std::int64_t left = x.remaining;
+    AesOpening opening = AesOpening::Ok;
+    if (x.aesField)
+      opening = OpenAesEntry(*x.aesField, left, x.aes);
+    else if (ReadEncryptionHeader(Password, *archive_, left) != check)
+      opening = AesOpening::BadPassword;
+    if (opening == AesOpening::Ok) {
+      x.remaining = left;
+      return true;
     }
+    if (opening == AesOpening::Damaged) {
+      EntryFailed(i, x.storedName, kAesDamaged);
+      if (OnBadCRC) OnBadCRC(*this, 0, e.CRC32, i);
+      return false;
+    }
+    std::string newPassword = Password;
+    if (OnBadPassword) OnBadPassword(*this, i, newPassword);
+    if (!OnBadPassword || newPassword == Password) {
+      SkipEntry(TSkipReason::srBadPassword, x.storedName, i);
+      return false;
+    }
+    Password = newPassword;
   }
+}
 
+bool TZipReader::MayReplaceTarget(EntryExtraction& x) {
+  const TZipHeaderInfo& e = current_;
+  const int i = x.index;
+  const std::string& fname = x.fname;
   struct stat st {};
-  bool exists = ::lstat(fname.c_str(), &st) == 0;
-  if (exists) {
-    bool replace = false;
-    switch (OverwriteMode) {
-      case TUZOverwriteMode::Always:
-        replace = true;
-        break;
-      case TUZOverwriteMode::Never:
-        replace = false;
-        break;
-      case TUZOverwriteMode::Prompt:
-        if (run_) run_->Settle();
-        if (OnPromptForOverwrite) {
-          OnPromptForOverwrite(*this, replace, i, fname);
-        } else {
-          replace =
-              ShowMessageBox("Replace existing file " + EntryFileName(i) + "?", "File Exists Alert",
-                             MsgKind::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
-        }
-        break;
-      case TUZOverwriteMode::ifNewer:
-      case TUZOverwriteMode::ifOlder: {
-        auto entryDate = DosToDateTime(e.DateTime);
-        DateTime fileDate = FileDateTime(fname);
-        if (entryDate)
-          replace = OverwriteMode == TUZOverwriteMode::ifNewer ? *entryDate > fileDate : *entryDate < fileDate;
-        break;
+  const bool exists = ::lstat(fname.c_str(), &st) == 0;
+  if (!exists) return true;
+  bool replace = false;
+  switch (OverwriteMode) {
+    case TUZOverwriteMode::Always:
+      replace = true;
+      break;
+    case TUZOverwriteMode::Never:
+      replace = false;
+      break;
+    case TUZOverwriteMode::Prompt:
+      if (run_) run_->Settle();
+      if (OnPromptForOverwrite) {
+        OnPromptForOverwrite(*this, replace, i, x.fname);
+      } else {
+        replace =
+            ShowMessageBox("Replace existing file " + EntryFileName(i) + "?", "File Exists Alert",
+                           MsgKind::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
       }
-    }
-    if (!replace) {
-      SkipEntry(TSkipReason::srNotOverwritten, fname, i);
-      return;
+      break;
+    case TUZOverwriteMode::ifNewer:
+    case TUZOverwriteMode::ifOlder: {
+      auto entryDate = DosToDateTime(e.DateTime);
+      DateTime fileDate = FileDateTime(fname);
+      if (entryDate)
+        replace = OverwriteMode == TUZOverwriteMode::ifNewer ? *entryDate > fileDate
+                                                             : *entryDate < fileDate;
+      break;
     }
   }
-
+  if (!replace) {
+    SkipEntry(TSkipReason::srNotOverwritten, fname, i);
+    return false;
+  }
   // A read-only file blocks replacing unless ReplaceReadOnly lifts its read-only state.
-  if (exists && S_ISREG(st.st_mode) && ::access(fname.c_str(), W_OK) != 0) {
+  if (S_ISREG(st.st_mode) && ::access(fname.c_str(), W_OK) != 0) {
     if (!ReplaceReadOnly || ::chmod(fname.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
       SkipEntry(TSkipReason::srCreateFailed, fname, i);
-      return;
+      return false;
     }
   }
-  if (exists && S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.st_mode)) {
     SkipEntry(TSkipReason::srCreateFailed, fname, i);
-    return;
+    return false;
   }
+  return true;
+}
 
-  if (whole) {
-    if (run_->Queue(i, e, fname, outFolder, resolved, dataStart)) return;
-    // Fewer bytes than claimed: streamed as ever, which reports it.
-    run_->Settle();
-  }
-  TempOutput out;
+void TZipReader::StreamEntry(EntryExtraction& x) {
+  const TZipHeaderInfo& e = current_;
   std::string temp;
-  int fd = CreateTempFile(outFolder.empty() ? std::string(".") : outFolder, temp);
+  const int fd = CreateTempFile(x.outFolder.empty() ? std::string(".") : x.outFolder, temp);
   if (fd < 0) {
-    SkipEntry(TSkipReason::srCreateFailed, fname, i);
+    SkipEntry(TSkipReason::srCreateFailed, x.fname, x.index);
     return;
   }
-  out.Set(temp);
-  out.stream = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, temp),
-                                                kOutputBufferSize, FlushFilesOnClose);
+  x.out.Set(temp);
+  x.out.stream = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, temp),
+                                                      kOutputBufferSize, FlushFilesOnClose);
+  std::string problem;
+  const bool decoded = DecodeToOutput(x, problem);
+  const std::uint32_t crc = ~Crc;
+  // AE-2 stores no CRC: the authentication code stands for it.
+  const bool crcStored = !x.aesField || x.aesField->version != 2;
+  if (decoded && (!crcStored || crc == e.CRC32)) {
+    InstallEntry(x);
+    return;
+  }
+  x.out.Discard();
+  // Past its verification value, what goes wrong with an AES entry is damage, not the password.
+  if (e.IsEncrypted() && !x.aes) {
+    if (OnBadPassword) {
+      std::string newPassword = Password;
+      OnBadPassword(*this, x.index, newPassword);
+      if (newPassword != Password) {
+        Password = newPassword;
+        retry_ = true;
+      }
+    }
+    if (!retry_) SkipEntry(TSkipReason::srBadPassword, x.storedName, x.index);
+  } else {
+    EntryFailed(x.index, x.storedName, decoded ? "CRC error" : problem);
+    if (OnBadCRC) OnBadCRC(*this, crc, e.CRC32, x.index);
+  }
+}
 
+bool TZipReader::DecodeToOutput(EntryExtraction& x, std::string& problem) {
+  const TZipHeaderInfo& e = current_;
+  BufferedFileStream& out = *x.out.stream;
   Crc = 0xFFFFFFFFu;
   std::int64_t entryWritten = 0;
   BlockSink sink = [&](const std::uint8_t* data, std::size_t n) {
-    if (out.stream->Write(data, static_cast<std::int64_t>(n)) != static_cast<std::int64_t>(n))
-      throw ECantWriteUCF("Cant write uncompressed file");
+    if (out.Write(data, static_cast<std::int64_t>(n)) != static_cast<std::int64_t>(n))
+      OutputFailed(out);
     UpdateCrc(data, n);
     entryWritten += static_cast<std::int64_t>(n);
     runDone_ += static_cast<std::int64_t>(n);
@@ -938,92 +1008,71 @@ void TZipReader::ExtractEntry(int i) {
       OnFilePercentDone(*this, std::min(100, Percent(entryWritten, e.UncompressedSize)));
     if (OnTotalPercentDone) OnTotalPercentDone(*this, std::min(100, Percent(runDone_, runTotal_)));
   };
-  archive_->Seek(dataStart + (aes               ? static_cast<std::int64_t>(aes->PrefixSize())
-                              : e.IsEncrypted() ? kEncryptionHeaderSize
-                                                : 0),
+  archive_->Seek(x.dataStart + (x.aes             ? static_cast<std::int64_t>(x.aes->PrefixSize())
+                                : e.IsEncrypted() ? kEncryptionHeaderSize
+                                                  : 0),
                  TSeekOrigin::soBeginning);
   // An AES entry's data is decoded by the method its AES field names.
   TZipHeaderInfo realMethod;
-  if (aes) {
+  if (x.aes) {
     realMethod.Assign(e);
-    realMethod.CompressionMethod = aesField->method;
+    realMethod.CompressionMethod = x.aesField->method;
   }
-  std::string problem;
   bool decoded;
   try {
-    decoded = DecodeData(aes ? realMethod : e, remaining, sink, &problem, aes.get());
+    decoded = DecodeData(x.aes ? realMethod : e, x.remaining, sink, &problem, x.aes.get());
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& err) {
     // The error ends the run; the entry it stopped at counts as failed.
-    EntryFailed(i, storedName, err.what());
+    EntryFailed(x.index, x.storedName, err.what());
     throw;
   }
-  if ((out.stream->GetState() == BufferedStream::State::bsWriting && !out.stream->FlushBuffer()) ||
-      out.stream->Failed())
-    throw ECantWriteUCF("Cant write uncompressed file");
-  out.stream.reset();
+  if ((out.GetState() == BufferedStream::State::bsWriting && !out.FlushBuffer()) || out.Failed())
+    OutputFailed(out);
+  x.out.stream.reset();
+  return decoded;
+}
 
-  std::uint32_t crc = ~Crc;
-  // AE-2 stores no CRC: the authentication code stands for it.
-  const bool crcStored = !aesField || aesField->version != 2;
-  if (decoded && (!crcStored || crc == e.CRC32)) {
-    if (IsLinkEntry(e)) {
-      // A link comes back as a link, and only when what it names lies inside the destination;
-      // it replaces what had its name and is never written through.
-      const std::string target = ReadLinkTarget(temp);
-      const std::string resolved = LexicalTarget(ExcludeTrailingPathDelimiter(realOut), target);
-      const std::string dest = ExcludeTrailingPathDelimiter(realDest);
-      if (target.empty() || target.find('\0') != std::string::npos ||
-          (resolved != dest && !StartsWith(resolved, dest + "/"))) {
-        out.Discard();
-        SkipEntry(TSkipReason::srCreateFailed, fname, i, "link leads outside the destination: " + target);
-        return;
-      }
-      DeleteFile(temp);
-      if (::symlink(target.c_str(), temp.c_str()) != 0) {
-        SkipEntry(TSkipReason::srCreateFailed, fname, i);
-        return;
-      }
-      SetEntryTime(temp, e);
-    } else {
-      SetEntryTime(temp, e);
-      ::chmod(temp.c_str(), RetainAttributes ? EntryPermissions(e, false)
-                                             : (0666 & ~CurrentUmask()));
-    }
-    if (!RenameFile(temp, fname)) {
-      SkipEntry(TSkipReason::srCreateFailed, fname, i);
+void TZipReader::InstallEntry(EntryExtraction& x) {
+  const TZipHeaderInfo& e = current_;
+  const int i = x.index;
+  const std::string temp = x.out.Path();
+  if (IsLinkEntry(e)) {
+    // A link comes back as a link, and only when what it names lies inside the destination;
+    // it replaces what had its name and is never written through.
+    const std::string target = ReadLinkTarget(temp);
+    const std::string resolved = LexicalTarget(ExcludeTrailingPathDelimiter(realOut_), target);
+    const std::string dest = ExcludeTrailingPathDelimiter(realDest_);
+    if (target.empty() || target.find('\0') != std::string::npos ||
+        (resolved != dest && !StartsWith(resolved, dest + "/"))) {
+      x.out.Discard();
+      SkipEntry(TSkipReason::srCreateFailed, x.fname, i,
+                "link leads outside the destination: " + target);
       return;
     }
-    out.Release();
-    if (OnEndUnZip) OnEndUnZip(*this, i, fname);
-    ++runCount_;
+    DeleteFile(temp);
+    if (::symlink(target.c_str(), temp.c_str()) != 0) {
+      SkipEntry(TSkipReason::srCreateFailed, x.fname, i);
+      return;
+    }
+    SetEntryTime(temp, e);
+  } else {
+    SetEntryTime(temp, e);
+    ::chmod(temp.c_str(), RetainAttributes ? EntryPermissions(e, false) : (0666 & ~CurrentUmask()));
+  }
+  if (!RenameFile(temp, x.fname)) {
+    SkipEntry(TSkipReason::srCreateFailed, x.fname, i);
     return;
   }
-  out.Discard();
-  // Past its verification value, what goes wrong with an AES entry is damage, not the password.
-  if (e.IsEncrypted() && !aes) {
-    if (OnBadPassword) {
-      std::string newPassword = Password;
-      OnBadPassword(*this, i, newPassword);
-      if (newPassword != Password) {
-        Password = newPassword;
-        retry_ = true;
-      }
-    }
-    if (!retry_) SkipEntry(TSkipReason::srBadPassword, storedName, i);
-  } else {
-    EntryFailed(i, storedName, decoded ? "CRC error" : problem);
-    if (OnBadCRC) OnBadCRC(*this, crc, e.CRC32, i);
-  }
+  x.out.Release();
+  if (OnEndUnZip) OnEndUnZip(*this, i, x.fname);
+  ++runCount_;
 }
 
 int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
   busy_ = true;
-  struct BusyGuard {
-    bool& flag;
-    ~BusyGuard() { flag = false; }
-  } guard{busy_};
+  const ScopeExit notBusy([this] { busy_ = false; });
   LoadZipDirectory();
   OpenArchive();
   int tested = 0;
@@ -1034,13 +1083,10 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
   ExtractRun run(*this);
   run.tested = &problems;
   run_ = &run;
-  struct RunGuard {
-    TZipReader& reader;
-    ~RunGuard() {
-      if (reader.run_) reader.run_->Abandon();
-      reader.run_ = nullptr;
-    }
-  } runGuard{*this};
+  const ScopeExit endRun([this] {
+    if (run_) run_->Abandon();
+    run_ = nullptr;
+  });
   for (int i = 0; i < EntryCount(); ++i) {
     const TZipHeaderInfo& e = Entry(i);
     if (e.FileName().empty()) continue;

@@ -23,6 +23,7 @@
 #include "zip/LittleEndian.h"
 #include "zip/MatchWildcard.h"
 #include "zip/Paths.h"
+#include "zip/ScopeExit.h"
 #include "zip/TDirSearch.h"
 #include "zip/Text.h"
 #include "zip/ZipFormat.h"
@@ -32,7 +33,7 @@ namespace zip {
 
 namespace {
 constexpr std::size_t kChunk = 32768;
-// Pieces of a large file deflated to judge whether it compresses at all.
+// The size of each of the pieces of a large file deflated to judge whether it compresses at all.
 constexpr std::size_t kSample = 65536;
 constexpr std::size_t kIoBuffer = 1 << 18;  // input reads and output buffering
 constexpr int kMostThreads = 64;
@@ -480,7 +481,8 @@ void TZipWriter::StoreLinkTarget(Run& run, const std::string& target, TZipHeader
 }
 
 void TZipWriter::StartBlockPool(Run& run) {
-  // One thread deflates the same blocks on the calling thread, so the bytes do not change.
+  // Without worker threads the calling thread deflates the same blocks itself, into the same
+  // bytes.
   if (run.blockPool) return;
   const int threads = Threads > 1 ? std::min(Threads, kMostThreads) : 0;
   try {
@@ -496,10 +498,7 @@ std::int64_t TZipWriter::DeflateBlocks(Run& run, int fd, std::size_t first, std:
   StartBlockPool(run);
   BlockDeflatePool& pool = *run.blockPool;
   // However the entry ends, no worker still holds one of its blocks afterwards.
-  struct Finish {
-    BlockDeflatePool& pool;
-    ~Finish() { pool.Abandon(); }
-  } finish{pool};
+  const ScopeExit finish([&pool] { pool.Abandon(); });
   std::int64_t packed = 0;
   auto writeFront = [&] {
     Block& b = pool.Front();
@@ -541,29 +540,68 @@ std::int64_t TZipWriter::DeflateBlocks(Run& run, int fd, std::size_t first, std:
   return packed;
 }
 
+// A listed file, folder or link on its way into the archive: what the steps of AddFile find out
+// and hand on to the next.
+struct TZipWriter::Addition {
+  std::string name;
+  bool folderEntry = false;
+  bool linkEntry = false;  // a symbolic link stored as a link (its target text as data)
+  std::string linkTarget;
+  WholeFile* ahead = nullptr;             // what the read-ahead pool read and packed, if it did
+  std::unique_ptr<FileDescriptor> input;  // the open file, unless read ahead or a link
+  struct stat st {};
+  bool encrypted = false;
+  int aesStrength = 0;  // 0 for traditional encryption or none
+  std::unique_ptr<TZipHeaderInfo> entry = std::make_unique<TZipHeaderInfo>();
+  // Multi-volume runs: the file that holds the entry's data until it is placed on the volumes.
+  std::unique_ptr<BufferedFileStream> entryTemp;
+  std::string entryTempName;
+  bool wroteWhole = false;  // the data was written from memory, its local header final
+};
+
 bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
-  const bool folderEntry = !name.empty() && IsPathDelimiter(name.back());
-  if (!folderEntry) {
+  Addition a;
+  a.name = name;
+  a.folderEntry = !name.empty() && IsPathDelimiter(name.back());
+  if (!a.folderEntry) {
     // The read-ahead pool asked the filter already when it looked at the file.
-    const bool declined = ahead ? ahead->outcome == WholeFile::Outcome::Rejected
-                                : AcceptFile && !AcceptFile(name);
+    const bool declined =
+        ahead ? ahead->outcome == WholeFile::Outcome::Rejected : AcceptFile && !AcceptFile(name);
     if (declined) {
       run.totalBytes -= ahead ? ahead->st.st_size : FileSizeOf(name);
       return false;
     }
     if (ahead && ahead->outcome != WholeFile::Outcome::Packed) ahead = nullptr;
   }
-  auto entry = std::make_unique<TZipHeaderInfo>();
-  TZipHeaderInfo& e = *entry;
-  e.VersionMadeBy = (kHostUnix << 8) | 20;
-  std::unique_ptr<FileDescriptor> input;
-  struct stat st {};
+  a.ahead = ahead;
+  a.entry->VersionMadeBy = (kHostUnix << 8) | 20;
+  if (!OpenSource(a)) return false;
+  DescribeEntry(run, a);
+  if (!MayStore(run, a)) return false;
+  const ScopeExit removeTemp([&a] {
+    a.entryTemp.reset();
+    if (!a.entryTempName.empty()) DeleteFile(a.entryTempName);
+  });
+  OpenEntrySink(run, a);
+  if (a.folderEntry) {
+    if (run.multi) PlaceEntry(run, *a.entry, nullptr);
+    if (OnEndZip) OnEndZip(*this, name, 0, 0, 0);
+  } else {
+    if (!WriteFileData(run, a)) return false;
+    FinishFileEntry(run, a);
+  }
+  Register(run, std::move(a.entry));
+  return true;
+}
+
+bool TZipWriter::OpenSource(Addition& a) {
+  TZipHeaderInfo& e = *a.entry;
+  const std::string& name = a.name;
+  struct stat& st = a.st;
   // With links stored, a link is an entry of its own whose data is its target text.
-  const bool linkEntry =
-      !folderEntry && !ahead && StoreSymlinks && ::lstat(name.c_str(), &st) == 0 &&
-      S_ISLNK(st.st_mode);
-  std::string linkTarget;
-  if (folderEntry) {
+  a.linkEntry = !a.folderEntry && !a.ahead && StoreSymlinks && ::lstat(name.c_str(), &st) == 0 &&
+                S_ISLNK(st.st_mode);
+  if (a.folderEntry) {
     std::string folder = ExcludeTrailingPathDelimiter(name);
     if (::stat(folder.c_str(), &st) == 0) {
       e.DateTime = DosTimeOf(st);
@@ -575,197 +613,211 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
     e.CompressionMethod = kMethodStored;
     e.CRC32 = 0;
     e.InternalAttributes = 0;
-  } else if (ahead) {
-    st = ahead->st;
-  } else if (linkEntry) {
-    if (!ReadLinkTarget(name, linkTarget)) {
+    return true;
+  }
+  if (a.ahead) {
+    st = a.ahead->st;
+    return true;
+  }
+  if (a.linkEntry) {
+    if (!ReadLinkTarget(name, a.linkTarget)) {
       SkipFile(name, std::strerror(errno));
       return false;
     }
     e.ExternalAttributes = ExternalAttributesOf(name, st);
     e.DateTime = DosTimeOf(st);
     e.UtcModTime = st.st_mtim.tv_sec;
-    e.UncompressedSize = static_cast<std::int64_t>(linkTarget.size());
-  } else {
-    // With links stored nothing follows one: a file that became a link meanwhile fails to open.
-    const int noFollow = StoreSymlinks ? O_NOFOLLOW : 0;
-    for (;;) {
-      int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
-      if (fd >= 0) {
-        input = std::make_unique<FileDescriptor>(fd);
-        break;
-      }
-      const int err = errno;
-      bool retry = false;
-      if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srOpenFailed, name, -1, retry);
-      if (!retry) {
-        SkipFile(name, std::strerror(err));
-        return false;
-      }
+    e.UncompressedSize = static_cast<std::int64_t>(a.linkTarget.size());
+    return true;
+  }
+  // With links stored nothing follows one: a file that became a link meanwhile fails to open.
+  const int noFollow = StoreSymlinks ? O_NOFOLLOW : 0;
+  for (;;) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
+    if (fd >= 0) {
+      a.input = std::make_unique<FileDescriptor>(fd);
+      break;
     }
-    if (::fstat(input->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      SkipFile(name, "not a regular file");
+    const int err = errno;
+    bool retry = false;
+    if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srOpenFailed, name, -1, retry);
+    if (!retry) {
+      SkipFile(name, std::strerror(err));
       return false;
     }
   }
-  if (!folderEntry && !linkEntry) {
-    e.ExternalAttributes = ExternalAttributesOf(name, st);
+  if (::fstat(a.input->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    SkipFile(name, "not a regular file");
+    return false;
+  }
+  return true;
+}
+
+void TZipWriter::DescribeEntry(Run& run, Addition& a) {
+  TZipHeaderInfo& e = *a.entry;
+  const struct stat& st = a.st;
+  if (!a.folderEntry && !a.linkEntry) {
+    e.ExternalAttributes = ExternalAttributesOf(a.name, st);
     e.DateTime = DosTimeOf(st);
     e.UtcModTime = st.st_mtim.tv_sec;
     e.UncompressedSize = st.st_size;
     e.LocalZip64 = st.st_size >= kZip64Threshold;
   }
-  e.SetFileName(folderEntry ? std::string() : ExtractFileName(name));
+  e.SetFileName(a.folderEntry ? std::string() : ExtractFileName(a.name));
   e.LocalHeaderOffset = run.multi ? 0 : run.out->Position();
-  e.InternalAttributes = folderEntry ? 0 : 2;
+  e.InternalAttributes = a.folderEntry ? 0 : 2;
   // Links are never encrypted, as folders are not: some tools would make a link of the
   // encrypted bytes.
-  const bool encrypted = !folderEntry && !linkEntry && Encrypting();
+  a.encrypted = !a.folderEntry && !a.linkEntry && Encrypting();
   // A traditional entry's check byte comes from the time, its CRC after the data in a data
   // descriptor; an AES entry needs neither, and its headers carry the final sizes and CRC.
-  const int aesStrength = encrypted ? AesStrengthOf(Encryption) : 0;
-  if (encrypted) e.Flag |= aesStrength ? kFlagEncrypted : kFlagEncrypted | kFlagDataDescriptor;
-  if (aesStrength) {
+  a.aesStrength = a.encrypted ? AesStrengthOf(Encryption) : 0;
+  if (a.encrypted) e.Flag |= a.aesStrength ? kFlagEncrypted : kFlagEncrypted | kFlagDataDescriptor;
+  if (a.aesStrength) {
     e.Aes = AesExtraField{};
-    e.Aes->strength = static_cast<std::uint8_t>(aesStrength);
+    e.Aes->strength = static_cast<std::uint8_t>(a.aesStrength);
     e.CompressionMethod = kMethodAes;
   }
   e.DiskNumberStart = 0;
-  e.SetDirectory(StoredPath(name));
+  e.SetDirectory(StoredPath(a.name));
+}
+
+bool TZipWriter::MayStore(Run& run, Addition& a) {
+  TZipHeaderInfo& e = *a.entry;
   // A folder entry without a stored path would have an empty name, which other tools reject:
   // there is nothing to store for it.
-  if (folderEntry && e.FullName().empty()) return false;
-
+  if (a.folderEntry && e.FullName().empty()) return false;
   int index;
   if (run.nameIndex->Find(&e, index)) {
     bool retry = false;
-    if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srNotOverwritten, name, -1, retry);
+    if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srNotOverwritten, a.name, -1, retry);
     run.totalBytes -= e.UncompressedSize;
     // Two sources that give one stored name: the second is not in the archive, and says so.
-    SkipFile(name, "same name as an entry stored before it");
+    SkipFile(a.name, "same name as an entry stored before it");
     return false;
   }
   bool skip = false;
-  if (OnStartZip) OnStartZip(*this, name, e, skip);
+  if (OnStartZip) OnStartZip(*this, a.name, e, skip);
   if (skip) {
-    run.totalBytes -= folderEntry ? 0 : st.st_size;
+    run.totalBytes -= a.folderEntry ? 0 : a.st.st_size;
     return false;
+  }
+  return true;
+}
+
+void TZipWriter::OpenEntrySink(Run& run, Addition& a) {
+  if (!run.multi) {
+    // A folder's local header is written now; a file's once its data is ready to follow.
+    if (a.folderEntry) a.entry->SaveLocalToStream(*run.out);
+    run.sink = run.out.get();
+    return;
   }
   // In multi-volume runs the data goes to a temporary file first and the header is written
   // with the final values when the entry is placed on the volumes.
-  std::unique_ptr<BufferedFileStream> entryTemp;
-  std::string entryTempName;
-  struct TempRemover {
-    std::string& name;
-    std::unique_ptr<BufferedFileStream>& stream;
-    ~TempRemover() {
-      stream.reset();
-      if (!name.empty()) DeleteFile(name);
-    }
-  } removeTemp{entryTempName, entryTemp};
-  if (run.multi) {
-    if (!folderEntry) {
-      // The entry's data waits in a nameless file beside the archive: nothing to leave behind.
-      const int fd = CreateWriterTempFile(FolderOrCurrent(zipName_), entryTempName);
-      if (fd < 0) {
-        const int err = errno;
-        throw EFCreateError(WithReason("Cannot create a temporary file", err), err);
-      }
-      DeleteFile(entryTempName);
-      entryTempName.clear();
-      entryTemp = std::make_unique<BufferedFileStream>(
-          std::make_unique<FileStream>(fd, std::string()), kIoBuffer, false);
-      run.sink = entryTemp.get();
-    }
-  } else {
-    // A file's local header is written once its data is ready to follow.
-    if (folderEntry) e.SaveLocalToStream(*run.out);
-    run.sink = run.out.get();
+  if (a.folderEntry) return;
+  // The entry's data waits in a nameless file beside the archive: nothing to leave behind.
+  const int fd = CreateWriterTempFile(FolderOrCurrent(zipName_), a.entryTempName);
+  if (fd < 0) {
+    const int err = errno;
+    throw EFCreateError(WithReason("Cannot create a temporary file", err), err);
   }
+  DeleteFile(a.entryTempName);
+  a.entryTempName.clear();
+  a.entryTemp = std::make_unique<BufferedFileStream>(
+      std::make_unique<FileStream>(fd, std::string()), kIoBuffer, false);
+  run.sink = a.entryTemp.get();
+}
 
-  if (!folderEntry) {
-    run.fileBytes = 0;
-    run.fileSize = st.st_size;
-    const std::int64_t doneBefore = run.doneBytes;
-    // A file small enough is read whole here when the pool has not read it already.
-    std::unique_ptr<WholeFile> readHere;
-    WholeFile* whole = ahead;
-    try {
-      if (!whole && !linkEntry && st.st_size <= kWholeFileLimit) {
-        readHere = std::make_unique<WholeFile>();
-        bool tooLarge = false;
-        if (const int err = ReadWhole(input->get(), st.st_size, readHere->data, tooLarge))
-          throw ESourceRead(err);
-        if (tooLarge) {
-          // It grew while it was read: streamed from its start instead.
-          readHere.reset();
-          if (::lseek(input->get(), 0, SEEK_SET) != 0) throw ESourceRead(errno);
-        }
-        whole = readHere.get();
+bool TZipWriter::WriteFileData(Run& run, Addition& a) {
+  TZipHeaderInfo& e = *a.entry;
+  const struct stat& st = a.st;
+  run.fileBytes = 0;
+  run.fileSize = st.st_size;
+  const std::int64_t doneBefore = run.doneBytes;
+  // A file small enough is read whole here when the pool has not read it already.
+  std::unique_ptr<WholeFile> readHere;
+  WholeFile* whole = a.ahead;
+  try {
+    if (!whole && !a.linkEntry && st.st_size <= kWholeFileLimit) {
+      readHere = std::make_unique<WholeFile>();
+      bool tooLarge = false;
+      if (const int err = ReadWhole(a.input->get(), st.st_size, readHere->data, tooLarge))
+        throw ESourceRead(err);
+      if (tooLarge) {
+        // It grew while it was read: streamed from its start instead.
+        readHere.reset();
+        if (::lseek(a.input->get(), 0, SEEK_SET) != 0) throw ESourceRead(errno);
       }
-      if (whole) {
-        // A handler of OnStartZip may have renamed the entry, which can change the choice.
-        const bool compress = PackLevel > 0 && !NoCompress(e.FileName());
-        if (readHere || compress != whole->compressTried)
-          PackWhole(compress ? &WholeDeflater(run) : nullptr, *whole);
-        WriteWhole(run, e, *whole, encrypted);
-      } else {
-        if (!run.multi) e.SaveLocalToStream(*run.out);
-        if (aesStrength) {
-          BeginAes(run, e);
-        } else if (encrypted) {
-          // The file is read once: its CRC is not known before the data is written, so the
-          // header's check byte comes from the time and the CRC follows in a data descriptor.
-          std::uint8_t header[kEncryptionHeaderSize];
-          MakeTimeCheckedHeader(Password, static_cast<std::uint16_t>(e.DateTime & 0xFFFF),
-                                header);
-          if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
-            WriteFailed(*run.sink);
-        }
-        if (linkEntry)
-          StoreLinkTarget(run, linkTarget, e);
-        else
-          CompressFile(run, input->get(), e);
-        e.CRC32 = ~Crc;
-        if (aesStrength) {
-          EndAes(run);
-          e.CompressedSize += AesOverhead(aesStrength);
-          SealAesEntry(e);
-        } else if (encrypted) {
-          e.CompressedSize += kEncryptionHeaderSize;
-          WriteDataDescriptor(*run.sink, e);
-        }
-      }
-    } catch (const ESourceRead& error) {
-      run.aes.reset();
-      // Nothing of the entry stays: the output goes back to where its header began.
-      if (!run.multi) {
-        run.out->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
-        run.out->SetSize(e.LocalHeaderOffset);
-      }
-      run.doneBytes = doneBefore;
-      run.totalBytes -= st.st_size;
-      SkipFile(name, std::strerror(error.Errno()));
-      return false;
+      whole = readHere.get();
     }
-    if (!e.LocalZip64 && (e.CompressedSize >= 0xFFFFFFFFLL || e.UncompressedSize >= 0xFFFFFFFFLL))
-      throw Exception("File grew past 4 GiB while it was archived: " + name);
-    input.reset();
-    if (run.multi) {
-      PlaceEntry(run, e, entryTemp.get());
-    } else if (!whole) {
-      std::int64_t end = run.out->Position();
+    if (whole) {
+      // A handler of OnStartZip may have renamed the entry, which can change the choice.
+      const bool compress = PackLevel > 0 && !NoCompress(e.FileName());
+      if (readHere || compress != whole->compressTried)
+        PackWhole(compress ? &WholeDeflater(run) : nullptr, *whole);
+      WriteWhole(run, e, *whole, a.encrypted);
+    } else {
+      WriteStreamed(run, a);
+    }
+  } catch (const ESourceRead& error) {
+    run.aes.reset();
+    // Nothing of the entry stays: the output goes back to where its header began.
+    if (!run.multi) {
       run.out->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
-      e.SaveLocalToStream(*run.out);
-      run.out->Seek(end, TSeekOrigin::soBeginning);
+      run.out->SetSize(e.LocalHeaderOffset);
     }
-    if (OnEndZip) OnEndZip(*this, name, e.UncompressedSize, e.CompressedSize, run.out->Size());
-  } else {
-    if (run.multi) PlaceEntry(run, e, nullptr);
-    if (OnEndZip) OnEndZip(*this, name, 0, 0, 0);
+    run.doneBytes = doneBefore;
+    run.totalBytes -= st.st_size;
+    SkipFile(a.name, std::strerror(error.Errno()));
+    return false;
   }
-  Register(run, std::move(entry));
+  a.wroteWhole = whole != nullptr;
   return true;
+}
+
+void TZipWriter::WriteStreamed(Run& run, Addition& a) {
+  TZipHeaderInfo& e = *a.entry;
+  if (!run.multi) e.SaveLocalToStream(*run.out);
+  if (a.aesStrength) {
+    BeginAes(run, e);
+  } else if (a.encrypted) {
+    // The file is read once: its CRC is not known before the data is written, so the header's
+    // check byte comes from the time and the CRC follows in a data descriptor.
+    std::uint8_t header[kEncryptionHeaderSize];
+    MakeTimeCheckedHeader(Password, static_cast<std::uint16_t>(e.DateTime & 0xFFFF), header);
+    if (run.sink->Write(header, kEncryptionHeaderSize) != kEncryptionHeaderSize)
+      WriteFailed(*run.sink);
+  }
+  if (a.linkEntry)
+    StoreLinkTarget(run, a.linkTarget, e);
+  else
+    CompressFile(run, a.input->get(), e);
+  e.CRC32 = ~Crc;
+  if (a.aesStrength) {
+    EndAes(run);
+    e.CompressedSize += AesOverhead(a.aesStrength);
+    SealAesEntry(e);
+  } else if (a.encrypted) {
+    e.CompressedSize += kEncryptionHeaderSize;
+    WriteDataDescriptor(*run.sink, e);
+  }
+}
+
+void TZipWriter::FinishFileEntry(Run& run, Addition& a) {
+  TZipHeaderInfo& e = *a.entry;
+  if (!e.LocalZip64 && (e.CompressedSize >= 0xFFFFFFFFLL || e.UncompressedSize >= 0xFFFFFFFFLL))
+    throw Exception("File grew past 4 GiB while it was archived: " + a.name);
+  a.input.reset();
+  if (run.multi) {
+    PlaceEntry(run, e, a.entryTemp.get());
+  } else if (!a.wroteWhole) {
+    // The streamed entry's local header is written again with its final sizes and CRC.
+    std::int64_t end = run.out->Position();
+    run.out->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
+    e.SaveLocalToStream(*run.out);
+    run.out->Seek(end, TSeekOrigin::soBeginning);
+  }
+  if (OnEndZip) OnEndZip(*this, a.name, e.UncompressedSize, e.CompressedSize, run.out->Size());
 }
 
 void TZipWriter::SkipFile(const std::string& name, const std::string& reason) {

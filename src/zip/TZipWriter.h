@@ -65,7 +65,13 @@ class TZipWriter : public TZipReader {
   TZipWriter();
   ~TZipWriter() override;
 
-  // Copies the reader's properties and handlers, and every writer property and handler.
+  // The reader's Assign, then PackLevel, Recurse, Dispose, StorePaths, RelativePaths,
+  // StoreVolumes, ZipAction, MultiZipInfo (so MultiMode and CheckDiskLabels too),
+  // Store83Names, TempPath, SkipIfArchiveBitNotSet, ResetArchiveBitOnZip, ExcludeList,
+  // NoCompressList, AddDirEntriesOnRecurse, StoreSymlinks, Encryption, AcceptFile and the
+  // handlers OnZipComplete, OnStartZipInfo, OnStartZip, OnDisposeFile, OnEndZip, OnDeleteEntry,
+  // OnNoSuchFile, OnUpdate and OnArchiveWritten. Not copied: ExistingArchive, OnPrepareNextDisk,
+  // OnRecursingFile, OnFileSkipped and the skipped files of the last run.
   void Assign(const TZipWriter& source);
 
   // --- Published properties; the setters keep the coupled options consistent ---
@@ -138,9 +144,14 @@ class TZipWriter : public TZipReader {
   bool CheckDiskLabels() const override { return MultiZipInfo.CheckDiskLabels; }
   void SetCheckDiskLabels(bool check) override { MultiZipInfo.CheckDiskLabels = check; }
 
-  // Files and folders of this run that were found or listed but could not be stored, each with
-  // its reason (a folder that cannot be opened, a link to a folder or a broken link unless links
-  // are stored, a file that vanished or failed while it was read).
+  // The files, folders and links the last run met (listed, or found by the walk) but did not
+  // store, each with its reason: a folder that cannot be opened or read completely; unless
+  // links are stored, a link to a folder or a broken link; a special file (pipe, socket,
+  // device) or a listed name that is no regular file; a file or link that cannot be opened or
+  // read (vanished, no permission, a read error: the system's text); a second file for a
+  // stored name already taken. Not among them: what ExcludeList, AcceptFile or OnStartZip
+  // leaves out, and listed names that do not exist (OnNoSuchFile). Emptied when a run starts,
+  // also the one SetZipName makes to write a pending comment. SkippedFiles is their number.
   int SkippedFiles() const { return static_cast<int>(skipped_.size()); }
   const std::vector<TSkippedFile>& Skipped() const { return skipped_; }
   // Raised for each such file as it is skipped.
@@ -155,6 +166,24 @@ class TZipWriter : public TZipReader {
   std::string StoredPath(const std::string& fullName) const;
   // Adds one listed line; ahead is what the read-ahead pool made of it, if anything.
   bool AddFile(Run& run, const std::string& name, WholeFile* ahead = nullptr);
+  // The steps of AddFile, in order. Each that returns bool gives false when the file is not
+  // stored (declined, skipped or counted as skipped).
+  struct Addition;
+  // Opens the file (asking OnSkippingFile while it cannot be opened), or reads a link's target,
+  // or takes a folder's time; takes the read-ahead's status when there is one.
+  bool OpenSource(Addition& a);
+  // Fills in the entry's attributes, name, place and encryption.
+  void DescribeEntry(Run& run, Addition& a);
+  // Refuses a name stored before, then asks OnStartZip.
+  bool MayStore(Run& run, Addition& a);
+  // Points run.sink where the entry's data goes: the output, or a temporary file of its own in
+  // multi-volume runs.
+  void OpenEntrySink(Run& run, Addition& a);
+  // Writes a file's data, whole or streamed; a read error takes the entry out again (false).
+  bool WriteFileData(Run& run, Addition& a);
+  void WriteStreamed(Run& run, Addition& a);
+  // Final header values and placement of a file's entry; raises OnEndZip.
+  void FinishFileEntry(Run& run, Addition& a);
   void WriteWhole(Run& run, TZipHeaderInfo& entry, WholeFile& file, bool encrypted);
   // Whether files of this run are encrypted (a Password, and Encryption other than None).
   bool Encrypting() const;

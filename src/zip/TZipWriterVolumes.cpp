@@ -13,6 +13,7 @@
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
 #include "zip/Prompts.h"
+#include "zip/ScopeExit.h"
 #include "zip/TZipWriter.h"
 #include "zip/TZipWriterRun.h"
 #include "zip/ZipFormat.h"
@@ -157,13 +158,10 @@ void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, BufferedFileStream* dat
 
 void TZipWriter::WriteVolumes(Run& run) {
   if (MultiMode() == TMultiMode::mmBlocks) RemoveStaleWriterTemps(FolderOrCurrent(zipName_));
-  struct Unlock {
-    std::vector<int>& fds;
-    ~Unlock() {
-      for (int fd : fds)
-        if (fd >= 0) ::close(fd);
-    }
-  } unlock{run.volumeLocks};
+  const ScopeExit unlock([&run] {
+    for (int fd : run.volumeLocks)
+      if (fd >= 0) ::close(fd);
+  });
   StartEndRecord(run);
   // Each file is read once into its temporary file and copied once onto the volumes.
   run.totalBytes *= 2;

@@ -73,3 +73,47 @@ TEST(Exceptions, AFullDiskReachesTheCallerWithItsReason) {
     EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
   }
 }
+
+// A full disk under extraction: the run ends with the fixed text and the reason, its code
+// ENOSPC, whether the failing write comes while the data streams out (a large deflated entry)
+// or when the last buffered bytes are flushed (a small encrypted entry, streamed too).
+TEST(Exceptions, AFullDiskUnderExtractionReachesTheCallerWithItsReason) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    int level;
+    std::string password;
+  } cases[] = {
+      {"large deflated entry, failing mid-stream", 6u << 20, 6, ""},
+      {"small encrypted entry, failing at the last flush", 100000, 0, "pw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir src, dst;
+    std::string data;
+    for (std::size_t k = 0; data.size() < c.size; ++k) data += std::to_string(k * k) + ' ';
+    WriteFile(src / "a.bin", data);
+    TZipWriter w;
+    w.SetZipName(src / "a.zip");
+    w.PackLevel = c.level;
+    w.Password = c.password;
+    w.Encryption = EncryptionMethod::ZipCrypto;
+    w.FilesList = {src / "a.bin"};
+    ASSERT_EQ(w.Zip(), 1);
+
+    TZipReader r;
+    r.SetZipName(src / "a.zip");
+    r.SetDestDir(dst.Path().string());
+    r.Password = c.password;
+    r.DoAll = true;
+    DisarmFaults disarm;
+    fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
+    try {
+      r.UnZip();
+      ADD_FAILURE() << "the full disk went unnoticed";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Cant write uncompressed file: No space left on device");
+      EXPECT_EQ(e.Code(), std::errc::no_space_on_device);
+    }
+  }
+}
