@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a release build with warnings
-# as errors, and a debug build with AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes
+# Checks the include layering, installs what is missing, checks the formatting, then builds and
+# runs every test twice: a release build with warnings as errors, and a debug build with AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes
 # the reader for a bounded time (OVARUZ_FUZZ_SECONDS, default 60), and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The layering of #include lines, before anything is installed or built.
 bash scripts/check-includes.sh
 bash scripts/deps.sh test
+# The formatting of the sources (.clang-format), once clang-format is installed.
+bash scripts/format.sh --check
 
 jobs=$(nproc 2>/dev/null || echo 2)
 for preset in ci asan; do

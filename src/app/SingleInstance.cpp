@@ -12,8 +12,8 @@ namespace gui {
 QString SingleInstance::KeyFor(const std::string& dataFolder) {
   const QByteArray id = QByteArray::number(static_cast<qulonglong>(::getuid())) + '\n' +
                         QByteArray::fromStdString(dataFolder);
-  return "ovaruz-" +
-         QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(16));
+  return "ovaruz-" + QString::fromLatin1(
+                         QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 SingleInstance::SingleInstance(const std::string& dataFolder, QObject* parent) : QObject(parent) {

@@ -36,11 +36,12 @@ bool AskOnTerminal(const std::string& text) {
 }  // namespace
 
 zip::TUZOverwriteMode OverwriteModeOf(const Args& args) {
-  static const std::map<std::string, zip::TUZOverwriteMode> kModes = {{"never", zip::TUZOverwriteMode::Never},
-                                                                      {"always", zip::TUZOverwriteMode::Always},
-                                                                      {"newer", zip::TUZOverwriteMode::ifNewer},
-                                                                      {"older", zip::TUZOverwriteMode::ifOlder},
-                                                                      {"prompt", zip::TUZOverwriteMode::Prompt}};
+  static const std::map<std::string, zip::TUZOverwriteMode> kModes = {
+      {"never", zip::TUZOverwriteMode::Never},
+      {"always", zip::TUZOverwriteMode::Always},
+      {"newer", zip::TUZOverwriteMode::ifNewer},
+      {"older", zip::TUZOverwriteMode::ifOlder},
+      {"prompt", zip::TUZOverwriteMode::Prompt}};
   auto mode = args.Value("--overwrite");
   if (!mode) return zip::TUZOverwriteMode::Never;
   auto it = kModes.find(*mode);
@@ -49,8 +50,8 @@ zip::TUZOverwriteMode OverwriteModeOf(const Args& args) {
 }
 
 TerminalMessageBoxes::TerminalMessageBoxes(std::function<void(const std::string&)> onMessage) {
-  zip::SetMessageBoxHandler([onMessage](const std::string& text, const std::string&,
-                                        zip::MsgKind, zip::MsgButtons buttons) {
+  zip::SetMessageBoxHandler([onMessage](const std::string& text, const std::string&, zip::MsgKind,
+                                        zip::MsgButtons buttons) {
     if (buttons == zip::MsgButtons::YesNo || buttons == zip::MsgButtons::YesNoCancel)
       return AskOnTerminal(text) ? zip::MsgResult::Yes : zip::MsgResult::No;
     if (onMessage) onMessage(text);
@@ -58,20 +59,28 @@ TerminalMessageBoxes::TerminalMessageBoxes(std::function<void(const std::string&
   });
 }
 
-TerminalMessageBoxes::~TerminalMessageBoxes() { zip::SetMessageBoxHandler({}); }
+TerminalMessageBoxes::~TerminalMessageBoxes() {
+  zip::SetMessageBoxHandler({});
+}
 
 bool ConsolePrompts::AskYesNo(const std::string& text, core::QuestionKind) {
   return AskOnTerminal(text);
 }
 
-void ConsolePrompts::ShowInformation(const std::string& text) { out_ << Lines(text); }
+void ConsolePrompts::ShowInformation(const std::string& text) {
+  out_ << Lines(text);
+}
 
-void ConsolePrompts::ShowError(const std::string& text) { err_ << Lines(text); }
+void ConsolePrompts::ShowError(const std::string& text) {
+  err_ << Lines(text);
+}
 
 void ConsolePrompts::ShowTimedMessage(const std::string& text, core::MessageKind kind, int) {
   (kind == core::MessageKind::Information ? out_ : err_) << Lines(text) << std::flush;
 }
 
-void ConsolePrompts::ReportError(const std::string& text) { err_ << "ovaruz-cli: " << Lines(text); }
+void ConsolePrompts::ReportError(const std::string& text) {
+  err_ << "ovaruz-cli: " << Lines(text);
+}
 
 }  // namespace cli

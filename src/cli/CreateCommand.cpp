@@ -140,7 +140,9 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   writer.AddDirEntriesOnRecurse = args.Flag("--dirs");
   writer.StoreSymlinks = args.Flag("--symlinks");
   static const std::map<std::string, zip::TZipAction> kActions = {
-      {"update", zip::TZipAction::zaUpdate}, {"replace", zip::TZipAction::zaReplace}, {"freshen", zip::TZipAction::zaFreshen}};
+      {"update", zip::TZipAction::zaUpdate},
+      {"replace", zip::TZipAction::zaReplace},
+      {"freshen", zip::TZipAction::zaFreshen}};
   if (auto a = args.Value("--action")) {
     auto it = kActions.find(*a);
     if (it == kActions.end()) throw UsageError("unknown action '" + *a + "'");

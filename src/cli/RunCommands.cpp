@@ -10,8 +10,8 @@
 #include "core/DataFolder.h"
 #include "core/DateText.h"
 #include "core/GlobalSettings.h"
-#include "core/ProjectRecord.h"
 #include "core/ProjectArchives.h"
+#include "core/ProjectRecord.h"
 #include "core/RestoreRun.h"
 #include "core/SelectiveRestore.h"
 #include "zip/Text.h"
@@ -102,7 +102,8 @@ int BackupCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   StopSignals signals;
   core::RunHooks hooks;
   hooks.cancelRequested = [&] { return signals.StopAsked(); };
-  const core::BackupResult result = core::RunBackup(folder, project, settings, form, prompts, hooks);
+  const core::BackupResult result =
+      core::RunBackup(folder, project, settings, form, prompts, hooks);
   for (const std::string& source : result.missingSources)
     err << "source not found: " << source << '\n';
   for (const zip::TSkippedFile& file : result.skipped)
@@ -138,9 +139,9 @@ int RestoreCommand(const std::vector<std::string>& argv, std::ostream& out, std:
   TerminalMessageBoxes boxes([&](const std::string& text) { err << text << '\n'; });
   zip::TZipReader reader;
   reader.DoProcessMessages = false;
-  const core::RestoreResult result = core::RunRestore(
-      folder, settings.logCount, args.Value("--project").value_or(""), args.Positional()[0],
-      options, false, reader, prompts, core::RunHooks{});
+  const core::RestoreResult result =
+      core::RunRestore(folder, settings.logCount, args.Value("--project").value_or(""),
+                       args.Positional()[0], options, false, reader, prompts, core::RunHooks{});
   NameFailedEntries(result, err);
   return result.outcome == core::RestoreOutcome::Succeeded ? 0 : 1;
 }

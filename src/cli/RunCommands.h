@@ -8,11 +8,11 @@
 namespace cli {
 
 // ovaruz-cli backup PROJECT [--verify]: the backup run of a scheduled run (no confirmation);
-// --verify reads the archive back before the retention ring runs, whatever the project says. Missing sources
-// and skipped files are named on err. Exit status 0 on success, 4 on success with files or
-// sources skipped, 3 when interrupted (the archive exists with overwriting off, or the project is
-// already being backed up), 1 on any failure, 128 + the signal's number when SIGINT or SIGTERM
-// cancelled the run.
+// --verify reads the archive back before the retention ring runs, whatever the project says.
+// Missing sources and skipped files are named on err. Exit status 0 on success, 4 on success with
+// files or sources skipped, 3 when interrupted (the archive exists with overwriting off, or the
+// project is already being backed up), 1 on any failure, 128 + the signal's number when SIGINT or
+// SIGTERM cancelled the run.
 int BackupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // ovaruz-cli restore ARCHIVE DEST [--project NAME] [--password P | --password-file FILE]

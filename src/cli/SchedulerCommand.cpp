@@ -21,7 +21,8 @@ namespace cli {
 namespace {
 
 // What the schedule table is built from: the listed projects with their mode and parameter.
-std::string ScheduleSignature(const std::vector<std::string>& projects, const core::IniDocument& doc) {
+std::string ScheduleSignature(const std::vector<std::string>& projects,
+                              const core::IniDocument& doc) {
   std::string text;
   for (const std::string& name : projects) {
     const std::string section = core::ProjectSection(name);
@@ -81,7 +82,8 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
     if (enabled == shownEnabled) return;
     shownEnabled = enabled;
     out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tscheduling\t"
-        << (enabled ? "enabled" : "disabled") << '\n' << std::flush;
+        << (enabled ? "enabled" : "disabled") << '\n'
+        << std::flush;
   };
   {
     const core::GlobalSettings settings = core::LoadGlobalSettings(folder);
@@ -92,7 +94,7 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
   ConsolePrompts prompts(out, err);
   core::RunHooks hooks;
   hooks.cancelRequested = [&] { return signals.CancelAsked(); };
-  const struct timespec step {0, 100 * 1000 * 1000};
+  const struct timespec step { 0, 100 * 1000 * 1000 };
   while (!signals.StopAsked()) {
     for (int waited = 0; waited < intervalSeconds * 10 && !signals.StopAsked(); ++waited)
       nanosleep(&step, nullptr);

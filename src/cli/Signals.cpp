@@ -48,11 +48,17 @@ StopSignals::~StopSignals() {
   sigaction(SIGTERM, &gOldTerm, nullptr);
 }
 
-bool StopSignals::StopAsked() const { return gCount >= 1; }
+bool StopSignals::StopAsked() const {
+  return gCount >= 1;
+}
 
-bool StopSignals::CancelAsked() const { return gCount >= 2; }
+bool StopSignals::CancelAsked() const {
+  return gCount >= 2;
+}
 
-int StopSignals::FirstSignal() const { return gFirst; }
+int StopSignals::FirstSignal() const {
+  return gFirst;
+}
 
 int EndLikeSignal(int status) {
   const int signal = status - 128;

@@ -15,13 +15,13 @@
 #include <optional>
 
 #include "core/ActivityLog.h"
-#include "core/ArchiveVerify.h"
 #include "core/ArchiveName.h"
-#include "core/ProjectRunLock.h"
-#include "core/SourceList.h"
+#include "core/ArchiveVerify.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
+#include "core/ProjectRunLock.h"
 #include "core/RetentionRing.h"
+#include "core/SourceList.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
@@ -66,8 +66,9 @@ void ConfigureWriter(zip::TZipWriter& writer, const std::string& path, const Pro
   writer.ExcludeList = form.exclusions;
   const std::string password = zip::Trim(form.password);
   writer.Password = (form.usePassword && !password.empty()) ? password : std::string();
-  writer.Encryption = form.encryption == ArchiveEncryption::Aes256 ? zip::EncryptionMethod::Aes256
-                                                                   : zip::EncryptionMethod::ZipCrypto;
+  writer.Encryption = form.encryption == ArchiveEncryption::Aes256
+                          ? zip::EncryptionMethod::Aes256
+                          : zip::EncryptionMethod::ZipCrypto;
   writer.PackLevel = form.compressionLevel.value;
   // Folders (empty ones too) come back with their modes and times, and links come back as
   // links: the walk never follows one out of the sources or round in a loop.
@@ -83,8 +84,7 @@ void StoreAdvances(const DataFolder& folder, const std::string& project, const P
   const std::string section = ProjectSection(project);
   IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
     if (storeValue) doc.WriteInteger(section, kKeyValue, run.nextNumber.value);
-    if (storeTime)
-      doc.WriteString(section, kKeyNewDateTime, FormatDateAndTime(run.newerThan));
+    if (storeTime) doc.WriteString(section, kKeyNewDateTime, FormatDateAndTime(run.newerThan));
   });
 }
 
@@ -101,8 +101,7 @@ bool FileOlderThan(const std::string& path, const zip::DateTime& threshold) {
 
 std::int64_t FileSizeInKb(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw zip::EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  if (fd < 0) throw zip::EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   struct stat st {};
   const int rc = ::fstat(fd, &st);
   const int err = errno;
@@ -213,13 +212,10 @@ class BackupJob {
     writer.ExistingArchive =
         settings_.overwriteArchives ? zip::TExistingArchive::Replace : zip::TExistingArchive::Keep;
     writer.ProcessMessages = hooks_.Pump();
-    writer.OnTotalPercentDone = [this](zip::TZipReader&, int percent) {
-      hooks_.Progress(percent);
-    };
+    writer.OnTotalPercentDone = [this](zip::TZipReader&, int percent) { hooks_.Progress(percent); };
     writer.OnNoSuchFile = [this](zip::TZipWriter&, const std::string& name) {
       std::vector<std::string>& missing = result_.missingSources;
-      if (std::find(missing.begin(), missing.end(), name) == missing.end())
-        missing.push_back(name);
+      if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
     };
     archiveFolder_ = zip::FolderOrCurrent(result_.archivePath);
     // Asked before a file is read, possibly on a worker thread: it only reads the run's settings.
@@ -278,10 +274,10 @@ class BackupJob {
     const std::string zipName = writer.ZipName();
     result_.outcome = BackupOutcome::Succeeded;
     Step([&] { result_.sizeKb = FileSizeInKb(zipName); });
-    prompts_.ShowTimedMessage(BackupSucceededText(project_, zipName, result_.sizeKb,
-                                                  result_.skippedFiles, result_.missingSources,
-                                                  result_.verified),
-                              MessageKind::Information, kMessageSeconds);
+    prompts_.ShowTimedMessage(
+        BackupSucceededText(project_, zipName, result_.sizeKb, result_.skippedFiles,
+                            result_.missingSources, result_.verified),
+        MessageKind::Information, kMessageSeconds);
     Log(kStatusSucceeds, ArchiveLogInfo(zipName, result_.sizeKb * 1024) +
                              RunNotes(result_.skippedFiles, result_.missingSources) +
                              VerifiedNote(result_.verified));

@@ -30,16 +30,16 @@ enum class BackupOutcome {
 
 struct BackupResult {
   BackupOutcome outcome = BackupOutcome::NotStarted;
-  std::string archivePath;    // the archive path the run settled on (empty before that)
-  std::string message;        // the failed check's message or the error text
-  int fileCount = 0;          // entries written
-  int skippedFiles = 0;       // listed or found files that could not be read
+  std::string archivePath;  // the archive path the run settled on (empty before that)
+  std::string message;      // the failed check's message or the error text
+  int fileCount = 0;        // entries written
+  int skippedFiles = 0;     // listed or found files that could not be read
   std::vector<zip::TSkippedFile> skipped;   // those files, each with its reason
   std::vector<std::string> missingSources;  // listed sources whose file or folder was not found
   bool cancelled = false;                   // Failed because cancellation was asked for
-  std::int64_t sizeKb = 0;    // the archive's size, bytes div 1024
-  bool verified = false;      // the archive was read back and every entry checked
-  std::string setAside;       // where an archive that failed verification was moved
+  std::int64_t sizeKb = 0;                  // the archive's size, bytes div 1024
+  bool verified = false;                    // the archive was read back and every entry checked
+  std::string setAside;                     // where an archive that failed verification was moved
 };
 
 // True when the file's last-write time, as local time, is strictly earlier than threshold; false

@@ -66,7 +66,8 @@ ProjectArchives ListProjectArchives(const DataFolder& folder, std::string_view p
     for (std::filesystem::directory_iterator it(saveFolder, ec), end; !ec && it != end;
          it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      if (IsArchiveOfNaming(name, record.prefix, IsKnownSuffix(record.suffix) ? record.suffix : ArchiveSuffix::Number))
+      if (IsArchiveOfNaming(name, record.prefix,
+                            IsKnownSuffix(record.suffix) ? record.suffix : ArchiveSuffix::Number))
         paths.push_back(zip::JoinPath(saveFolder, name));
     }
     // A folder that is not there holds no archives yet; any other failure is named.

@@ -57,8 +57,7 @@ std::optional<std::string> RenameProject(const DataFolder& folder,
   return std::nullopt;
 }
 
-std::optional<std::string> CopyProject(const DataFolder& folder,
-                                       std::vector<std::string>& projects,
+std::optional<std::string> CopyProject(const DataFolder& folder, std::vector<std::string>& projects,
                                        const std::string& newName, ProjectForm& form) {
   const std::string name = zip::Trim(newName);
   ProjectForm copy = form;

@@ -41,8 +41,7 @@ std::optional<std::string> RenameProject(const DataFolder& folder,
 // the stored list; the form then shows the copy, its archive path renamed when it started with
 // the old prefix. The copy has no ring. Returns the failed check's message (nothing written, form
 // unchanged) or nothing. Throws EIniFileException on a failed write.
-std::optional<std::string> CopyProject(const DataFolder& folder,
-                                       std::vector<std::string>& projects,
+std::optional<std::string> CopyProject(const DataFolder& folder, std::vector<std::string>& projects,
                                        const std::string& newName, ProjectForm& form);
 
 // Erases the project's record and ring, removes it from projects and writes the stored list.

@@ -81,7 +81,6 @@ void ComposeArchivePath(ProjectForm& form, const GlobalSettings& settings,
   form.archivePath = ComposeArchiveName(naming, now);
 }
 
-
 std::string ProjectSection(std::string_view projectName) {
   return zip::Trim(projectName);
 }

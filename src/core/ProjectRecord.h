@@ -57,12 +57,12 @@ enum class ArchiveEncryption : int { Traditional = 0, Aes256 = 1 };
 
 // Every key of a project section with the value a missing key reads as.
 struct ProjectRecord {
-  std::string prefix;                               // Filename prefix
-  ArchiveSuffix suffix = ArchiveSuffix::Number;     // kept as read, even outside 0..2
-  int numberStep = 1;                               // step of the running number
-  int lastNumber = 1;                               // running number of the last archive made
-  std::string savePath;                             // "c:\" default: DefaultSavePath()
-  std::vector<std::string> sources;                 // non-empty entries below the count
+  std::string prefix;                            // Filename prefix
+  ArchiveSuffix suffix = ArchiveSuffix::Number;  // kept as read, even outside 0..2
+  int numberStep = 1;                            // step of the running number
+  int lastNumber = 1;                            // running number of the last archive made
+  std::string savePath;                          // "c:\" default: DefaultSavePath()
+  std::vector<std::string> sources;              // non-empty entries below the count
   std::vector<std::string> exclusions;
   bool includeSubfolders = true;
   bool usePassword = true;
@@ -71,12 +71,12 @@ struct ProjectRecord {
   bool storeComment = true;
   std::string comment;
   ScheduleMode scheduleMode = ScheduleMode::None;  // read as stored
-  std::string scheduleParameter;  // schedule parameter
+  std::string scheduleParameter;                   // schedule parameter
   int compressionLevel = 6;
   int archivesToKeep = 50;
   bool onlyNewerFiles = false;
   bool useLastBackupTime = false;
-  zip::DateTime newerThan;  // default: the current date and time
+  zip::DateTime newerThan;         // default: the current date and time
   bool verifyAfterBackup = false;  // missing: off, so stored projects run as they always did
   ArchiveEncryption encryption = ArchiveEncryption::Traditional;  // kept as read
 };
@@ -144,7 +144,7 @@ struct ProjectForm {
   bool storeComment = true;
   std::string comment;
   ScheduleMode scheduleMode = ScheduleMode::None;  // 0..3 once shown
-  std::string scheduleParameter;                  // StartTime_or_Increase
+  std::string scheduleParameter;                   // StartTime_or_Increase
   NumberBox compressionLevel{0, 9, 6};
   NumberBox archivesToKeep{2, 50000, 50};
   bool onlyNewerFiles = false;
@@ -190,8 +190,7 @@ FormEnablement ComputeEnablement(const ProjectForm& form);
 // settings' padding at now; the password fields show the unscrambled password when protection
 // is on and one is stored, else nothing; a BackupMode outside 0..3 shows as None.
 void ShowProjectRecord(const ProjectRecord& record, std::string_view projectName,
-                       const GlobalSettings& settings, const zip::DateTime& now,
-                       ProjectForm& form);
+                       const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form);
 
 // Loads the project's record from the folder's project.ini into the form. Does nothing and
 // returns false when the trimmed name is empty (no current project).

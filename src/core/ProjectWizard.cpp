@@ -81,8 +81,7 @@ std::optional<std::string> CheckWizardStep(int step, WizardModel& m,
       if (zip::Trim(m.form.prefix).empty()) return "Please enter the prefix of backup filename";
       return std::nullopt;
     case 5:
-      if (m.form.usePassword &&
-          zip::Trim(m.form.password) != zip::Trim(m.form.passwordAgain))
+      if (m.form.usePassword && zip::Trim(m.form.password) != zip::Trim(m.form.passwordAgain))
         return "Confirm password is not matching";
       return std::nullopt;
     default:

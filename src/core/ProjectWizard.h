@@ -20,8 +20,8 @@ inline constexpr int kWizardSteps = 6;
 // the same encodings); its schedule fields are filled from step 6 at Finish.
 struct WizardModel {
   std::string projectName;  // step 1: the name as typed
-  ProjectForm form;       // steps 2 to 5
-  std::string saveFolder;    // the folder of the preview, chosen with "Select directory to save"
+  ProjectForm form;         // steps 2 to 5
+  std::string saveFolder;   // the folder of the preview, chosen with "Select directory to save"
   // Step 6.
   ScheduleMode scheduleMode = ScheduleMode::None;
   zip::DateTime dailyTime;  // its time of day is the daily time

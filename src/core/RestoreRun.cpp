@@ -7,9 +7,9 @@
 #include "core/ActivityLog.h"
 #include "core/ArchiveFind.h"
 #include "zip/Exceptions.h"
-#include "zip/ScopeExit.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
+#include "zip/ScopeExit.h"
 #include "zip/Text.h"
 
 namespace core {
@@ -48,10 +48,10 @@ std::string RestoreArchivePath(const std::string& folder, const std::string& fil
 }
 
 std::string RestoreConfirmationText(const std::string& fileName, const RestoreOptions& options) {
-  return "Do you want to restore the file '" + fileName + "'?\r" +
-         "Extract to:          '" + zip::Trim(options.extractTo) + "'\r" +
-         "Use original folder: '" + (options.useOriginalFolder ? "Yes" : "No") + "'\r" +
-         "Overwrite Mode:      '" + OverwriteModeCaption(options.overwriteMode) + "'";
+  return "Do you want to restore the file '" + fileName + "'?\r" + "Extract to:          '" +
+         zip::Trim(options.extractTo) + "'\r" + "Use original folder: '" +
+         (options.useOriginalFolder ? "Yes" : "No") + "'\r" + "Overwrite Mode:      '" +
+         OverwriteModeCaption(options.overwriteMode) + "'";
 }
 
 RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::string& project,

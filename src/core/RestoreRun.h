@@ -47,10 +47,10 @@ enum class RestoreOutcome {
 
 struct RestoreResult {
   RestoreOutcome outcome = RestoreOutcome::NotStarted;
-  int extracted = 0;     // entries written
+  int extracted = 0;      // entries written
   int failedEntries = 0;  // entries that failed their CRC, could not be created, had a bad
                           // password, or use a method or encryption that is not supported
-  std::string error;     // the error that ended the extraction, if any
+  std::string error;      // the error that ended the extraction, if any
   // What the reader found wrong with the archive as a whole (a directory rebuilt from the local
   // headers, a last entry cut short, ...); what could be recovered was still extracted.
   std::vector<std::string> damage;

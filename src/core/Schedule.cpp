@@ -149,8 +149,7 @@ std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, ScheduleMo
 }
 
 bool IsProjectScheduled(const IniDocument& projectIni, std::string_view project) {
-  return IsScheduledMode(
-      ReadScheduleMode(projectIni, ProjectSection(project)));
+  return IsScheduledMode(ReadScheduleMode(projectIni, ProjectSection(project)));
 }
 
 ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,

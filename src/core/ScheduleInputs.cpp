@@ -40,7 +40,8 @@ void LoadScheduleInputs(ScheduleMode scheduleMode, std::string_view value, Sched
   inputs.mode = scheduleMode;
 }
 
-void StoreScheduleInputs(const ScheduleInputs& inputs, ScheduleMode& scheduleMode, std::string& value) {
+void StoreScheduleInputs(const ScheduleInputs& inputs, ScheduleMode& scheduleMode,
+                         std::string& value) {
   scheduleMode = inputs.mode;
   value.clear();
   switch (inputs.mode) {

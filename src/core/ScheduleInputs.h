@@ -25,6 +25,7 @@ void LoadScheduleInputs(ScheduleMode scheduleMode, std::string_view value, Sched
 
 // The mode and StartTime_or_Increase a save writes for the inputs ("HH:mm:ss", the minutes, the
 // day name; empty for None).
-void StoreScheduleInputs(const ScheduleInputs& inputs, ScheduleMode& scheduleMode, std::string& value);
+void StoreScheduleInputs(const ScheduleInputs& inputs, ScheduleMode& scheduleMode,
+                         std::string& value);
 
 }  // namespace core

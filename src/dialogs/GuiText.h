@@ -9,8 +9,12 @@
 
 namespace gui {
 
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
-inline std::string S(const QString& text) { return text.toStdString(); }
+inline QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+inline std::string S(const QString& text) {
+  return text.toStdString();
+}
 
 QStringList ToStringList(const std::vector<std::string>& items);
 std::vector<std::string> FromStringList(const QStringList& items);

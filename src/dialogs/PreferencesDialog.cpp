@@ -139,8 +139,8 @@ PreferencesDialog::PreferencesDialog(const core::GlobalSettings& held,
   // the file; the rest from the main window's held values.
   tabs_->setCurrentIndex(0);
   startAtLogin_->setChecked(core::IsAutoStartEnabled(executable_));
-  startMinimized_->setChecked(
-      core::IniFile(folder_.ProjectIni()).ReadBool(core::kCommonSection, core::kKeyIsMinimized, false));
+  startMinimized_->setChecked(core::IniFile(folder_.ProjectIni())
+                                  .ReadBool(core::kCommonSection, core::kKeyIsMinimized, false));
   OnStartAtLoginToggled();
   promptBeforeBackup_->setChecked(held.promptBeforeBackup);
   verifyNewProjects_->setChecked(held.verifyNewProjects);

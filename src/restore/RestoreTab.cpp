@@ -301,9 +301,12 @@ void RestoreTab::BuildArchiveMenu() {
   auto inDirection = [this](bool descending) {
     return [this, descending] { SetSortOrder(HeldSortField(), descending); };
   };
-  byNameItem_ = sortItem("PupMenuByname", "By name", fieldGroup, sortField(core::ArchiveSortField::ByName));
-  bySizeItem_ = sortItem("PupmenuBysize", "By size", fieldGroup, sortField(core::ArchiveSortField::BySize));
-  byDateItem_ = sortItem("PupMenuBydate", "By date", fieldGroup, sortField(core::ArchiveSortField::ByDate));
+  byNameItem_ =
+      sortItem("PupMenuByname", "By name", fieldGroup, sortField(core::ArchiveSortField::ByName));
+  bySizeItem_ =
+      sortItem("PupmenuBysize", "By size", fieldGroup, sortField(core::ArchiveSortField::BySize));
+  byDateItem_ =
+      sortItem("PupMenuBydate", "By date", fieldGroup, sortField(core::ArchiveSortField::ByDate));
   named(sortMenu_->addSeparator(), "N3");
   ascendingItem_ = sortItem("PopupmenuAsc", "Ascending", orderGroup, inDirection(false));
   descendingItem_ = sortItem("PopupmenuDesc", "Descending", orderGroup, inDirection(true));

@@ -8,14 +8,18 @@
 namespace zip {
 
 BufferDeflater::BufferDeflater(int level)
-    : compressor_(libdeflate_alloc_compressor(level < 1 ? 1 : level > 9 ? 9 : level)) {
+    : compressor_(libdeflate_alloc_compressor(level < 1   ? 1
+                                              : level > 9 ? 9
+                                                          : level)) {
   if (!compressor_) throw std::bad_alloc();
 }
 
-BufferDeflater::~BufferDeflater() { libdeflate_free_compressor(compressor_); }
+BufferDeflater::~BufferDeflater() {
+  libdeflate_free_compressor(compressor_);
+}
 
-std::size_t BufferDeflater::Compress(const std::uint8_t* in, std::size_t inSize,
-                                     std::uint8_t* out, std::size_t outSize) {
+std::size_t BufferDeflater::Compress(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out,
+                                     std::size_t outSize) {
   return libdeflate_deflate_compress(compressor_, in, inSize, out, outSize);
 }
 
@@ -23,7 +27,9 @@ BufferInflater::BufferInflater() : decompressor_(libdeflate_alloc_decompressor()
   if (!decompressor_) throw std::bad_alloc();
 }
 
-BufferInflater::~BufferInflater() { libdeflate_free_decompressor(decompressor_); }
+BufferInflater::~BufferInflater() {
+  libdeflate_free_decompressor(decompressor_);
+}
 
 BufferInflater::Status BufferInflater::Inflate(const std::uint8_t* in, std::size_t inSize,
                                                std::uint8_t* out, std::size_t outSize,

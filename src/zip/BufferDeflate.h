@@ -41,8 +41,8 @@ class BufferInflater {
   // Inflates one complete raw deflate stream from in into out, which must come out exactly
   // outSize bytes long (SizeMismatch otherwise); consumed is the length of the stream, so that
   // trailing bytes can be told apart.
-  Status Inflate(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out,
-                 std::size_t outSize, std::size_t& consumed);
+  Status Inflate(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out, std::size_t outSize,
+                 std::size_t& consumed);
 
  private:
   libdeflate_decompressor* decompressor_;

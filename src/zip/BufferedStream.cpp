@@ -55,7 +55,8 @@ bool BufferedStream::FlushBuffer() {
   end_ = 0;
   state_ = State::bsIdle;
   // Bytes that did not reach the file leave a hole: the stream fails from here on.
-  if (written != pending && error_ == 0) error_ = stream_->LastError() != 0 ? stream_->LastError() : EIO;
+  if (written != pending && error_ == 0)
+    error_ = stream_->LastError() != 0 ? stream_->LastError() : EIO;
   if (OnFlush) OnFlush(*this);
   return written == pending && error_ == 0;
 }
@@ -106,7 +107,8 @@ std::int64_t BufferedStream::Write(const void* buffer, std::int64_t count) {
 
 std::int64_t BufferedStream::Size() {
   std::int64_t size = stream_->Size();
-  if (state_ == State::bsWriting && current_ > 0) size = std::max(size, stream_->Position() + current_);
+  if (state_ == State::bsWriting && current_ > 0)
+    size = std::max(size, stream_->Position() + current_);
   return size;
 }
 
@@ -161,17 +163,18 @@ void BufferedStream::PutBack(char c) {
   buffer_[static_cast<std::size_t>(--current_)] = c;
 }
 
-BufferedFileStream::BufferedFileStream(const std::string& fileName, int bufferSize, bool flushOnClose,
-                               unsigned mode)
+BufferedFileStream::BufferedFileStream(const std::string& fileName, int bufferSize,
+                                       bool flushOnClose, unsigned mode)
     : BufferedFileStream(std::make_unique<FileStream>(fileName, mode), bufferSize, flushOnClose,
-                     mode) {}
+                         mode) {}
 
-BufferedFileStream::BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose,
-                               unsigned mode)
+BufferedFileStream::BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize,
+                                       bool flushOnClose, unsigned mode)
     : BufferedStream(file.get(), bufferSize, flushOnClose && (mode & 3) != 0),
       file_(std::move(file)) {}
 
-BufferedFileStream::BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose)
+BufferedFileStream::BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize,
+                                       bool flushOnClose)
     : BufferedFileStream(std::move(file), bufferSize, flushOnClose, fmOpenReadWrite) {}
 
 BufferedFileStream::~BufferedFileStream() {

@@ -90,7 +90,7 @@ class BufferedFileStream : public BufferedStream {
 
  private:
   BufferedFileStream(std::unique_ptr<FileStream> file, int bufferSize, bool flushOnClose,
-                 unsigned mode);
+                     unsigned mode);
   std::unique_ptr<FileStream> file_;
 };
 

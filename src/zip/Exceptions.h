@@ -30,12 +30,11 @@ class Exception : public std::runtime_error {
 // err is 0.
 std::string WithReason(const std::string& message, int err);
 
-#define OVZ_DECLARE_ERROR(Name, DefaultText)                          \
-  class Name : public Exception {                                     \
-   public:                                                            \
-    Name() : Exception(DefaultText) {}                                \
-    explicit Name(const std::string& message, int err = 0)           \
-        : Exception(message, err) {}                                  \
+#define OVZ_DECLARE_ERROR(Name, DefaultText)                                            \
+  class Name : public Exception {                                                       \
+   public:                                                                              \
+    Name() : Exception(DefaultText) {}                                                  \
+    explicit Name(const std::string& message, int err = 0) : Exception(message, err) {} \
   };
 
 // Errors of the archive library.

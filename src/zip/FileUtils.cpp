@@ -214,7 +214,8 @@ int RemoveStaleWriterTemps(const std::string& folder) {
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (!IsWriterTempName(entry->d_name)) continue;
-    FileDescriptor fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    FileDescriptor fd(
+        ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // A writer at work holds its lock; a killed one's lock went with its process.
@@ -235,7 +236,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool SyncFolder(const std::string& folder) {
-  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor fd(
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return false;
   // Some file systems cannot sync a folder; that is no failure of the data.
   return ::fsync(fd.get()) == 0 || errno == EINVAL || errno == EROFS;

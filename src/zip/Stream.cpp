@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 
 #include "zip/Exceptions.h"
 
@@ -130,7 +130,6 @@ std::int64_t HandleStream::Read(void* buffer, std::int64_t count) {
   return done;
 }
 
-
 std::int64_t HandleStream::Write(const void* buffer, std::int64_t count) {
   const auto* p = static_cast<const char*>(buffer);
   int faultErr = 0;
@@ -151,7 +150,9 @@ std::int64_t HandleStream::Write(const void* buffer, std::int64_t count) {
 std::int64_t HandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   // Asking for the position costs no system call once it is known.
   if (origin == TSeekOrigin::soCurrent && offset == 0 && pos_ >= 0) return pos_;
-  int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+  int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+               : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                  : SEEK_END;
   off_t r = ::lseek(handle_, static_cast<off_t>(offset), whence);
   if (r < 0) {
     const int err = errno;
@@ -230,7 +231,7 @@ std::int64_t MemoryStream::Write(const void* buffer, std::int64_t count) {
 std::int64_t MemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
                       : origin == TSeekOrigin::soCurrent ? pos_
-                                            : static_cast<std::int64_t>(data_.size());
+                                                         : static_cast<std::int64_t>(data_.size());
   if (base + offset < 0) throw EStreamError("Stream seek error");
   pos_ = base + offset;
   return pos_;

@@ -19,7 +19,8 @@ inline constexpr unsigned fmShareExclusive = 0x0010;
 inline constexpr unsigned fmShareDenyWrite = 0x0020;
 inline constexpr unsigned fmShareDenyRead = 0x0030;
 inline constexpr unsigned fmShareDenyNone = 0x0040;
-inline constexpr unsigned fmCreate = 0xFFFF;  // create, or truncate an existing file, for reading and writing
+inline constexpr unsigned fmCreate =
+    0xFFFF;  // create, or truncate an existing file, for reading and writing
 
 class Stream {
  public:
@@ -76,8 +77,7 @@ class FileStream : public HandleStream {
  public:
   FileStream(const std::string& fileName, unsigned mode);
   // Takes over an open descriptor of the file fileName.
-  FileStream(int handle, const std::string& fileName)
-      : HandleStream(handle), fileName_(fileName) {}
+  FileStream(int handle, const std::string& fileName) : HandleStream(handle), fileName_(fileName) {}
   ~FileStream() override;
   const std::string& FileName() const { return fileName_; }
 

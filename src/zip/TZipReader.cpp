@@ -418,7 +418,7 @@ void TZipReader::LoadZipDirectory() {
 void TZipReader::OpenArchive() {
   if (!archive_)
     archive_ = std::make_unique<BufferedFileStream>(zipName_, kArchiveBufferSize, FlushFilesOnClose,
-                                                fmOpenRead | fmShareDenyWrite);
+                                                    fmOpenRead | fmShareDenyWrite);
   if (directory_ && FileStamp(archive_->Handle()) == archiveStamp_) return;
   ReadDirectory();
 }
@@ -436,7 +436,7 @@ void TZipReader::SwitchToVolume(int n) {
     if (!OnGetNextDisk || name == asked) throw EMissingVolume(name);
   }
   archive_ = std::make_unique<BufferedFileStream>(name, kArchiveBufferSize, false,
-                                              fmOpenRead | fmShareDenyWrite);
+                                                  fmOpenRead | fmShareDenyWrite);
   currentVolume_ = n - 1;
   archiveStamp_ = FileStamp(archive_->Handle());
   zipName_ = name;
@@ -475,7 +475,8 @@ std::string TZipReader::LastVolumeOfSet() const {
 
 std::optional<AesExtraField> TZipReader::AesFieldFor(const TZipHeaderInfo& e) {
   if (e.Aes) return e.Aes;
-  if (!archive_ || (multiMode_ != TMultiMode::mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart)))
+  if (!archive_ ||
+      (multiMode_ != TMultiMode::mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart)))
     return std::nullopt;
   return LocalAesFieldAt(*archive_, e.LocalHeaderOffset);
 }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "zip/BufferedStream.h"
 #include "zip/DateTime.h"
 #include "zip/Processors.h"
 #include "zip/TEndCentral.h"
-#include "zip/BufferedStream.h"
 #include "zip/TSortedZip.h"
 #include "zip/TZipCipher.h"
 #include "zip/TZipHeaderInfo.h"

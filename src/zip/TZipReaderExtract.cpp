@@ -13,9 +13,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <deque>
 #include <limits>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -443,9 +443,10 @@ void TZipReader::SkipEntryOf(std::int64_t size, const std::string& storedName, T
   static const char* const kWhy[] = {"wrong password", "exists, not overwritten",
                                      "cannot be opened",
                                      "cannot be created or lies outside the destination"};
-  std::string text = !why.empty()                                  ? why
-                     : reason == TSkipReason::srBadPassword && Password.empty() ? "encrypted, no password given"
-                                                                   : kWhy[static_cast<int>(reason)];
+  std::string text = !why.empty() ? why
+                     : reason == TSkipReason::srBadPassword && Password.empty()
+                         ? "encrypted, no password given"
+                         : kWhy[static_cast<int>(reason)];
   EntryFailed(i, storedName, text);
 }
 
@@ -494,8 +495,8 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
   // Reads n bytes of the entry, going on to the next volume where one ends.
   auto readRaw = [&](std::uint8_t* buf, std::size_t n) {
     std::int64_t got = archive_->Read(buf, static_cast<std::int64_t>(n));
-    while (got < static_cast<std::int64_t>(n) && multiMode_ != TMultiMode::mmNone && OnGetNextDisk &&
-           currentVolume_ + 1 < volumeCount_) {
+    while (got < static_cast<std::int64_t>(n) && multiMode_ != TMultiMode::mmNone &&
+           OnGetNextDisk && currentVolume_ + 1 < volumeCount_) {
       SwitchToVolume(currentVolume_ + 2);
       archive_->Seek(0, TSeekOrigin::soBeginning);
       got += archive_->Read(buf + got, static_cast<std::int64_t>(n) - got);
@@ -693,7 +694,8 @@ int TZipReader::UnZip() {
     // An archive of folders alone still has folders to make.
     bool folders = false;
     if (RecreateDirs)
-      for (const TZipHeaderInfo* e : view) folders = folders || ((DoAll || e->ExtractMark) && IsFolderEntry(*e));
+      for (const TZipHeaderInfo* e : view)
+        folders = folders || ((DoAll || e->ExtractMark) && IsFolderEntry(*e));
     if ((selectedCount_ > 0 || folders) && !stop) {
       for (int i = 0; i < view.Count(); ++i) {
         const TZipHeaderInfo& e = *view.Items(i);

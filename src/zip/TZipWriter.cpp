@@ -41,7 +41,6 @@ constexpr int kMostThreads = 64;
 // the 32-bit field although the file itself does not.
 constexpr std::int64_t kZip64Threshold = 0xFFFFFFFFLL - (1LL << 24);
 
-
 // The DOS attribute bits of a file on this platform, with its mode in the upper 16 bits.
 std::uint32_t ExternalAttributesOf(const std::string& name, const struct stat& st) {
   std::uint32_t dos = 0x20;  // every file counts as having the archive bit
@@ -233,7 +232,8 @@ void TZipWriter::Gather(Run& run) {
   // Freshening compares with the archive's entries: read them when they are not loaded yet.
   if (ZipAction == TZipAction::zaFreshen && !directory_ && FileExists(zipName_)) OpenArchive();
   if (ZipAction == TZipAction::zaFreshen && directory_) {
-    run.freshenView = std::make_unique<TSortedZip>(TDuplicates::dupAccept, false, TZipSortMode::ByName, TNameCompare::Exact);
+    run.freshenView = std::make_unique<TSortedZip>(TDuplicates::dupAccept, false,
+                                                   TZipSortMode::ByName, TNameCompare::Exact);
     for (TZipHeaderInfo* e : *directory_) run.freshenView->Add(e);
   }
   auto inArchive = [&](const std::string& fullName) {
@@ -932,7 +932,8 @@ int TZipWriter::ZipCore(bool raiseComplete) {
     run.multi = MultiMode() != TMultiMode::mmNone;
     run.updating =
         ExistingArchive == TExistingArchive::Update && FileExists(zipName_) && !run.multi;
-    run.nameIndex = std::make_unique<TSortedZip>(TDuplicates::dupError, false, TZipSortMode::ByName, TNameCompare::Exact);
+    run.nameIndex = std::make_unique<TSortedZip>(TDuplicates::dupError, false, TZipSortMode::ByName,
+                                                 TNameCompare::Exact);
     run.newDir = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
     run.inBuf.resize(kIoBuffer);
     run.outBuf.resize(kIoBuffer + kIoBuffer / 8 + 64);
@@ -1037,8 +1038,8 @@ void TZipWriter::WriteSingle(Run& run) {
   }
   const std::string finalName = zipName_;
   try {
-    run.out = std::make_unique<BufferedFileStream>(
-        std::make_unique<FileStream>(fd, run.outputName), kIoBuffer, false);
+    run.out = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, run.outputName),
+                                                   kIoBuffer, false);
     run.sink = run.out.get();
     StartEndRecord(run);
     if (run.updating) ProcessExistingEntries(run);

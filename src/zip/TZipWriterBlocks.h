@@ -73,16 +73,17 @@ class BlockDeflatePool {
   static void Compress(std::unique_ptr<RawDeflater>& deflater, int level, Block& b);
 
   std::vector<std::unique_ptr<Block>> blocks_;
-  std::vector<Block*> free_;   // writer thread only
-  std::deque<Block*> order_;   // submitted and not released, in stream order; writer thread only
+  std::vector<Block*> free_;  // writer thread only
+  std::deque<Block*> order_;  // submitted and not released, in stream order; writer thread only
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
-  std::deque<Block*> queue_;   // waiting for a worker
-  int busy_ = 0;               // blocks a worker is compressing
+  std::deque<Block*> queue_;  // waiting for a worker
+  int busy_ = 0;              // blocks a worker is compressing
   bool stop_ = false;
   std::vector<std::thread> workers_;
   int level_;
-  std::unique_ptr<RawDeflater> inline_;  // compresses on the writer thread when there are no workers
+  std::unique_ptr<RawDeflater>
+      inline_;  // compresses on the writer thread when there are no workers
 };
 
 }  // namespace zip

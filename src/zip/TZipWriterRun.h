@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "zip/AesEntry.h"
-#include "zip/TEndCentral.h"
-#include "zip/BufferedStream.h"
-#include "zip/TSortedZip.h"
-#include "zip/TZipWriterBlocks.h"
-#include "zip/TZipWriter.h"
 #include "zip/BufferDeflate.h"
+#include "zip/BufferedStream.h"
+#include "zip/TEndCentral.h"
+#include "zip/TSortedZip.h"
+#include "zip/TZipWriter.h"
+#include "zip/TZipWriterBlocks.h"
 #include "zip/Zlib.h"
 
 namespace zip {
@@ -21,7 +21,7 @@ struct TZipWriter::Run {
   bool updating = false;
   bool multi = false;
   std::unique_ptr<BufferedFileStream> out;  // the output file, or the current volume
-  Stream* sink = nullptr;              // where entry data goes
+  Stream* sink = nullptr;                   // where entry data goes
   std::unique_ptr<TSortedZip> nameIndex;
   std::unique_ptr<TSortedZip> newDir;
   TEndCentral end;
@@ -29,7 +29,7 @@ struct TZipWriter::Run {
   std::vector<std::string> disposeList;
   int count = 0;
   std::unique_ptr<BufferDeflater> wholeDeflater;  // deflates whole files on the calling thread
-  std::unique_ptr<BlockDeflatePool> blockPool;  // deflates large files, made when needed
+  std::unique_ptr<BlockDeflatePool> blockPool;    // deflates large files, made when needed
   std::vector<std::uint8_t> inBuf, outBuf;
   std::unique_ptr<AesEntryCipher> aes;  // the keys of the AES entry being written
   std::unique_ptr<AesKeyPool> aesKeys;  // makes the next entries' keys, made when needed

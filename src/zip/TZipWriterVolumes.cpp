@@ -80,9 +80,10 @@ void TZipWriter::OpenVolume(Run& run) {
     }
     run.volumeTemps.push_back(temp);
     run.out = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, temp),
-                                               kVolumeBuffer, false);
+                                                   kVolumeBuffer, false);
   } else {
-    run.out = std::make_unique<BufferedFileStream>(name, kVolumeBuffer, FlushFilesOnClose, fmCreate);
+    run.out =
+        std::make_unique<BufferedFileStream>(name, kVolumeBuffer, FlushFilesOnClose, fmCreate);
   }
   run.volumeNames.push_back(name);
   std::int64_t capacity;
@@ -248,9 +249,8 @@ void TZipWriter::WriteVolumes(Run& run) {
       for (std::size_t i = 0; i < run.volumeTemps.size(); ++i) {
         if (!RenameFile(run.volumeTemps[i], run.volumeNames[i])) {
           const int err = errno;
-          throw EFCreateError("Cannot create file \"" + run.volumeNames[i] + "\". " +
-                                  std::strerror(err),
-                              err);
+          throw EFCreateError(
+              "Cannot create file \"" + run.volumeNames[i] + "\". " + std::strerror(err), err);
         }
         run.volumeTemps[i].clear();
       }

@@ -38,8 +38,9 @@ int ReadWhole(int fd, std::int64_t sizeHint, std::vector<std::uint8_t>& data, bo
   constexpr auto kLimit = static_cast<std::size_t>(kWholeFileLimit);
   tooLarge = false;
   // One byte more than expected, so that the end is found by a read that returns nothing.
-  data.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)),
-                                    kLimit) + 1);
+  data.resize(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)), kLimit) +
+      1);
   HandleStream input(fd);  // reads until the count or the end, and fails as a stream does
   std::size_t got = 0;
   for (;;) {
@@ -147,8 +148,8 @@ std::unique_ptr<WholeFile> WholeFilePool::Read(std::size_t index, Slot& slot,
     if (::stat(line.c_str(), &f->st) != 0) f->st.st_size = 0;
     return f;
   }
-  FileDescriptor input(::open(line.c_str(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options_.noFollow ? O_NOFOLLOW : 0)));
+  FileDescriptor input(::open(
+      line.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options_.noFollow ? O_NOFOLLOW : 0)));
   if (input.get() < 0 || ::fstat(input.get(), &f->st) != 0 || !S_ISREG(f->st.st_mode) ||
       f->st.st_size > kWholeFileLimit)
     return f;
@@ -167,8 +168,7 @@ std::unique_ptr<WholeFile> WholeFilePool::Read(std::size_t index, Slot& slot,
     return f;
   }
   const bool compress =
-      options_.level > 0 &&
-      !(options_.noCompress && options_.noCompress(ExtractFileName(line)));
+      options_.level > 0 && !(options_.noCompress && options_.noCompress(ExtractFileName(line)));
   if (compress && !deflater) deflater = std::make_unique<BufferDeflater>(options_.level);
   PackWhole(compress ? deflater.get() : nullptr, *f);
   f->outcome = WholeFile::Outcome::Packed;

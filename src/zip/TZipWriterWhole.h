@@ -60,8 +60,8 @@ class WholeFilePool {
  public:
   struct Options {
     int threads = 1;
-    int level = 6;            // 0: store
-    bool noFollow = false;    // links are not followed (they are stored as links)
+    int level = 6;          // 0: store
+    bool noFollow = false;  // links are not followed (they are stored as links)
     std::function<bool(const std::string&)> accept;      // may be empty
     std::function<bool(const std::string&)> noCompress;  // by file name
   };

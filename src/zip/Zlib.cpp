@@ -93,8 +93,7 @@ std::size_t RawDeflater::DeflateBlock(const std::uint8_t* window, std::size_t wi
   z_stream& z = state_->z;
   if (inSize > kMaxChunk || windowSize > kMaxChunk) throw std::length_error("Block too large");
   deflateReset(&z);
-  if (windowSize > 0 &&
-      deflateSetDictionary(&z, window, static_cast<uInt>(windowSize)) != Z_OK)
+  if (windowSize > 0 && deflateSetDictionary(&z, window, static_cast<uInt>(windowSize)) != Z_OK)
     throw std::logic_error("Deflate refused the dictionary");
   // Room for the worst case and the flush marker, so one call normally does it.
   std::size_t room = deflateBound(&z, static_cast<uLong>(inSize)) + 16;

@@ -164,7 +164,7 @@ class Background {
 // Polls condition every 20 ms for up to seconds; true once it held.
 bool WaitFor(const std::function<bool()>& condition, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  const struct timespec step {0, 20 * 1000 * 1000};
+  const struct timespec step { 0, 20 * 1000 * 1000 };
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
     nanosleep(&step, nullptr);
@@ -254,18 +254,18 @@ TEST(CliRun, NewerFilesFilter) {
   REQUIRE_TOOL("unzip");
   Workspace w;
   Workspace::Touch(w.Source("sub/b.txt"), "2021-06-01 12:00:00");
-  w.WriteProjects({"Fixed", "Moving"},
-                  w.Section("Fixed", "Suffix=2\nValue=0\nisUseNew=1\n"
-                                     "NewDateTime=2021-06-01 12:00:00") +
-                      w.Section("Moving", "Suffix=2\nValue=0\nisUseNew=1\nisUseToday=1\n"
-                                          "NewDateTime=2019-01-01 00:00:00"));
+  w.WriteProjects({"Fixed", "Moving"}, w.Section("Fixed",
+                                                 "Suffix=2\nValue=0\nisUseNew=1\n"
+                                                 "NewDateTime=2021-06-01 12:00:00") +
+                                           w.Section("Moving",
+                                                     "Suffix=2\nValue=0\nisUseNew=1\nisUseToday=1\n"
+                                                     "NewDateTime=2019-01-01 00:00:00"));
   ASSERT_EQ(w.Cli("backup Fixed").status, 0);
   EXPECT_EQ(Workspace::Entries(w.Out() + "Fixed1.zip"), (std::set<std::string>{"b.txt"}))
       << "a file changed exactly at the threshold is taken, one changed earlier is not";
 
   ASSERT_EQ(w.Cli("backup Moving").status, 0);
-  EXPECT_EQ(Workspace::Entries(w.Out() + "Moving1.zip"),
-            (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Workspace::Entries(w.Out() + "Moving1.zip"), (std::set<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(w.Ini().find("NewDateTime=2019-01-01"), std::string::npos) << w.Ini();
   auto empty = w.Cli("backup Moving");
   ASSERT_EQ(empty.status, 0) << empty.output;
@@ -282,11 +282,13 @@ TEST(CliRun, NewerFilesFilter) {
 TEST(CliRun, PasswordBackupAndRestoreOutcomes) {
   REQUIRE_TOOL("unzip");
   Workspace w;
-  const std::string stored = core::ScramblePassword("s3cret pass", core::PasswordKey("Vault"), true);
+  const std::string stored =
+      core::ScramblePassword("s3cret pass", core::PasswordKey("Vault"), true);
   w.WriteProjects({"Vault"}, "[Vault]\nFilename prefix=vault\nSuffix=0\nSave Path=" + w.Out() +
                                  "\nBackup Directory Count=1\nBackup0=" + w.Source("*.*") +
                                  "\nWhether store path in Zip=0\nWhether password Project=1\n"
-                                 "Password=" + stored + "\n");
+                                 "Password=" +
+                                 stored + "\n");
   auto backup = w.Cli("backup Vault");
   ASSERT_EQ(backup.status, 0) << backup.output;
   const std::string archive = w.Out() + "vault.zip";
@@ -295,10 +297,10 @@ TEST(CliRun, PasswordBackupAndRestoreOutcomes) {
                          ShellQuote(archive));
   ASSERT_EQ(peer.status, 0) << peer.output;
   EXPECT_EQ(ReadFile(w.Path("peer/a.txt")), "alpha alpha alpha\n");
-  EXPECT_NE(RunCommand("unzip -P wrong -o -d " + ShellQuote(w.Path("nope")) + " " +
-                       ShellQuote(archive))
-                .status,
-            0);
+  EXPECT_NE(
+      RunCommand("unzip -P wrong -o -d " + ShellQuote(w.Path("nope")) + " " + ShellQuote(archive))
+          .status,
+      0);
 
   auto good = w.Cli("restore " + ShellQuote(archive) + " " + ShellQuote(w.Path("back")) +
                     " --project Vault --password 's3cret pass'");
@@ -337,8 +339,7 @@ TEST(CliRun, FailedBackups) {
                       "\nWhether password Project=0\n");
   auto empty = w.Cli("backup Empty");
   EXPECT_EQ(empty.status, 1);
-  EXPECT_NE(empty.output.find("Please select files to backup"), std::string::npos)
-      << empty.output;
+  EXPECT_NE(empty.output.find("Please select files to backup"), std::string::npos) << empty.output;
   auto blocked = w.Cli("backup Blocked");
   EXPECT_EQ(blocked.status, 1) << blocked.output;
   auto log = w.Cli("log");
@@ -354,13 +355,14 @@ TEST(CliRun, FailedBackups) {
 // The scheduler runs a project that is due at its first tick, once, and ends cleanly on SIGTERM.
 TEST(CliRun, SchedulerRunsDueProjectAndStopsOnSignal) {
   Workspace w;
-  w.WriteProjects({"Nightly"}, w.Section("Nightly", "Suffix=2\nValue=0\nBackupMode=0\n"
-                                                    "StartTime_or_Increase=00:00:00"));
+  w.WriteProjects({"Nightly"}, w.Section("Nightly",
+                                         "Suffix=2\nValue=0\nBackupMode=0\n"
+                                         "StartTime_or_Increase=00:00:00"));
   const std::string log = w.Path("scheduler.out");
-  auto r = RunCommand(
-      ShellQuote(OVARUZ_CLI) + " --home " + ShellQuote(w.Home()) + " scheduler --interval 1 > " +
-      ShellQuote(log) + " & pid=$!; for i in $(seq 150); do grep -q Succeeds " +
-      ShellQuote(log) + " && break; sleep 0.1; done; sleep 1.5; kill -TERM $pid; wait $pid");
+  auto r = RunCommand(ShellQuote(OVARUZ_CLI) + " --home " + ShellQuote(w.Home()) +
+                      " scheduler --interval 1 > " + ShellQuote(log) +
+                      " & pid=$!; for i in $(seq 150); do grep -q Succeeds " + ShellQuote(log) +
+                      " && break; sleep 0.1; done; sleep 1.5; kill -TERM $pid; wait $pid");
   EXPECT_EQ(r.status, 0) << r.output;
   const std::string out = ReadFile(log);
   EXPECT_EQ(w.OutFiles(), (std::vector<std::string>{"Nightly1.zip"})) << out;
@@ -393,7 +395,9 @@ TEST(CliRun, BackupNamesWhatItLeftOut) {
     bool archive;
   };
   const Case cases[] = {
-      {"Partly", 4, {"skipped: " + w.Source("pipe") + " (", "source not found: " + missing + "\n"},
+      {"Partly",
+       4,
+       {"skipped: " + w.Source("pipe") + " (", "source not found: " + missing + "\n"},
        true},
       {"Nothing", 1, {"source not found: " + missing + "\n"}, false},
   };
@@ -518,15 +522,15 @@ TEST(CliRun, CreateInterruptedBySignal) {
 // it is on, the project runs at the next tick.
 TEST(CliRun, SchedulerHonoursEnableSchedule) {
   Workspace w;
-  const std::string section = w.Section("Nightly", "Suffix=2\nValue=0\nBackupMode=0\n"
-                                                   "StartTime_or_Increase=00:00:00");
+  const std::string section = w.Section("Nightly",
+                                        "Suffix=2\nValue=0\nBackupMode=0\n"
+                                        "StartTime_or_Increase=00:00:00");
   w.WriteProjects({"Nightly"}, section, "Enable schedule=0\n");
   const std::string out = w.Path("scheduler.out");
   Background scheduler({"--home", w.Home(), "scheduler", "--interval", "1"}, out);
   ASSERT_TRUE(scheduler.Started());
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("\tscheduling\tdisabled\n") !=
-                                   std::string::npos; },
-                      10))
+  ASSERT_TRUE(WaitFor(
+      [&] { return ReadFile(out).find("\tscheduling\tdisabled\n") != std::string::npos; }, 10))
       << ReadFile(out);
   EXPECT_FALSE(WaitFor([&] { return !w.OutFiles().empty(); }, 3.5)) << "ran while disabled";
 
@@ -605,7 +609,8 @@ TEST(CliRun, ThePasswordIsHiddenFromProcessListings) {
     args.push_back(w.Source("large.bin"));
     Background run(args, w.Path("run.out"));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitFor([&] { return HasWriterTemp(w.Path("")); }, 60)) << ReadFile(w.Path("run.out"));
+    ASSERT_TRUE(WaitFor([&] { return HasWriterTemp(w.Path("")); }, 60))
+        << ReadFile(w.Path("run.out"));
     std::string cmdline = ReadFile("/proc/" + std::to_string(run.Pid()) + "/cmdline");
     std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
     EXPECT_EQ(cmdline.find("s3cret-pw"), std::string::npos) << cmdline;

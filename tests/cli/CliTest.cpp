@@ -33,8 +33,8 @@ struct SplitResult {
 SplitResult RunCliSplit(const std::string& args) {
   TempDir tmp;
   const std::string errFile = tmp / "stderr";
-  auto r = RunCommand("{ " + ShellQuote(OVARUZ_CLI) + " " + args + " 2>" + ShellQuote(errFile) +
-                      "; }");
+  auto r =
+      RunCommand("{ " + ShellQuote(OVARUZ_CLI) + " " + args + " 2>" + ShellQuote(errFile) + "; }");
   return {r.status, r.output, ReadFile(errFile)};
 }
 
@@ -247,10 +247,7 @@ TEST(CliCreate, NothingToStoreWritesNoArchive) {
   std::filesystem::remove(t / "kept/stored.txt");
 
   const std::vector<std::vector<std::string>> cases = {
-      {"$T/gone.txt"},
-      {"$T/tree/*.none"},
-      {"$T/nowhere/*"},
-      {"$T/gone.txt", "$T/tree/*.none"},
+      {"$T/gone.txt"}, {"$T/tree/*.none"}, {"$T/nowhere/*"}, {"$T/gone.txt", "$T/tree/*.none"},
       {"$T/tree/"},  // a folder entry has no name without --paths
       {"$A/*"},      // nothing, or only the archive itself
   };

@@ -75,7 +75,8 @@ class SortArchiveRows : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortArchiveRows, OrdersRows) {
   auto rows = GetParam().rows;
-  core::SortArchiveRows(rows, static_cast<core::ArchiveSortField>(GetParam().field), GetParam().descending);
+  core::SortArchiveRows(rows, static_cast<core::ArchiveSortField>(GetParam().field),
+                        GetParam().descending);
   EXPECT_EQ(Names(rows), GetParam().expected);
 }
 

@@ -271,16 +271,14 @@ TEST(ValidateProjectTest, FirstFailingCheckInOrder) {
          t.sources.clear();
        },
        "Confirm password is not matching"},
-      {"passwords equal when trimmed", [](ProjectForm& t) { t.passwordAgain = " pw "; },
-       nullptr},
+      {"passwords equal when trimmed", [](ProjectForm& t) { t.passwordAgain = " pw "; }, nullptr},
       {"mismatch ignored without protection",
        [](ProjectForm& t) {
          t.usePassword = false;
          t.passwordAgain = "other";
        },
        nullptr},
-      {"no sources", [](ProjectForm& t) { t.sources.clear(); },
-       "Please select files to backup"},
+      {"no sources", [](ProjectForm& t) { t.sources.clear(); }, "Please select files to backup"},
   };
   for (const Case& c : cases) {
     ProjectForm form = ValidTab();

@@ -57,40 +57,39 @@ TEST_P(WizardStepTest, RefusesWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, WizardStepTest,
-    ::testing::Values(StepCase{"EmptyName", 1, [](WizardModel& m) { m.projectName = ""; },
-                               "Please input a new project name!"},
-                      StepCase{"BlankName", 1, [](WizardModel& m) { m.projectName = "  \t"; },
-                               "Please input a new project name!"},
-                      StepCase{"ExistingOtherCaseAndBlanks", 1,
-                               [](WizardModel& m) { m.projectName = " dAILY "; },
-                               "Project 'dAILY' exists,please input another name!"},
-                      StepCase{"NewName", 1, [](WizardModel& m) { m.projectName = "Dailyx"; },
-                               nullptr},
-                      StepCase{"NoSources", 2, [](WizardModel& m) { m.form.sources.clear(); },
-                               "Please select files to backup"},
-                      StepCase{"ExclusionsOptional", 3, [](WizardModel&) {}, nullptr},
-                      StepCase{"BlankPrefix", 4, [](WizardModel& m) { m.form.prefix = "  "; },
-                               "Please enter the prefix of backup filename"},
-                      StepCase{"PasswordsDiffer", 5,
-                               [](WizardModel& m) {
-                                 m.form.usePassword = true;
-                                 m.form.password = "secret";
-                                 m.form.passwordAgain = "Secret";
-                               },
-                               "Confirm password is not matching"},
-                      StepCase{"PasswordsDifferOnlyInBlanks", 5,
-                               [](WizardModel& m) {
-                                 m.form.usePassword = true;
-                                 m.form.password = " secret";
-                                 m.form.passwordAgain = "secret  ";
-                               },
-                               nullptr},
-                      StepCase{"PasswordsDifferButUnchecked", 5,
-                               [](WizardModel& m) {
-                                 m.form.password = "a";
-                                 m.form.passwordAgain = "b";
-                               },
-                               nullptr}),
+    ::testing::Values(
+        StepCase{"EmptyName", 1, [](WizardModel& m) { m.projectName = ""; },
+                 "Please input a new project name!"},
+        StepCase{"BlankName", 1, [](WizardModel& m) { m.projectName = "  \t"; },
+                 "Please input a new project name!"},
+        StepCase{"ExistingOtherCaseAndBlanks", 1, [](WizardModel& m) { m.projectName = " dAILY "; },
+                 "Project 'dAILY' exists,please input another name!"},
+        StepCase{"NewName", 1, [](WizardModel& m) { m.projectName = "Dailyx"; }, nullptr},
+        StepCase{"NoSources", 2, [](WizardModel& m) { m.form.sources.clear(); },
+                 "Please select files to backup"},
+        StepCase{"ExclusionsOptional", 3, [](WizardModel&) {}, nullptr},
+        StepCase{"BlankPrefix", 4, [](WizardModel& m) { m.form.prefix = "  "; },
+                 "Please enter the prefix of backup filename"},
+        StepCase{"PasswordsDiffer", 5,
+                 [](WizardModel& m) {
+                   m.form.usePassword = true;
+                   m.form.password = "secret";
+                   m.form.passwordAgain = "Secret";
+                 },
+                 "Confirm password is not matching"},
+        StepCase{"PasswordsDifferOnlyInBlanks", 5,
+                 [](WizardModel& m) {
+                   m.form.usePassword = true;
+                   m.form.password = " secret";
+                   m.form.passwordAgain = "secret  ";
+                 },
+                 nullptr},
+        StepCase{"PasswordsDifferButUnchecked", 5,
+                 [](WizardModel& m) {
+                   m.form.password = "a";
+                   m.form.passwordAgain = "b";
+                 },
+                 nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WizardTest, StepOneFillsOnlyAnEmptyPrefixWithTheNameAsTyped) {
@@ -246,8 +245,9 @@ TEST(WizardTest, FinishWritesEachScheduleModeAndTheNumberKeys) {
     ScheduleMode mode;
     const char* value;
   };
-  for (const Case& c : {Case{ScheduleMode::DailyAt, "07:30:00"}, Case{ScheduleMode::EveryMinutes, "45"},
-                       Case{ScheduleMode::Weekly, "Friday"}}) {
+  for (const Case& c :
+       {Case{ScheduleMode::DailyAt, "07:30:00"}, Case{ScheduleMode::EveryMinutes, "45"},
+        Case{ScheduleMode::Weekly, "Friday"}}) {
     TempDir dir;
     DataFolder folder(dir.Path().string());
     WizardModel m = Filled("Sched");

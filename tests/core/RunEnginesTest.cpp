@@ -26,7 +26,9 @@ using testsupport::WriteFile;
 
 namespace {
 
-zip::DateTime At(int h, int m, int s) { return *zip::DateTime::FromParts(2026, 3, 14, h, m, s); }
+zip::DateTime At(int h, int m, int s) {
+  return *zip::DateTime::FromParts(2026, 3, 14, h, m, s);
+}
 
 // Records every prompt; questions get the answer set in `answer`.
 struct RecordingPrompts : core::RunPrompts {
@@ -87,7 +89,8 @@ TEST(BackupRun, ConfirmationBusyStateAndDateName) {
   f.form.suffix = core::ArchiveSuffix::Date;
   f.prompts.answer = false;
   EXPECT_EQ(f.Backup().outcome, core::BackupOutcome::NotStarted);
-  EXPECT_EQ(f.prompts.seen, std::vector<std::string>{"ask:Do you want to backup the project 'Proj'?"});
+  EXPECT_EQ(f.prompts.seen,
+            std::vector<std::string>{"ask:Do you want to backup the project 'Proj'?"});
   EXPECT_TRUE(f.busy.empty());
   EXPECT_FALSE(std::filesystem::exists(f.folder.LogFile()));
 
@@ -98,8 +101,9 @@ TEST(BackupRun, ConfirmationBusyStateAndDateName) {
   EXPECT_EQ(r.archivePath, f.dir / "out/p03-14_10h15m30s.zip");
   EXPECT_EQ(f.busy, (std::vector<std::string>{"busy", "idle", "progress0"}));
   ASSERT_EQ(f.prompts.seen.size(), 3u);
-  EXPECT_EQ(f.prompts.seen[2], "timed2/4:Backup Files Succeeds!\rProject Name: 'Proj'\r"
-                               "File Name:    'p03-14_10h15m30s.zip'\rFile Size:    '0Kb'");
+  EXPECT_EQ(f.prompts.seen[2],
+            "timed2/4:Backup Files Succeeds!\rProject Name: 'Proj'\r"
+            "File Name:    'p03-14_10h15m30s.zip'\rFile Size:    '0Kb'");
 }
 
 // With "Use last backup date" the threshold and NewDateTime take the moment the run started; the
@@ -113,7 +117,8 @@ TEST(BackupRun, AdvancesNumberAndLastBackupTime) {
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
   const core::IniDocument ini = core::IniFile(f.folder.ProjectIni()).Load();
   EXPECT_EQ(ini.ReadString("Proj", "Value"), "995");
-  EXPECT_EQ(ini.ReadString("Proj", "NewDateTime"), "2026-03-14 " + core::FormatTime(f.form.newerThan));
+  EXPECT_EQ(ini.ReadString("Proj", "NewDateTime"),
+            "2026-03-14 " + core::FormatTime(f.form.newerThan));
   EXPECT_EQ(f.form.newerThan, At(9, 0, 1)) << "the first moment the run read the clock";
   EXPECT_EQ(f.form.nextNumber.value, 1000);
   EXPECT_EQ(f.form.archivePath, f.dir / "out/p1000.zip");
@@ -214,8 +219,7 @@ TEST(BackupRun, OneRunPerProjectAndTheDestinationIsMade) {
     ASSERT_TRUE(held);
     const core::BackupResult r = f.Backup();
     EXPECT_EQ(r.outcome, core::BackupOutcome::Interrupted);
-    EXPECT_EQ(f.prompts.seen.back(),
-              "timed0/4:The project 'Proj' is already being backed up.");
+    EXPECT_EQ(f.prompts.seen.back(), "timed0/4:The project 'Proj' is already being backed up.");
     EXPECT_EQ(core::LoadLog(f.folder, 100).rows.at(0).status, "Interrupt");
   }
   f.form.currentSavePath = f.dir / "new/deeper/";
@@ -230,8 +234,8 @@ TEST(BackupRun, OneRunPerProjectAndTheDestinationIsMade) {
   const core::BackupResult r = f.Backup();
   EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
   ASSERT_EQ(f.prompts.seen.size(), 1u);
-  EXPECT_EQ(f.prompts.seen[0], "error:Cannot create the folder '" + f.dir / "blocker/sub" +
-                                   "': Not a directory");
+  EXPECT_EQ(f.prompts.seen[0],
+            "error:Cannot create the folder '" + f.dir / "blocker/sub" + "': Not a directory");
   EXPECT_EQ(core::LoadLog(f.folder, 100).rows.at(0).status, "Fails");
 }
 
@@ -266,43 +270,44 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   options.useOriginalFolder = false;
   EXPECT_EQ(core::RestoreConfirmationText("p2.zip", options),
             "Do you want to restore the file 'p2.zip'?\r"
-            "Extract to:          '" + (f.dir / "dest") + "'\r"
-            "Use original folder: 'No'\r"
-            "Overwrite Mode:      'Prompt Before  Overwrite'");
+            "Extract to:          '" +
+                (f.dir / "dest") +
+                "'\r"
+                "Use original folder: 'No'\r"
+                "Overwrite Mode:      'Prompt Before  Overwrite'");
 
   zip::TZipReader reader;
   core::RestoreOptions blank = options;
   blank.extractTo = "  ";
-  EXPECT_EQ(core::RunRestore(f.folder, 50, "Proj", archive, blank, true, reader, f.prompts,
-                             f.hooks)
+  EXPECT_EQ(core::RunRestore(f.folder, 50, "Proj", archive, blank, true, reader, f.prompts, f.hooks)
                 .outcome,
             core::RestoreOutcome::NotStarted);
   EXPECT_EQ(f.prompts.seen.back(), "info:Please select the folder to extract to!");
   f.prompts.seen.clear();
   f.prompts.answer = false;
-  EXPECT_EQ(core::RunRestore(f.folder, 50, "Proj", archive, options, true, reader, f.prompts,
-                             f.hooks)
-                .outcome,
-            core::RestoreOutcome::NotStarted);
+  EXPECT_EQ(
+      core::RunRestore(f.folder, 50, "Proj", archive, options, true, reader, f.prompts, f.hooks)
+          .outcome,
+      core::RestoreOutcome::NotStarted);
   EXPECT_FALSE(std::filesystem::exists(f.dir / "dest"));
 
   options.password = "pw";
   options.overwriteMode = zip::TUZOverwriteMode::Never;
-  auto first = core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts,
-                                f.hooks);
+  auto first =
+      core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts, f.hooks);
   EXPECT_EQ(first.outcome, core::RestoreOutcome::Succeeded);
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "some text to keep\n");
 
   WriteFile(f.dir / "dest/a.txt", "mine");
   options.password = "  ";
-  auto second = core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader,
-                                 f.prompts, f.hooks);
+  auto second =
+      core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts, f.hooks);
   EXPECT_EQ(second.outcome, core::RestoreOutcome::Succeeded);
   EXPECT_EQ(second.extracted, 0);
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "mine");
   options.overwriteMode = zip::TUZOverwriteMode::Always;
-  auto third = core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts,
-                                f.hooks);
+  auto third =
+      core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts, f.hooks);
   EXPECT_EQ(third.outcome, core::RestoreOutcome::Succeeded) << "the remembered password works";
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "some text to keep\n");
   EXPECT_EQ(f.prompts.seen.back(),

@@ -75,8 +75,10 @@ TEST(ScheduleDueTime, EveryModeAndFallback) {
 }
 
 TEST(ScheduleDueTime, WeeklyTodayBeforeAndAfterNoon) {
-  EXPECT_EQ(ComputeDueTime("P", ScheduleMode::Weekly, "Tuesday", At(2024, 3, 5, 11))->due, At(2024, 3, 5, 12));
-  EXPECT_EQ(ComputeDueTime("P", ScheduleMode::Weekly, "Tuesday", At(2024, 3, 5, 13))->due, At(2024, 3, 5, 12));
+  EXPECT_EQ(ComputeDueTime("P", ScheduleMode::Weekly, "Tuesday", At(2024, 3, 5, 11))->due,
+            At(2024, 3, 5, 12));
+  EXPECT_EQ(ComputeDueTime("P", ScheduleMode::Weekly, "Tuesday", At(2024, 3, 5, 13))->due,
+            At(2024, 3, 5, 12));
 }
 
 TEST(ScheduleDueTime, NoneAndOutOfRangeModesAreNotScheduled) {

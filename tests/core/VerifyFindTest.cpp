@@ -489,15 +489,17 @@ TEST(BackupEncryption, TheProjectsChoiceReachesTheArchiveAndReadsBack) {
     zip::EncryptionMethod expected;
     const char* storedKey;
   };
-  for (const Case& c : {Case{core::ArchiveEncryption::Traditional, zip::EncryptionMethod::ZipCrypto, ""},
-                        Case{core::ArchiveEncryption::Aes256, zip::EncryptionMethod::Aes256, "1"}}) {
+  for (const Case& c :
+       {Case{core::ArchiveEncryption::Traditional, zip::EncryptionMethod::ZipCrypto, ""},
+        Case{core::ArchiveEncryption::Aes256, zip::EncryptionMethod::Aes256, "1"}}) {
     SCOPED_TRACE(c.storedKey);
     VerifyFixture f;
     f.form.usePassword = true;
     f.form.password = f.form.passwordAgain = "long enough secret";
     f.form.encryption = c.encryption;
     ASSERT_FALSE(core::SaveProject(f.folder, "Proj", f.form));
-    EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).ReadString("Proj", core::kKeyEncryption), c.storedKey);
+    EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).ReadString("Proj", core::kKeyEncryption),
+              c.storedKey);
 
     const core::BackupResult r = f.Backup();
     ASSERT_EQ(r.outcome, core::BackupOutcome::Succeeded) << r.message;

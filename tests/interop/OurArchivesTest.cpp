@@ -413,8 +413,7 @@ TEST_P(OurArchivesByOptions, PeersCheckListAndExtractEveryEntry) {
     const std::string& rel = expectedFiles[name];
     // Files that do not shrink are stored; the others are deflated, except at level 0 and when
     // --store names them. Tiny text files may go either way.
-    if (c.level == 0 || rel == "empty.txt" || rel == "data/small.bin" ||
-        rel == "data/random.bin" ||
+    if (c.level == 0 || rel == "empty.txt" || rel == "data/small.bin" || rel == "data/random.bin" ||
         std::find(c.stored.begin(), c.stored.end(), rel) != c.stored.end()) {
       EXPECT_EQ(e.method, 0);
     } else if (rel == "docs/lines.txt") {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "zip/Exceptions.h"
 #include "zip/BufferedStream.h"
+#include "zip/Exceptions.h"
 #include "zip/Stream.h"
 
 namespace zip {

@@ -8,20 +8,13 @@
 
 #include "TestSupport.h"
 #include "zip/Exceptions.h"
+#include "zip/ScopeExit.h"
 #include "zip/Stream.h"
 #include "zip/TZipWriter.h"
 
 using namespace zip;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-namespace {
-
-struct DisarmFaults {
-  ~DisarmFaults() { fault::Disarm(); }
-};
-
-}  // namespace
 
 // Code() is the errno in the generic category, so it compares with std::errc and the text of
 // WithReason is its message; no errno gives an empty code, also in the errors' own constructors.
@@ -61,7 +54,7 @@ TEST(Exceptions, AFullDiskReachesTheCallerWithItsReason) {
   w.SetZipName(dst / "full.zip");
   w.PackLevel = 0;
   w.FilesList = {src / "a.txt"};
-  DisarmFaults disarm;
+  const ScopeExit disarm([] { fault::Disarm(); });
   fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
   try {
     w.Zip();
@@ -106,7 +99,7 @@ TEST(Exceptions, AFullDiskUnderExtractionReachesTheCallerWithItsReason) {
     r.SetDestDir(dst.Path().string());
     r.Password = c.password;
     r.DoAll = true;
-    DisarmFaults disarm;
+    const ScopeExit disarm([] { fault::Disarm(); });
     fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
     try {
       r.UnZip();

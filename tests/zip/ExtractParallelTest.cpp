@@ -207,7 +207,8 @@ TEST(ExtractParallel, ThreadsChangeNothingTheCallerSees) {
     EXPECT_EQ(one.tree.at("large.txt").content, Text(1004, 9 << 20));
     EXPECT_EQ(one.tree.at("secret.txt").content, Text(1003, 5000));
     EXPECT_EQ(one.tree.at("d1/f45.txt").mode & 07777, 0755u);
-    EXPECT_EQ(one.tree.at("twice.txt").content, mode == TUZOverwriteMode::Always ? "second" : "first");
+    EXPECT_EQ(one.tree.at("twice.txt").content,
+              mode == TUZOverwriteMode::Always ? "second" : "first");
     EXPECT_EQ(one.tree.at("exists.txt").content,
               mode == TUZOverwriteMode::Always ? "from the archive" : "already here");
     EXPECT_TRUE(S_ISREG(one.tree.at("clash").mode));

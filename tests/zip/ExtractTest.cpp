@@ -162,8 +162,10 @@ TEST(Extract, OverwriteModes) {
     bool replaced;
   };
   const Case cases[] = {
-      {TUZOverwriteMode::Always, 0, true},    {TUZOverwriteMode::Never, 0, false},   {TUZOverwriteMode::ifNewer, 0, false}, {TUZOverwriteMode::ifNewer, -10, true},
-      {TUZOverwriteMode::ifNewer, 10, false}, {TUZOverwriteMode::ifOlder, 0, false}, {TUZOverwriteMode::ifOlder, 10, true}, {TUZOverwriteMode::ifOlder, -10, false},
+      {TUZOverwriteMode::Always, 0, true},    {TUZOverwriteMode::Never, 0, false},
+      {TUZOverwriteMode::ifNewer, 0, false},  {TUZOverwriteMode::ifNewer, -10, true},
+      {TUZOverwriteMode::ifNewer, 10, false}, {TUZOverwriteMode::ifOlder, 0, false},
+      {TUZOverwriteMode::ifOlder, 10, true},  {TUZOverwriteMode::ifOlder, -10, false},
   };
   DateTime entryDate = *DateTime::FromParts(2025, 4, 11, 13, 33, 20);
   for (const auto& c : cases) {
@@ -450,7 +452,8 @@ TEST(Extract, CountsSayWhatHappened) {
       {false, TUZOverwriteMode::Never, false, 3, 0, 3},  // the same again: every file exists
       {false, TUZOverwriteMode::Always, true, 3, 2, 1},
       {true, TUZOverwriteMode::Never, false, 4, 4, 0},  // docs/ recreated, the files go below it
-      {true, TUZOverwriteMode::Never, false, 4, 1, 3},  // the folder is there, the files are left alone
+      {true, TUZOverwriteMode::Never, false, 4, 1,
+       3},  // the folder is there, the files are left alone
   };
   Fixture flat(Mixed());
   Fixture folders(Mixed());

@@ -17,8 +17,8 @@
 #include "TestSupport.h"
 #include "zip/Crc32.h"
 #include "zip/LegacyDecoders.h"
-#include "zip/TEndCentral.h"
 #include "zip/Stream.h"
+#include "zip/TEndCentral.h"
 #include "zip/TZipHeaderInfo.h"
 
 using namespace zip;

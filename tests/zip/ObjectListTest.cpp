@@ -252,7 +252,8 @@ TEST_F(SortedObjectList, AddOwnedFreesAnIgnoredDuplicate) {
 }
 
 TEST_F(SortedObjectList, NeverEqualComparisonKeepsInsertionOrder) {
-  for (TDuplicates policy : {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
+  for (TDuplicates policy :
+       {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
     NeverEqualList list(policy);
     const std::pair<int, int> input[] = {{2, 0}, {1, 1}, {2, 2}, {1, 3}, {2, 4}, {0, 5}};
     for (auto [k, t] : input) list.Add(new Item(k, t));
@@ -302,7 +303,8 @@ TEST_F(SortedObjectList, RandomInsertsMatchAModel) {
                                  [](const auto& e, int k) { return e.first < k; });
       bool present = at != model.end() && at->first == key;
       if (policy == TDuplicates::dupAccept || !present) model.insert(at, {key, tag});
-      EXPECT_EQ(list.AddOwned(std::make_unique<Item>(key, tag)), policy == TDuplicates::dupAccept || !present);
+      EXPECT_EQ(list.AddOwned(std::make_unique<Item>(key, tag)),
+                policy == TDuplicates::dupAccept || !present);
     }
     ASSERT_EQ(KeysAndTags(list), model) << "policy " << static_cast<int>(policy);
   }
@@ -314,8 +316,10 @@ TEST_F(SortedObjectList, RandomInsertsMatchAModel) {
 // time, for every policy and for both kinds of comparison.
 TEST_F(SortedObjectList, LargeMixedInsertsMatchAModel) {
   for (bool neverEqual : {false, true}) {
-    for (TDuplicates policy : {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
-      SCOPED_TRACE(::testing::Message() << "never equal " << neverEqual << ", policy " << static_cast<int>(policy));
+    for (TDuplicates policy :
+         {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "never equal " << neverEqual << ", policy " << static_cast<int>(policy));
       std::mt19937 rng(2024 + static_cast<int>(policy));
       std::unique_ptr<TSortedObjectList<Item>> list;
       if (neverEqual)

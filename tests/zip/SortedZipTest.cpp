@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "zip/Stream.h"
 #include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
-#include "zip/Stream.h"
 #include "zip/TZipReader.h"
 #include "zip/Text.h"
 
@@ -145,7 +145,8 @@ TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
   TSortedZip byFile(TDuplicates::dupError, false, TZipSortMode::ByFileName, TNameCompare::Exact);
   byFile.Add(owned[0].get());
   EXPECT_NO_THROW(byFile.Add(owned[1].get()));
-  TSortedZip byFolder(TDuplicates::dupError, false, TZipSortMode::ByDirectoryName, TNameCompare::Exact);
+  TSortedZip byFolder(TDuplicates::dupError, false, TZipSortMode::ByDirectoryName,
+                      TNameCompare::Exact);
   byFolder.Add(owned[2].get());
   EXPECT_NO_THROW(byFolder.Add(owned[4].get()));
 

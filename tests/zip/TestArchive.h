@@ -8,8 +8,8 @@
 
 #include "TestSupport.h"
 #include "zip/Crc32.h"
-#include "zip/TEndCentral.h"
 #include "zip/Stream.h"
+#include "zip/TEndCentral.h"
 #include "zip/TZipCipher.h"
 #include "zip/TZipHeaderInfo.h"
 #include "zip/ZipFormat.h"

@@ -23,8 +23,8 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::TextOf;
 using testsupport::Unpack;
-using testsupport::WriterTempsIn;
 using testsupport::WriteFile;
+using testsupport::WriterTempsIn;
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "WriterTestSupport.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
+#include "zip/ScopeExit.h"
 #include "zip/Stream.h"
 #include "zip/TZipWriter.h"
 
@@ -30,8 +31,8 @@ using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
 using testsupport::Unpack;
-using testsupport::WriterTempsIn;
 using testsupport::WriteFile;
+using testsupport::WriterTempsIn;
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,10 +46,6 @@ std::vector<std::string> Names(const fs::path& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-struct DisarmFaults {
-  ~DisarmFaults() { fault::Disarm(); }
-};
 
 }  // namespace
 
@@ -97,7 +94,7 @@ TEST(WriterSafety, AFullDiskLeavesTheOldArchiveAndNoTrace) {
       w.MultiZipInfo.BlockSize = w.MultiZipInfo.FirstBlockSize = 400000;
     }
     w.FilesList = {src / "a.bin", src / "b.bin", src / "c.txt"};
-    DisarmFaults disarm;
+    const ScopeExit disarm([] { fault::Disarm(); });
     fault::FailWritesUnder(dst.Path().string(), c.failAfter, ENOSPC);
     try {
       w.Zip();
@@ -134,8 +131,7 @@ TEST(WriterSafety, ReplaceWritesAFreshArchiveAndKeepNeverOverwrites) {
     w.FilesList = {src / "new.txt"};
     w.Zip();
   }
-  EXPECT_EQ(Unpack(archive), (std::map<std::string, std::string>{
-                                   {"new.txt", "new"}}))
+  EXPECT_EQ(Unpack(archive), (std::map<std::string, std::string>{{"new.txt", "new"}}))
       << "the old entries went with the old archive";
 
   // An archive that appears under the name while the run works is never replaced.
@@ -205,7 +201,7 @@ TEST(WriterSafety, AReadErrorNeverStoresAShortEntry) {
     w.Password = c.password;
     if (c.volumes) w.SetMultiMode(TMultiMode::mmBlocks);
     w.FilesList = {good / "first.txt", bad / "broken.bin", good / "last.txt"};
-    DisarmFaults disarm;
+    const ScopeExit disarm([] { fault::Disarm(); });
     fault::FailReadsUnder(bad.Path().string(), 500000, EIO);
     w.Zip();
     fault::Disarm();
@@ -213,9 +209,8 @@ TEST(WriterSafety, AReadErrorNeverStoresAShortEntry) {
     EXPECT_EQ(w.Skipped()[0].name, bad / "broken.bin");
     EXPECT_EQ(w.Skipped()[0].reason, "Input/output error");
     EXPECT_EQ(Unpack(w.ZipName(), c.password),
-              (std::map<std::string, std::string>{
-                  {"first.txt", std::string(1000, 'a')},
-                  {"last.txt", std::string(2000, 'z')}}));
+              (std::map<std::string, std::string>{{"first.txt", std::string(1000, 'a')},
+                                                  {"last.txt", std::string(2000, 'z')}}));
     if (testsupport::HaveTool("unzip") && !c.volumes) {
       auto r = RunCommand("unzip -tq -P " + ShellQuote(c.password) + " " + ShellQuote(w.ZipName()));
       EXPECT_EQ(r.status, 0) << r.output;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "TestArchive.h"
-#include "WriterTestSupport.h"
 #include "TestSupport.h"
+#include "WriterTestSupport.h"
 #include "zip/CodePage.h"
 #include "zip/Crc32.h"
 #include "zip/Exceptions.h"
@@ -31,12 +31,12 @@
 using namespace zip;
 using testsupport::Noise;
 using testsupport::ReadFile;
+using testsupport::ReadTree;
 using testsupport::TempDir;
 using testsupport::TextOf;
-using testsupport::ReadTree;
 using testsupport::Unpack;
-using testsupport::WriterTempsIn;
 using testsupport::WriteFile;
+using testsupport::WriterTempsIn;
 namespace fs = std::filesystem;
 
 namespace {
@@ -866,7 +866,11 @@ TEST(WriterUpdate, ActionsKeepReplaceOrAddEntries) {
        {"b.txt", "c.txt"},
        {"replace b.txt", "replace c.txt"},
        4},
-      {TZipAction::zaFreshen, {"a.txt", "b.txt", "c.txt"}, {"b.txt"}, {"replace b.txt", "keep c.txt"}, 1},
+      {TZipAction::zaFreshen,
+       {"a.txt", "b.txt", "c.txt"},
+       {"b.txt"},
+       {"replace b.txt", "keep c.txt"},
+       1},
   };
   for (bool loaded : {true, false}) {
     for (const auto& c : cases) {
@@ -897,7 +901,8 @@ TEST(WriterUpdate, ActionsKeepReplaceOrAddEntries) {
       w.ZipAction = c.action;
       std::vector<std::string> updates;
       w.OnUpdate = [&](TZipWriter& z, TUpdateAction what, int index) {
-        updates.push_back((what == TUpdateAction::uaKeeping ? "keep " : "replace ") + z.EntryFileName(index));
+        updates.push_back((what == TUpdateAction::uaKeeping ? "keep " : "replace ") +
+                          z.EntryFileName(index));
       };
       w.FilesList = {tmp / "e.txt", tmp / "c.txt", tmp / "b.txt", tmp / "d.txt"};
       EXPECT_EQ(w.Zip(), c.count);
