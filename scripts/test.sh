@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include layering, installs what is missing, checks the formatting, then builds and
-# runs every test twice: a release build with warnings as errors, and a debug build with AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes
-# the reader for a bounded time (OVARUZ_FUZZ_SECONDS, default 60), and checks the Debian package.
+# runs every test twice: a release build with warnings as errors, and a debug build with
+# AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes the reader for a bounded time
+# (OVARUZ_FUZZ_SECONDS, default 60), and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The layering of #include lines, before anything is installed or built.
