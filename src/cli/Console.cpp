@@ -52,7 +52,8 @@ zip::TUZOverwriteMode OverwriteModeOf(const Args& args) {
 TerminalMessageBoxes::TerminalMessageBoxes(std::function<void(const std::string&)> onMessage) {
   zip::SetMessageBoxHandler([onMessage](const std::string& text, const std::string&, zip::MsgKind,
                                         zip::MsgButtons buttons) {
-    if (buttons == zip::MsgButtons::YesNo || buttons == zip::MsgButtons::YesNoCancel)
+    if (buttons == zip::MsgButtons::YesNo || buttons == zip::MsgButtons::YesNoCancel ||
+        buttons == zip::MsgButtons::YesNoDefaultNo)
       return AskOnTerminal(text) ? zip::MsgResult::Yes : zip::MsgResult::No;
     if (onMessage) onMessage(text);
     return zip::MsgResult::OK;

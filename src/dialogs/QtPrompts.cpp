@@ -46,6 +46,10 @@ zip::MsgResult AskWithMessageBox(const std::string& text, const std::string& cap
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);
       break;
+    case zip::MsgButtons::YesNoDefaultNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      break;
     case zip::MsgButtons::YesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       box.setDefaultButton(QMessageBox::Yes);
@@ -60,7 +64,9 @@ zip::MsgResult AskWithMessageBox(const std::string& text, const std::string& cap
       return zip::MsgResult::No;
     default:
       // Escape or the close box on a Yes/No box counts as No.
-      return buttons == zip::MsgButtons::YesNo ? zip::MsgResult::No : zip::MsgResult::Cancel;
+      return buttons == zip::MsgButtons::YesNoCancel || buttons == zip::MsgButtons::OKCancel
+                 ? zip::MsgResult::Cancel
+                 : zip::MsgResult::No;
   }
 }
 

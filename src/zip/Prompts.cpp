@@ -25,6 +25,7 @@ MsgResult DefaultHandler(const std::string& text, const std::string& caption, Ms
     case MsgButtons::OK:
       return MsgResult::OK;
     case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo:
       return MsgResult::No;
     case MsgButtons::OKCancel:
     case MsgButtons::YesNoCancel:

@@ -9,7 +9,8 @@
 namespace zip {
 
 enum class MsgKind { Information, Warning, Error, Confirmation };
-enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: a Yes/No question whose default button is No, for questions that delete.
+enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MsgResult { OK, Cancel, Yes, No };
 
 // The library's way to show a message box; the GUI installs one that uses real dialogs, tests

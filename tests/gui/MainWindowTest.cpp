@@ -87,7 +87,8 @@ class MainWindowTest : public QObject {
     zip::SetMessageBoxHandler(
         [this](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons b) {
           boxes_.push_back(text);
-          if (b != zip::MsgButtons::YesNo && b != zip::MsgButtons::YesNoCancel)
+          if (b != zip::MsgButtons::YesNo && b != zip::MsgButtons::YesNoCancel &&
+              b != zip::MsgButtons::YesNoDefaultNo)
             return zip::MsgResult::OK;
           bool yes = true;
           if (!answers_.empty()) {
