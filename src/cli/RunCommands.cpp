@@ -115,7 +115,8 @@ int BackupCommand(const std::vector<std::string>& argv, std::ostream& out, std::
                  ? 0
                  : 4;
     case core::BackupOutcome::Interrupted:
-      return 3;
+      // Cancelled by a signal: ends as the signal would have ended it.
+      return result.cancelled && signals.StopAsked() ? signals.ExitStatus() : 3;
     default:
       // A run that a signal cancelled ends as the signal would have ended it.
       return signals.StopAsked() ? signals.ExitStatus() : 1;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/ActivityLog.h"
@@ -21,6 +22,7 @@
 #include "core/IniFile.h"
 #include "core/ProjectRunLock.h"
 #include "core/RetentionRing.h"
+#include "core/RunProgress.h"
 #include "core/SourceList.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
@@ -121,6 +123,30 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
   return text;
 }
 
+std::optional<RunNotice> BackupNotice(const std::string& project, const BackupResult& result) {
+  RunNotice notice;
+  const std::string archive = zip::ExtractFileName(result.archivePath);
+  switch (result.outcome) {
+    case BackupOutcome::NotStarted:
+      return std::nullopt;
+    case BackupOutcome::Succeeded:
+      notice.title = std::string("Backup ") + kStatusSucceeds + ": " + project;
+      notice.text = archive + "  " + std::to_string(result.sizeKb) + "Kb" +
+                    SkippedNote(result.skippedFiles) + VerifiedNote(result.verified);
+      return notice;
+    case BackupOutcome::Interrupted:
+      notice.title = std::string("Backup ") + kStatusInterrupt + ": " + project;
+      break;
+    case BackupOutcome::Invalid:
+    case BackupOutcome::Failed:
+      notice.title = std::string("Backup ") + kStatusFails + ": " + project;
+      break;
+  }
+  notice.problem = true;
+  notice.text = archive.empty() ? result.message : archive + "\n" + result.message;
+  return notice;
+}
+
 namespace {
 
 // One backup run after its checks: each step reports its own failure into the result and says
@@ -213,18 +239,22 @@ class BackupJob {
         settings_.overwriteArchives ? zip::TExistingArchive::Replace : zip::TExistingArchive::Keep;
     writer.ProcessMessages = hooks_.Pump();
     writer.OnTotalPercentDone = [this](zip::TZipReader&, int percent) { hooks_.Progress(percent); };
+    if (hooks_.runProgress) {
+      tracker_ = std::make_unique<ProgressTracker>(hooks_.runProgress, hooks_.steadyClock);
+      FollowWriter(writer, *tracker_);
+    }
     writer.OnNoSuchFile = [this](zip::TZipWriter&, const std::string& name) {
       std::vector<std::string>& missing = result_.missingSources;
       if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
     };
     archiveFolder_ = zip::FolderOrCurrent(result_.archivePath);
-    // Asked before a file is read, possibly on a worker thread: it only reads the run's settings.
+    // Asked before a file is read, possibly on a worker thread: it only reads the run's settings,
+    // and the tracker takes what it leaves out from any thread.
     writer.AcceptFile = [this](const std::string& name) {
-      // The project's own archives are never packed, also when the destination lies in a source.
-      if (IsArchiveOfNaming(zip::ExtractFileName(name), run_.prefix, suffix_) &&
-          zip::SameFile(zip::FolderOrCurrent(name), archiveFolder_))
-        return false;
-      return !(run_.onlyNewerFiles && FileOlderThan(name, run_.newerThan));
+      if (Accepts(name)) return true;
+      // A file left out is no part of the amount the run has to do.
+      if (tracker_) tracker_->Exclude(std::max<std::int64_t>(zip::FileSizeOf(name), 0));
+      return false;
     };
     writer.OnZipComplete = [this](zip::TZipWriter&, int count) {
       completed_ = true;
@@ -249,8 +279,7 @@ class BackupJob {
       Interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
       return false;
     } catch (const zip::EUserCanceled& e) {
-      result_.cancelled = true;
-      Fail(e.what(), true);
+      Cancelled(e.what());
       return false;
     } catch (const VerificationFailed&) {
       Fail(verifyFailure_, true);
@@ -260,8 +289,7 @@ class BackupJob {
       return false;
     }
     if (completed_) return true;
-    result_.cancelled = true;
-    Fail("User canceled Zip operation", true);
+    Cancelled("User canceled Zip operation");
     return false;
   }
 
@@ -312,6 +340,25 @@ class BackupJob {
     result_.message = text;
     prompts_.ReportError(text);
     if (logIt) Log(kStatusFails, result_.archivePath + "  " + text);
+  }
+
+  // Asked for, so no failure of the run: the error report says why it stopped, as for any error,
+  // and the log says "Interrupt".
+  void Cancelled(const std::string& text) {
+    result_.outcome = BackupOutcome::Interrupted;
+    result_.cancelled = true;
+    result_.message = text;
+    prompts_.ReportError(text);
+    Log(kStatusInterrupt, result_.archivePath + "  " + text);
+  }
+
+  // Whether a file found or listed is stored: the project's own archives never are, also when
+  // the destination lies in a source; with "Only files newer than", older files are not.
+  bool Accepts(const std::string& name) const {
+    if (IsArchiveOfNaming(zip::ExtractFileName(name), run_.prefix, suffix_) &&
+        zip::SameFile(zip::FolderOrCurrent(name), archiveFolder_))
+      return false;
+    return !(run_.onlyNewerFiles && FileOlderThan(name, run_.newerThan));
   }
 
   void Interrupt(const std::string& text, const std::string& information) {
@@ -365,6 +412,7 @@ class BackupJob {
   std::string archiveFolder_;
   std::string verifyFailure_;
   bool completed_ = false;
+  std::unique_ptr<ProgressTracker> tracker_;  // only when the caller follows the progress
 };
 
 }  // namespace

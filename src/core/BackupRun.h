@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ enum class BackupOutcome {
   NotStarted,   // no current project, or the confirmation was refused: nothing logged
   Invalid,      // a check of ValidateProject failed: its message shown, nothing logged
   Interrupted,  // the archive exists and overwriting is off, or the project is already being
-                // backed up: warning shown, "Interrupt" logged
+                // backed up: warning shown, "Interrupt" logged; or a cancel was asked for: its
+                // text reported as errors are, "Interrupt" logged
   Succeeded,    // the archive was made: message, "Succeeds" logged, ring, advances
   Failed,       // an error ended the run: reported, "Fails" logged when the writer failed
 };
@@ -36,7 +38,7 @@ struct BackupResult {
   int skippedFiles = 0;     // listed or found files that could not be read
   std::vector<zip::TSkippedFile> skipped;   // those files, each with its reason
   std::vector<std::string> missingSources;  // listed sources whose file or folder was not found
-  bool cancelled = false;                   // Failed because cancellation was asked for
+  bool cancelled = false;                   // Interrupted because cancellation was asked for
   std::int64_t sizeKb = 0;                  // the archive's size, bytes div 1024
   bool verified = false;                    // the archive was read back and every entry checked
   std::string setAside;                     // where an archive that failed verification was moved
@@ -57,6 +59,19 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
                                 const std::vector<std::string>& missingSources = {},
                                 bool verified = false);
 
+// A desktop notification of how a backup ended, for runs nobody watches.
+struct RunNotice {
+  std::string title;
+  std::string text;      // lines separated by "\n"
+  bool problem = false;  // the backup was not made
+};
+
+// The notice of a backup of project that ended as result says: the title names the outcome as
+// the log does ("Backup Succeeds: Docs", "Backup Interrupt: Docs", "Backup Fails: Docs"; a failed
+// check counts as "Fails"), the text the archive and, unless it succeeded, the reason. None for a
+// run that did not start (no project, the question refused).
+std::optional<RunNotice> BackupNotice(const std::string& project, const BackupResult& result);
+
 // Runs a backup of project, shown in form, with the settings' PromptBeforeBackup, IsOverWrite,
 // padding and log limit. The run works on a copy of the form taken at its start; on success the
 // form's running number, newer-than threshold and archive path are updated as the run advances
@@ -68,8 +83,10 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
 // password) before anything else of the completion: when an entry or the archive fails, the run
 // fails with the first problem in the log's Information, the archive is set aside as
 // NAME.zip.bad and the ring, the running number and the last-backup time stay as they were.
-// Cancelling while it is read back fails the run and leaves the archive, unverified, in place
-// and out of the ring.
+// A cancel (hooks.cancelRequested) ends the run as Interrupted with "Interrupt" logged: the old
+// archive of the name, the ring, the running number and the last-backup time stay as they were,
+// and no temporary file is left, also when it came while the archive was read back. With
+// hooks.runProgress set, the run's progress is followed from the writer's events.
 BackupResult RunBackup(const DataFolder& folder, const std::string& project,
                        const GlobalSettings& settings, ProjectForm& form, RunPrompts& prompts,
                        const RunHooks& hooks);

@@ -3,9 +3,11 @@
 #include "core/RestoreRun.h"
 
 #include <array>
+#include <memory>
 
 #include "core/ActivityLog.h"
 #include "core/ArchiveFind.h"
+#include "core/RunProgress.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
@@ -45,6 +47,18 @@ std::string OverwriteModeCaption(zip::TUZOverwriteMode mode) {
 std::string RestoreArchivePath(const std::string& folder, const std::string& fileName) {
   if (folder.empty() || zip::IsPathDelimiter(folder.back())) return folder + fileName;
   return folder + "/" + fileName;
+}
+
+std::string RestoreResultText(const std::string& project, const std::string& archivePath,
+                              const RestoreResult& result) {
+  const bool succeeded = result.outcome == RestoreOutcome::Succeeded;
+  std::string text = std::string(succeeded ? "Restore Files Succeeds!" : "Restore files fails!") +
+                     "\rProject Name: '" + project + "'\rFilename:     '" +
+                     zip::Trim(zip::ExtractFileName(archivePath)) + "'";
+  if (!result.destination.empty()) text += "\rRestored to:  '" + result.destination + "'";
+  return text + "\rEntries:      " + std::to_string(result.extracted) + " restored, " +
+         std::to_string(result.skipped) + " skipped, " + std::to_string(result.failedEntries) +
+         " failed";
 }
 
 std::string RestoreConfirmationText(const std::string& fileName, const RestoreOptions& options) {
@@ -103,8 +117,19 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
                                 zip::TZipReader& reader, RunPrompts& prompts,
                                 const RunHooks& hooks) {
   RestoreResult result;
+  result.destination = zip::Trim(options.extractTo);
+  std::unique_ptr<ProgressTracker> tracker;
   {
-    const zip::ScopeExit clearHandlers([&reader] { ClearRunHandlers(reader); });
+    // The handlers the progress takes over are the caller's again afterwards.
+    const zip::TStartUnZipInfoEvent startInfo = reader.OnStartUnZipInfo;
+    const zip::TEndUnZipEvent endUnZip = reader.OnEndUnZip;
+    const zip::TSkippingFileEvent skipping = reader.OnSkippingFile;
+    const zip::ScopeExit clearHandlers([&] {
+      ClearRunHandlers(reader);
+      reader.OnStartUnZipInfo = startInfo;
+      reader.OnEndUnZip = endUnZip;
+      reader.OnSkippingFile = skipping;
+    });
     try {
       reader.SetZipName(archivePath);
       reader.SetDestDir(options.extractTo);
@@ -127,6 +152,10 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
         reader.OnStartUnZip = [&](zip::TZipReader& r, int index, std::string&, bool& skip) {
           skip = !options.acceptEntry(StoredPath(r.Entry(index)));
         };
+      if (hooks.runProgress) {
+        tracker = std::make_unique<ProgressTracker>(hooks.runProgress, hooks.steadyClock);
+        FollowReader(reader, *tracker);
+      }
     } catch (const std::exception& e) {
       // The reader could not be set up (a cancelled folder choice, for one): nothing ran.
       prompts.ReportError(e.what());
@@ -136,7 +165,7 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
     {
       hooks.EnableRunControls(false);
       try {
-        result.extracted = reader.UnZip();
+        reader.UnZip();
       } catch (const zip::EAbort&) {
         // The bad-password stop: already shown, nothing more to report.
       } catch (const std::exception& e) {
@@ -151,6 +180,9 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
   result.damage = reader.Damage().findings;
   result.failedEntries = static_cast<int>(result.problems.size());
   if (result.badPassword) ++result.failedEntries;
+  // Counted as the run went, so that a run an error ended still says what it restored.
+  result.extracted = reader.UnZipCounts().extracted;
+  result.skipped = reader.UnZipCounts().skipped;
 
   const bool failed = result.badPassword || result.failedEntries > 0 || !result.damage.empty() ||
                       !result.error.empty();
@@ -161,19 +193,14 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
 void ReportRestore(const DataFolder& folder, int logCount, const std::string& project,
                    const std::string& archivePath, RestoreResult& result, RunPrompts& prompts,
                    const RunHooks& hooks) {
-  const std::string fileName = zip::Trim(zip::ExtractFileName(archivePath));
   const bool failed = result.outcome != RestoreOutcome::Succeeded;
   const std::string info = ArchiveLogInfo(archivePath, SizeForLog(archivePath));
   try {
-    if (failed) {
-      prompts.ShowTimedMessage("Restore files fails!", MessageKind::Error, kMessageSeconds);
-      AppendLog(folder, logCount, hooks.Now(), kOperateRestore, kStatusFails, project, info);
-    } else {
-      prompts.ShowTimedMessage("Restore Files Succeeds!\rProject Name: '" + project +
-                                   "'\rFilename:     '" + fileName + "'",
-                               MessageKind::Information, kMessageSeconds);
-      AppendLog(folder, logCount, hooks.Now(), kOperateRestore, kStatusSucceeds, project, info);
-    }
+    prompts.ShowTimedMessage(RestoreResultText(project, archivePath, result),
+                             failed ? MessageKind::Error : MessageKind::Information,
+                             kMessageSeconds);
+    AppendLog(folder, logCount, hooks.Now(), kOperateRestore,
+              failed ? kStatusFails : kStatusSucceeds, project, info);
   } catch (const std::exception& e) {
     if (result.error.empty()) result.error = e.what();
   }

@@ -48,6 +48,7 @@ enum class RestoreOutcome {
 struct RestoreResult {
   RestoreOutcome outcome = RestoreOutcome::NotStarted;
   int extracted = 0;      // entries written
+  int skipped = 0;        // entries left alone by the overwrite mode or by options.acceptEntry
   int failedEntries = 0;  // entries that failed their CRC, could not be created, had a bad
                           // password, or use a method or encryption that is not supported
   std::string error;      // the error that ended the extraction, if any
@@ -59,7 +60,14 @@ struct RestoreResult {
   bool badPassword = false;  // the extraction stopped at a wrong password
   // Patterns of the options that select no entry of the archive: nothing was restored.
   std::vector<std::string> unmatched;
+  std::string destination;  // the folder restored into (options.extractTo, trimmed)
 };
+
+// The timed message at the end of a restore of archivePath ("\r" between lines): "Restore Files
+// Succeeds!" with the project and the archive's file name, or "Restore files fails!"; then where
+// the files went and how many entries were restored, skipped and failed.
+std::string RestoreResultText(const std::string& project, const std::string& archivePath,
+                              const RestoreResult& result);
 
 // Restores the archive archivePath into options.extractTo for project (the project box's text,
 // used in the log). With confirm on, asks RestoreConfirmationText first (a warning with Yes and
@@ -78,7 +86,9 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
 // The extraction of RunRestore alone, without its checks, question, message and log: sets reader
 // up from options and extracts. A reader that cannot be set up is reported through
 // prompts.ReportError and gives NotStarted; otherwise the outcome is Succeeded or Failed as
-// RunRestore decides it.
+// RunRestore decides it. A cancel (hooks.cancelRequested) ends the extraction with its error, so
+// the restore fails: entries restored before it stay, the one it stopped leaves no file. With
+// hooks.runProgress set, the progress is followed from the reader's events.
 RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOptions& options,
                                 zip::TZipReader& reader, RunPrompts& prompts,
                                 const RunHooks& hooks);

@@ -1,9 +1,10 @@
 // What a backup or restore run tells its caller while it works, and what it asks of it: the busy
-// state, progress, the message pump, cancellation and the clock. Every member may be empty.
+// state, progress, the message pump, cancellation and the clocks. Every member may be empty.
 #pragma once
 
 #include <functional>
 
+#include "core/RunProgress.h"
 #include "zip/DateTime.h"
 
 namespace core {
@@ -13,13 +14,18 @@ struct RunHooks {
   std::function<void(bool enabled)> enableRunControls;
   // Overall progress in percent, 0 to 100; set back to 0 when the run ends.
   std::function<void(int percent)> progress;
+  // What the run is doing (file, bytes done of the total, time left): at its start, then at most
+  // once per ProgressTracker::kInterval while the archive library works. Empty: not followed.
+  std::function<void(const RunProgress&)> runProgress;
   // Called often while the archive library works (the GUI processes its events here).
   std::function<void()> processMessages;
   // Asked while the archive library works; true cancels the run with "User canceled Zip
-  // operation", leaving no partial archive.
+  // operation", leaving no partial archive or file: a backup ends interrupted, a restore fails.
   std::function<bool()> cancelRequested;
   // The current local date and time; empty: the system clock.
   std::function<zip::DateTime()> clock;
+  // The steady clock of runProgress's pacing and time-left estimate; empty: the system's.
+  SteadyClock steadyClock;
 
   zip::DateTime Now() const { return clock ? clock() : zip::DateTime::Now(); }
 

@@ -31,7 +31,9 @@ void Merge(RestoreResult& into, RestoreResult&& run) {
                  : bothGood ? RestoreOutcome::Succeeded
                             : RestoreOutcome::Failed;
   into.extracted += run.extracted;
+  into.skipped += run.skipped;
   into.failedEntries += run.failedEntries;
+  if (into.destination.empty()) into.destination = std::move(run.destination);
   into.badPassword = into.badPassword || run.badPassword;
   if (into.error.empty()) into.error = std::move(run.error);
   for (std::string& finding : run.damage)

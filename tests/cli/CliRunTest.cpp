@@ -416,8 +416,8 @@ TEST(CliRun, BackupNamesWhatItLeftOut) {
   }
 }
 
-// SIGINT or SIGTERM cancels a backup: the writer removes its temporary file, the run is logged as
-// a cancelled run, and the process ends as the signal ends it (status 130 or 143). While it runs,
+// SIGINT or SIGTERM cancels a backup: the writer removes its temporary file, the run is logged
+// "Interrupt", and the process ends as the signal ends it (status 130 or 143). While it runs,
 // a second backup of the project is refused with exit status 3.
 TEST(CliRun, BackupInterruptedBySignal) {
   Workspace w;
@@ -439,7 +439,7 @@ TEST(CliRun, BackupInterruptedBySignal) {
   }
   const std::string log = w.Cli("log").output;
   const std::regex cancelled(
-      R"([^\n]*\tBackup\tFails\tLarge\t[^\n]*User canceled Zip operation\n)");
+      R"([^\n]*\tBackup\tInterrupt\tLarge\t[^\n]*User canceled Zip operation\n)");
   EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), cancelled),
                           std::sregex_iterator()),
             2)

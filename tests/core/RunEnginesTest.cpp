@@ -145,13 +145,11 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
   struct Case {
     const char* what;
     bool fullDisk;
-    bool cancel;
     bool sourcesGone;
     const char* reason;
   } cases[] = {
-      {"full disk", true, false, false, "No space left on device"},
-      {"cancelled", false, true, false, "User canceled Zip operation"},
-      {"every source missing", false, false, true, "No source of the project was found:"},
+      {"full disk", true, false, "No space left on device"},
+      {"every source missing", false, true, "No source of the project was found:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,13 +159,12 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
     const std::string path = f.form.archivePath;
     WriteFile(path, "the previous backup");
     if (c.sourcesGone) f.form.sources = {f.dir / "gone/*.*", f.dir / "gone.txt"};
-    if (c.cancel) f.hooks.cancelRequested = [] { return true; };
     if (c.fullDisk) zip::fault::FailWritesUnder(f.dir / "out", 100, ENOSPC);
     const core::BackupResult r = f.Backup();
     zip::fault::Disarm();
     EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
     EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
-    EXPECT_EQ(r.cancelled, c.cancel);
+    EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(ReadFile(path), "the previous backup");
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(f.dir / "out"))
@@ -179,6 +176,74 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
     EXPECT_NE(log.rows[0].information.find(c.reason), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(f.folder.StoreNumberFile()));
     EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).Load().ReadString("Proj", "Value"), "");
+  }
+}
+
+// A cancel, in the middle of a file streamed in blocks or among many small files read ahead,
+// stops the run at once and leaves everything as it was: the old archive byte for byte, no
+// temporary file, no ring, number or last-backup time moved on. It is no failure: the log says
+// "Interrupt", the error report says why it stopped.
+TEST(BackupRun, ACancelledRunIsInterruptedAndLeavesEverythingAsItWas) {
+  struct Case {
+    const char* what;
+    int smallFiles;
+    bool largeFile;
+    int cancelAtPump;  // the walk pumps once per file found, the writing once per block or file
+  } cases[] = {
+      {"in the middle of one large file", 0, true, 40},
+      {"among many small files", 300, false, 450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.settings.overwriteArchives = true;
+    f.form.useLastBackupTime = true;
+    // Letters of a small alphabet: deflate halves them, so the blocks keep coming.
+    std::string large(c.largeFile ? 12 << 20 : 0, 'a');
+    for (std::size_t i = 0, x = 1; i < large.size(); ++i, x = x * 1103515245 + 12345)
+      large[i] = static_cast<char>('a' + (x >> 16) % 16);
+    if (c.largeFile) WriteFile(f.dir / "src/large.txt", large);
+    for (int i = 0; i < c.smallFiles; ++i)
+      WriteFile(f.dir / ("src/s" + std::to_string(i) + ".txt"), std::string(1000 + i, 's'));
+    const std::string path = f.form.archivePath;
+    WriteFile(path, "the previous backup");
+    const core::ProjectForm before = f.form;
+    int pumps = 0;
+    std::int64_t writtenAtCancel = -1;
+    f.hooks.processMessages = [&] {
+      if (++pumps != c.cancelAtPump) return;
+      for (const auto& e : std::filesystem::directory_iterator(f.dir / "out"))
+        if (zip::IsWriterTempName(e.path().filename().string()))
+          writtenAtCancel = static_cast<std::int64_t>(std::filesystem::file_size(e.path()));
+    };
+    f.hooks.cancelRequested = [&] { return pumps >= c.cancelAtPump; };
+
+    const core::BackupResult r = f.Backup();
+    EXPECT_EQ(r.outcome, core::BackupOutcome::Interrupted);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.message, "User canceled Zip operation");
+    // The temporary archive is made once every file was found: the cancel came while it was
+    // being written, in the large file's case after some of its blocks.
+    EXPECT_GE(writtenAtCancel, c.largeFile ? 1 : 0);
+    EXPECT_EQ(pumps, c.cancelAtPump) << "stopped at the first look after the cancel";
+    EXPECT_EQ(f.prompts.seen, std::vector<std::string>{"error:User canceled Zip operation"});
+    ASSERT_FALSE(f.busy.empty());
+    EXPECT_EQ(f.busy.front(), "busy");
+    EXPECT_EQ(std::count(f.busy.begin(), f.busy.end(), "idle"), 1) << "the busy state ends";
+    EXPECT_EQ(ReadFile(path), "the previous backup");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(f.dir / "out"))
+      names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{zip::ExtractFileName(path)});
+    const core::ActivityLog log = core::LoadLog(f.folder, 100);
+    ASSERT_EQ(log.rows.size(), 1u);
+    EXPECT_EQ(log.rows[0].status, "Interrupt");
+    EXPECT_EQ(log.rows[0].information, path + "  User canceled Zip operation");
+    EXPECT_FALSE(std::filesystem::exists(f.folder.StoreNumberFile()));
+    EXPECT_FALSE(std::filesystem::exists(f.folder.ProjectIni()));
+    EXPECT_EQ(f.form.nextNumber.value, before.nextNumber.value);
+    EXPECT_EQ(f.form.newerThan, before.newerThan);
+    EXPECT_EQ(f.form.archivePath, path);
   }
 }
 
@@ -254,7 +319,8 @@ TEST(BackupRun, AnUnwritableLogStopsNeitherRingNorNumber) {
 }
 
 // The restore asks with the padded confirmation; "Never" into a folder where every file exists
-// writes nothing and still succeeds; a blank password keeps the one of the previous restore.
+// writes nothing and still succeeds; a blank password keeps the one of the previous restore. The
+// message says where the files went and how many were restored and skipped.
 TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   Fixture f;
   f.form.storePaths = false;
@@ -304,6 +370,11 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
       core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts, f.hooks);
   EXPECT_EQ(second.outcome, core::RestoreOutcome::Succeeded);
   EXPECT_EQ(second.extracted, 0);
+  EXPECT_EQ(second.skipped, 1);
+  EXPECT_EQ(f.prompts.seen.back(),
+            "timed2/4:Restore Files Succeeds!\rProject Name: 'Proj'\r"
+            "Filename:     'p2.zip'\rRestored to:  '" +
+                (f.dir / "dest") + "'\rEntries:      0 restored, 1 skipped, 0 failed");
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "mine");
   options.overwriteMode = zip::TUZOverwriteMode::Always;
   auto third =
@@ -311,7 +382,9 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   EXPECT_EQ(third.outcome, core::RestoreOutcome::Succeeded) << "the remembered password works";
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "some text to keep\n");
   EXPECT_EQ(f.prompts.seen.back(),
-            "timed2/4:Restore Files Succeeds!\rProject Name: 'Proj'\rFilename:     'p2.zip'");
+            "timed2/4:Restore Files Succeeds!\rProject Name: 'Proj'\r"
+            "Filename:     'p2.zip'\rRestored to:  '" +
+                (f.dir / "dest") + "'\rEntries:      1 restored, 0 skipped, 0 failed");
   const core::ActivityLog log = core::LoadLog(f.folder, 50);
   ASSERT_EQ(log.rows.size(), 4u);
   EXPECT_EQ(log.rows[0].information, archive + "  0Kb");

@@ -224,7 +224,7 @@ TEST(BackupVerify, AFailedReadBackNeverReplacesTheArchiveOfThatName) {
   EXPECT_TRUE(fs::exists(path + ".bad"));
 }
 
-// Cancelling while the archive is read back fails the run before the archive takes its name:
+// Cancelling while the archive is read back interrupts the run before the archive takes its name:
 // nothing is left, nothing enters the ring; CheckArchive on its own names the first bad entry and
 // an unreadable file.
 TEST(BackupVerify, CancelDuringReadBackAndCheckArchive) {
@@ -235,7 +235,7 @@ TEST(BackupVerify, CancelDuringReadBackAndCheckArchive) {
   f.hooks.cancelRequested = [&] { return cancel; };
   f.hooks.processMessages = [&] { cancel = cancel || !CompleteWriterTemp(out).empty(); };
   const core::BackupResult r = f.Backup();
-  EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
+  EXPECT_EQ(r.outcome, core::BackupOutcome::Interrupted);
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(zip::FileExists(path));
   EXPECT_TRUE(CompleteWriterTemp(out).empty()) << "the temporary file is removed";
