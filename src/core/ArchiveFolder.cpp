@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/ArchiveFind.h"
 #include "core/DateText.h"
 #include "zip/FileUtils.h"
 #include "zip/TDirSearch.h"
@@ -66,7 +67,8 @@ std::vector<ArchiveEntryRow> ListArchiveEntries(zip::TZipReader& reader,
   for (int i = 0; i < count; ++i) {
     const std::int64_t kb = reader.EntryUncompressedSize(i) / 1024;
     rows.push_back({reader.EntryFileName(i), std::to_string(kb == 0 ? 1 : kb),
-                    reader.EntryDirectory(i), FormatDateTime(reader.EntryDateTime(i))});
+                    reader.EntryDirectory(i), FormatDateTime(reader.EntryDateTime(i)),
+                    StoredPath(reader.Entry(i))});
   }
   return rows;
 }

@@ -41,6 +41,9 @@ struct ArchiveEntryRow {
   std::string sizeKb;  // uncompressed bytes div 1024, with 0 shown as 1
   std::string path;    // stored folder, empty or ending with the separator
   std::string date;    // entry date-time in the program's date-time form
+  // The entry's whole stored name ("/" separators, a folder entry ending with "/"): what the
+  // filter matches and a restore of selected entries names.
+  std::string storedPath;
 
   friend bool operator==(const ArchiveEntryRow&, const ArchiveEntryRow&) = default;
 };

@@ -132,6 +132,7 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
   r.verifyAfterBackup = doc.ReadBool(s, kKeyVerify, r.verifyAfterBackup);
   r.encryption = static_cast<ArchiveEncryption>(
       doc.ReadInteger(s, kKeyEncryption, static_cast<int>(r.encryption)));
+  r.restoreFolder = doc.ReadString(s, kKeyRestoreFolder);
   return r;
 }
 
@@ -166,6 +167,7 @@ void WriteProjectRecord(IniDocument& doc, std::string_view projectName, const Pr
   if (r.encryption != ArchiveEncryption::Traditional ||
       doc.ReadString(s, kKeyEncryption, missing) != missing)
     doc.WriteInteger(s, kKeyEncryption, static_cast<int>(r.encryption));
+  if (!r.restoreFolder.empty()) doc.WriteString(s, kKeyRestoreFolder, r.restoreFolder);
 }
 
 void NumberBox::Set(std::int64_t newValue) {

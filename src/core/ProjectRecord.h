@@ -46,6 +46,9 @@ inline constexpr const char* kKeyVerify = "Verify after backup";
 // How a password protects the archive (ArchiveEncryption). Written only when AES or already
 // present, so records of projects that never chose it stay as they were.
 inline constexpr const char* kKeyEncryption = "Encryption";
+// The Restore tab's "Extract to" folder the user last chose for the project. Written only when
+// one was chosen, so records without it stay as they were and a save from the Backup tab keeps it.
+inline constexpr const char* kKeyRestoreFolder = "Restore Folder";
 
 // The schedule modes, as stored in BackupMode. A stored value outside 0..3 is kept as read and
 // schedules nothing, like None.
@@ -79,6 +82,7 @@ struct ProjectRecord {
   zip::DateTime newerThan;         // default: the current date and time
   bool verifyAfterBackup = false;  // missing: off, so stored projects run as they always did
   ArchiveEncryption encryption = ArchiveEncryption::Traditional;  // kept as read
+  std::string restoreFolder;  // the chosen "Extract to" folder; empty: none chosen
 };
 
 // The section name of a project: the name with blanks and control characters at either end
@@ -105,8 +109,8 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
 // Writes the record into the project's section in key order. Password is written only when
 // usePassword is on and password is not empty; Comment only when storeComment is on and the
 // trimmed comment is not blank; StartTime_or_Increase only when scheduleMode is not 3; Verify after
-// backup only when it is on or the section already holds it. Keys not written keep their earlier
-// values, and list keys beyond the new counts stay.
+// backup only when it is on or the section already holds it; Restore Folder only when not empty.
+// Keys not written keep their earlier values, and list keys beyond the new counts stay.
 void WriteProjectRecord(IniDocument& doc, std::string_view projectName,
                         const ProjectRecord& record);
 

@@ -1,5 +1,5 @@
-// The Restore tab: widgets and their handlers; the decisions live in core/ArchiveFolder and
-// core/RestoreRun.
+// The Restore tab: widgets and their handlers; the decisions live in core/ArchiveFolder,
+// core/RestoreChoices and core/RestoreRun.
 #include "restore/RestoreTab.h"
 
 #include <QAction>
@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QSplitter>
@@ -25,9 +27,12 @@
 #include <algorithm>
 
 #include "core/DataFolder.h"
+#include "core/IniFileError.h"
 #include "core/RestoreRun.h"
 #include "dialogs/GuiText.h"
+#include "dialogs/Icons.h"
 #include "dialogs/QtPrompts.h"
+#include "restore/FindInBackupsDialog.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/Prompts.h"
@@ -54,9 +59,36 @@ class DetachSelect {
   int& count_;
 };
 
-bool AskWarning(const std::string& text) {
+// The stored path a row of the contents grid stands for (on its first cell).
+constexpr int kStoredPathRole = Qt::UserRole + 1;
+
+// A Yes/No warning; questions that delete or overwrite have No as their default button.
+bool AskWarning(const std::string& text, zip::MsgButtons buttons = zip::MsgButtons::YesNo) {
   return zip::ShowMessageBox(text, S(QGuiApplication::applicationDisplayName()),
-                             zip::MsgKind::Warning, zip::MsgButtons::YesNo) == zip::MsgResult::Yes;
+                             zip::MsgKind::Warning, buttons) == zip::MsgResult::Yes;
+}
+
+// The mark of an encrypted archive: the theme's lock, else a small drawn padlock.
+QIcon LockIcon() {
+  static const QIcon icon = [] {
+    QIcon themed = QIcon::fromTheme(QStringLiteral("object-locked"));
+    if (!themed.isNull()) return themed;
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 90, 90), 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(4.5, 1.5, 7, 8), 3.5, 3.5);  // the shackle
+    p.setPen(QPen(QColor(120, 85, 0), 1));
+    p.setBrush(QColor(230, 170, 20));
+    p.drawRoundedRect(QRectF(2.5, 6.5, 11, 8), 1.5, 1.5);  // the body
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 60, 0));
+    p.drawEllipse(QRectF(7, 9, 2, 2));  // the keyhole
+    return QIcon(pixmap);
+  }();
+  return icon;
 }
 
 QTableWidget* MakeGrid(const char* name, const QStringList& headers, QWidget* parent) {
@@ -140,7 +172,26 @@ RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent),
   bottomLayout->setContentsMargins(0, 0, 0, 0);
   auto* detailsRow = new QHBoxLayout;
   detailsRow->addWidget(new QLabel(QStringLiteral("Zip file details:"), bottom));
-  detailsRow->addStretch(1);
+  entryFilter_ = new QLineEdit(bottom);
+  entryFilter_->setObjectName(QStringLiteral("EntryFilter"));
+  entryFilter_->setPlaceholderText(QStringLiteral("Filter: *.txt"));
+  entryFilter_->setClearButtonEnabled(true);
+  entryFilter_->setToolTip(
+      QStringLiteral("Shows only the matching entries. A pattern such as *.txt or note?.* "
+                     "matches names in any folder;\none with \"/\" matches the whole stored path "
+                     "(\"*\" also spans folders); text without wildcards\nshows the paths that "
+                     "contain it. Letters match in either case."));
+  detailsRow->addWidget(entryFilter_, 1);
+  // The tool bar's restore command, limited to the selection: the same icon.
+  restoreSelected_ =
+      new QPushButton(IconFor(Icon::Restore), QStringLiteral("Restore Selected"), bottom);
+  restoreSelected_->setObjectName(QStringLiteral("RestoreSelected"));
+  restoreSelected_->setAutoDefault(false);
+  restoreSelected_->setToolTip(
+      QStringLiteral("Restore only the selected entries (Ctrl+click or Shift+click selects "
+                     "several);\nthe Restore button restores the whole archive"));
+  restoreSelected_->setEnabled(false);
+  detailsRow->addWidget(restoreSelected_);
   entryCount_ = CountLabel("LabelfileNumber", bottom);
   detailsRow->addWidget(entryCount_);
   bottomLayout->addLayout(detailsRow);
@@ -154,7 +205,8 @@ RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent),
                       {QStringLiteral("Filename"), QStringLiteral("Size(KB)"),
                        QStringLiteral("Path"), QStringLiteral("Date")},
                       bottom);
-  entries_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Ctrl+click and Shift+click select several entries for "Restore Selected".
+  entries_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   entries_->setColumnWidth(0, 200);
   entries_->setColumnWidth(1, 70);
   entries_->setColumnWidth(2, 260);
@@ -166,6 +218,10 @@ RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent),
   split->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(split);
+
+  connect(entryFilter_, &QLineEdit::textChanged, this, [this] { ApplyEntryFilter(); });
+  connect(entries_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateRestoreSelected(); });
+  connect(restoreSelected_, &QPushButton::clicked, this, [this] { RestoreSelectedEntries(); });
 
   BuildArchiveMenu();
   SetFileOpener(nullptr);
@@ -192,6 +248,11 @@ void RestoreTab::BuildFilesGroup(QWidget* parent) {
   auto* listRow = new QHBoxLayout;
   listRow->addWidget(new QLabel(QStringLiteral("Zip file list:"), box));
   listRow->addStretch(1);
+  findInBackups_ = new QPushButton(QStringLiteral("Find in backups..."), box);
+  findInBackups_->setObjectName(QStringLiteral("FindInBackups"));
+  findInBackups_->setAutoDefault(false);
+  findInBackups_->setToolTip(QStringLiteral("Find which archives of the Zip folder hold a file"));
+  listRow->addWidget(findInBackups_);
   archiveCount_ = CountLabel("LabelZipNumber", box);
   listRow->addWidget(archiveCount_);
   grid->addLayout(listRow, 1, 0, 1, 2);
@@ -211,6 +272,7 @@ void RestoreTab::BuildFilesGroup(QWidget* parent) {
 
   connect(archiveFolderButton_, &QToolButton::clicked, this,
           [this] { BrowseFolder(archiveFolder_); });
+  connect(findInBackups_, &QPushButton::clicked, this, [this] { FindInBackups(); });
   connect(archives_, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int previousRow, int) {
             if (selectDetached_ == 0 && row >= 0 && row != previousRow) OnArchiveRowSelected(row);
@@ -239,6 +301,7 @@ void RestoreTab::BuildOptionsGroup(QWidget* parent) {
   layout->addLayout(folderRow);
   connect(restoreFolderButton_, &QToolButton::clicked, this,
           [this] { BrowseFolder(restoreFolder_); });
+  connect(restoreFolder_, &QLineEdit::editingFinished, this, [this] { KeepRestoreFolder(); });
 
   layout->addWidget(new QLabel(QStringLiteral("Input Password ( If has ):"), box));
   password_ = new QLineEdit(box);
@@ -353,14 +416,32 @@ void RestoreTab::BrowseFolder(QLineEdit* field) {
   const bool changed = Q(*chosen) != field->text();
   field->setText(Q(*chosen));
   if (field == archiveFolder_ && changed) Refresh();
+  if (field == restoreFolder_) KeepRestoreFolder();
 }
 
 void RestoreTab::ShowProjectArchives() {
   archiveFolder_->setText(Q(host_.CurrentProjectForm().currentSavePath));
   Refresh();
   const core::ProjectForm& tab = host_.CurrentProjectForm();
-  if (auto folder = core::DefaultRestoreFolder(tab.sources, tab.storePaths))
+  shownProject_ = zip::Trim(host_.ProjectBoxText());
+  // The folder the user chose for this project wins over the default.
+  const std::string chosen = shownProject_.empty()
+                                 ? std::string()
+                                 : core::StoredRestoreFolder(host_.Folder(), shownProject_);
+  if (!chosen.empty()) {
+    restoreFolder_->setText(Q(chosen));
+  } else if (auto folder = core::DefaultRestoreFolder(tab.sources, tab.storePaths)) {
     restoreFolder_->setText(Q(*folder));
+  }
+}
+
+void RestoreTab::KeepRestoreFolder() {
+  if (shownProject_.empty()) return;
+  try {
+    core::StoreRestoreFolder(host_.Folder(), shownProject_, S(restoreFolder_->text()));
+  } catch (const core::EIniFileException& e) {
+    ShowMessage(e.what(), zip::MsgKind::Error);
+  }
 }
 
 void RestoreTab::Refresh() {
@@ -420,19 +501,28 @@ void RestoreTab::ListArchiveContents(const std::string& name) {
   const std::string path = core::RestoreArchivePath(TrimmedFolder(), fileName);
   std::vector<core::ArchiveEntryRow> rows;
   listedWithoutEndRecord_ = false;
+  // The grid keeps what it showed when the archive cannot be listed, but its rows no longer
+  // belong to the current archive: none of them can be restored from it.
+  auto keepRows = [this] {
+    listedArchive_.clear();
+    entries_->clearSelection();
+    UpdateRestoreSelected();
+  };
   try {
     rows = core::ListArchiveEntries(listReader_, path);
   } catch (const zip::EBadZipFile& e) {
     // Neither end record nor local headers: not an archive, listed as no entries.
     if (!listedWithoutEndRecord_) {
+      keepRows();
       ShowMessage(e.what(), zip::MsgKind::Error);
       return;
     }
   } catch (const std::exception& e) {
-    // The grid keeps what it showed.
+    keepRows();
     ShowMessage(e.what(), zip::MsgKind::Error);
     return;
   }
+  listedArchive_ = path;
   ShowEntryRows(rows);
   ShowArchiveState(listReader_.Damage().findings, {});
 }
@@ -449,15 +539,89 @@ void RestoreTab::RestoreSelectedArchive() {
   options.password = S(password_->text());
   options.useOriginalFolder = useOriginalFolders_->isChecked();
   options.overwriteMode = CheckedOverwriteMode();
+  std::vector<std::string> selected;
+  if (restoreSelection_) {
+    selected = SelectedEntryPaths();
+    // The selection names entries of the archive listed in the grid, which must be this one.
+    if (selected.empty() || archivePath.empty() || listedArchive_ != archivePath) return;
+    core::RestoreOnly(options, selected, core::EntryFilter(S(entryFilter_->text())),
+                      selected.size() == shownEntries_, entryRows_.size());
+  }
 
-  const QScopedValueRollback<bool> running(restoring_, true);
-  const core::RunHooks hooks = host_.RunHooks();
-  const core::RestoreResult result =
-      core::RunRestore(host_.Folder(), host_.Settings().logCount, host_.ProjectBoxText(),
-                       archivePath, options, true, restoreReader_, host_.Prompts(), hooks);
+  // The run itself says why it cannot start; otherwise the questions come first: the
+  // confirmation, then, before the originals are overwritten, a second one that defaults to No.
+  bool confirm = true;
+  if (!archivePath.empty() && !zip::Trim(options.extractTo).empty()) {
+    const std::string question =
+        restoreSelection_ ? core::SelectionConfirmationText(fileName, selected.size(), options)
+                          : core::RestoreConfirmationText(fileName, options);
+    if (!host_.Prompts().AskYesNo(question, core::QuestionKind::Warning)) return;
+    if (core::OverwritesOriginals(options) &&
+        !AskWarning(core::kOverwriteOriginalsQuestion, zip::MsgButtons::YesNoDefaultNo))
+      return;
+    confirm = false;
+  }
+
+  core::RestoreResult result;
+  {
+    const QScopedValueRollback<bool> running(restoring_, true);
+    UpdateRestoreSelected();
+    const core::RunHooks hooks = host_.RunHooks();
+    result =
+        core::RunRestore(host_.Folder(), host_.Settings().logCount, host_.ProjectBoxText(),
+                         archivePath, options, confirm, restoreReader_, host_.Prompts(), hooks);
+  }
+  UpdateRestoreSelected();
   if (result.outcome != core::RestoreOutcome::NotStarted) {
     ShowArchiveState(result.damage, result.problems);
     host_.RestoreLogged();
+    KeepRestoreFolder();
+  }
+}
+
+void RestoreTab::RestoreSelectedEntries() {
+  if (SelectedEntryPaths().empty()) return;
+  const QScopedValueRollback<bool> selection(restoreSelection_, true);
+  if (onRestoreRequested)
+    onRestoreRequested();
+  else
+    RestoreSelectedArchive();
+}
+
+void RestoreTab::FindInBackups() {
+  FindInBackupsDialog dialog(TrimmedFolder(), this);
+  dialog.SetPattern(S(entryFilter_->text()));
+  if (dialog.exec() != QDialog::Accepted || dialog.ChosenArchive().empty()) return;
+  ShowFoundEntry(zip::ExtractFileName(dialog.ChosenArchive()), dialog.ChosenPath());
+}
+
+void RestoreTab::ShowFoundEntry(const std::string& archiveName, const std::string& storedPath) {
+  auto rowOf = [this, &archiveName] {
+    for (int r = 0; r < archives_->rowCount(); ++r)
+      if (FileNameAt(r) == archiveName) return r;
+    return -1;
+  };
+  int row = rowOf();
+  if (row < 0) {
+    // Made since the list was read.
+    Refresh();
+    row = rowOf();
+    if (row < 0) return;
+  }
+  entryFilter_->clear();
+  // Whatever keys are held, the found archive and entry end up the only selected rows.
+  const auto onlyThisRow = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+  archives_->selectionModel()->setCurrentIndex(archives_->model()->index(row, 0), onlyThisRow);
+  archives_->scrollToItem(archives_->item(row, 0));
+  if (listedArchive_ != core::RestoreArchivePath(TrimmedFolder(), archiveName))
+    ListArchiveContents(archiveName);
+  for (int r = 0; r < entries_->rowCount(); ++r) {
+    QTableWidgetItem* item = entries_->item(r, 0);
+    if (item == nullptr || S(item->data(kStoredPathRole).toString()) != storedPath) continue;
+    entries_->selectionModel()->setCurrentIndex(entries_->model()->index(r, 0), onlyThisRow);
+    entries_->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    entries_->setFocus();
+    return;
   }
 }
 
@@ -480,7 +644,9 @@ void RestoreTab::CopySelectedArchive() {
       core::RestoreArchivePath(zip::Trim(S(archiveFolder_->text())), fileName);
   const std::string target = core::RestoreArchivePath(*chosen, fileName);
   if (zip::FileExists(target) || zip::DirectoryExists(target)) {
-    if (!AskWarning("File already exists! Do you want to overwrite?")) return;
+    if (!AskWarning("File already exists! Do you want to overwrite?",
+                    zip::MsgButtons::YesNoDefaultNo))
+      return;
   }
   if (core::CopyArchiveFile(source, target)) {
     host_.Prompts().ShowTimedMessage("Copy file '" + target + " 'Succeeds!",
@@ -501,11 +667,15 @@ void RestoreTab::DeleteSelectedArchives() {
   if (FileNameAt(top).empty() && top == bottom) return;
 
   const std::string folder = TrimmedFolder();
-  if (AskWarning("Do you want to delete the " + std::to_string(bottom - top + 1) + " files ")) {
-    for (int row = top; row <= bottom; ++row) {
-      const std::string fileName = FileNameAt(row);
-      if (!fileName.empty()) zip::DeleteFile(core::RestoreArchivePath(folder, fileName));
-    }
+  std::vector<std::string> names;
+  for (int row = top; row <= bottom; ++row) {
+    const std::string fileName = FileNameAt(row);
+    if (!fileName.empty()) names.push_back(fileName);
+  }
+  if (!names.empty() &&
+      AskWarning(core::DeleteArchivesQuestion(names), zip::MsgButtons::YesNoDefaultNo)) {
+    for (const std::string& fileName : names)
+      zip::DeleteFile(core::RestoreArchivePath(folder, fileName));
   }
   Refresh();
 }
@@ -526,13 +696,55 @@ void RestoreTab::ShowArchiveRows(const std::vector<core::ArchiveFileRow>& rows) 
   for (const auto& r : rows) cells.push_back({r.name, r.sizeKb, r.date});
   DetachSelect detach(selectDetached_);
   FillGrid(archives_, cells);
+  const std::string folder = zip::Trim(S(archiveFolder_->text()));
+  for (int r = 0; r < archives_->rowCount(); ++r) {
+    const std::string name = FileNameAt(r);
+    if (name.empty()) continue;
+    const std::string& caption = encryptionMarks_.For(core::RestoreArchivePath(folder, name));
+    if (caption.empty()) continue;
+    archives_->item(r, 0)->setIcon(LockIcon());
+    archives_->item(r, 0)->setToolTip(Q(caption));
+  }
 }
 
 void RestoreTab::ShowEntryRows(const std::vector<core::ArchiveEntryRow>& rows) {
-  std::vector<std::vector<std::string>> cells;
-  for (const auto& r : rows) cells.push_back({r.name, r.sizeKb, r.path, r.date});
-  FillGrid(entries_, cells);
+  entryRows_ = rows;
+  ApplyEntryFilter();
   entryCount_->setText(Q(core::TotalFilesCaption(static_cast<int>(rows.size()))));
+}
+
+void RestoreTab::ApplyEntryFilter() {
+  const core::EntryFilter filter(S(entryFilter_->text()));
+  std::vector<const core::ArchiveEntryRow*> shown;
+  std::vector<std::vector<std::string>> cells;
+  for (const auto& r : entryRows_) {
+    if (!filter.Matches(r.storedPath)) continue;
+    shown.push_back(&r);
+    cells.push_back({r.name, r.sizeKb, r.path, r.date});
+  }
+  entries_->clearSelection();
+  FillGrid(entries_, cells);
+  shownEntries_ = shown.size();
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    entries_->item(static_cast<int>(i), 0)->setData(kStoredPathRole, Q(shown[i]->storedPath));
+  UpdateRestoreSelected();
+}
+
+std::vector<std::string> RestoreTab::SelectedEntryPaths() const {
+  std::vector<std::string> paths;
+  QModelIndexList rows = entries_->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end());
+  for (const QModelIndex& index : rows) {
+    const QTableWidgetItem* item = entries_->item(index.row(), 0);
+    const QString path = item ? item->data(kStoredPathRole).toString() : QString();
+    if (!path.isEmpty()) paths.push_back(S(path));
+  }
+  return paths;
+}
+
+void RestoreTab::UpdateRestoreSelected() {
+  restoreSelected_->setEnabled(!restoring_ && !listedArchive_.empty() &&
+                               !SelectedEntryPaths().empty());
 }
 
 void RestoreTab::ShowArchiveState(const std::vector<std::string>& damage,

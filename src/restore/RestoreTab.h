@@ -1,6 +1,7 @@
-// RestoreTab: the Restore tab of the main window: the archives of a folder with their sort menu,
-// the entries of the selected archive, the restore options, the restore command, and opening,
-// copying and deleting archive files.
+// RestoreTab: the Restore tab of the main window: the archives of a folder with their sort menu
+// and encryption marks, the entries of the selected archive with their filter, the restore
+// options, the restore of the whole archive or of selected entries, the find across the folder's
+// archives, and opening, copying and deleting archive files.
 #pragma once
 
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/ArchiveFolder.h"
+#include "core/RestoreChoices.h"
 #include "restore/RestoreTabHost.h"
 #include "zip/TZipReader.h"
 
@@ -20,6 +22,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QToolButton;
@@ -32,13 +35,22 @@ class RestoreTab : public QWidget {
   RestoreTab(RestoreTabHost& host, QWidget* parent = nullptr);
   ~RestoreTab() override;
 
-  // Entering the tab: lists the current project's save folder and sets the default restore
-  // folder from the project's first backup source.
+  // Entering the tab: lists the current project's save folder and sets the restore folder to the
+  // one last chosen for the project, else to the default from its first backup source.
   void ShowProjectArchives();
   // Lists the archives of the folder field again (sorted, first one selected and listed).
   void Refresh();
-  // The restore command: restores the archive of the current row after confirmation.
+  // The restore command: restores the archive of the current row after confirmation (only the
+  // selected entries while "Restore Selected" asks for it). "Always" into the root asks again.
   void RestoreSelectedArchive();
+  // "Restore Selected": restores the entries selected in the contents grid, through
+  // onRestoreRequested when set.
+  void RestoreSelectedEntries();
+  // "Find in backups...": searches every archive of the Zip folder; a chosen entry is shown.
+  void FindInBackups();
+  // Selects the archive named archiveName in the list and the entry stored as storedPath in the
+  // contents grid (the filter is cleared so that it shows).
+  void ShowFoundEntry(const std::string& archiveName, const std::string& storedPath);
   // When set, the pop-up item "Restore Zip File Selected to..." calls it instead of
   // RestoreSelectedArchive, so the main window's guards apply to both ways of starting a restore.
   std::function<void()> onRestoreRequested;
@@ -76,6 +88,13 @@ class RestoreTab : public QWidget {
   std::vector<core::ArchiveFileRow> ArchiveRows() const;
   void ShowArchiveRows(const std::vector<core::ArchiveFileRow>& rows);
   void ShowEntryRows(const std::vector<core::ArchiveEntryRow>& rows);
+  // Fills the contents grid with the entry rows the filter field lets through.
+  void ApplyEntryFilter();
+  // The stored paths of the selected rows of the contents grid, in grid order.
+  std::vector<std::string> SelectedEntryPaths() const;
+  void UpdateRestoreSelected();
+  // Keeps the restore folder field as the shown project's choice.
+  void KeepRestoreFolder();
   // Shows in archiveState_ what is wrong with the archive (damage of the archive as a whole,
   // entries a restore could not extract); hides it when nothing is.
   void ShowArchiveState(const std::vector<std::string>& damage,
@@ -96,6 +115,12 @@ class RestoreTab : public QWidget {
   int selectDetached_ = 0;               // while above 0, row selections do not list contents
   bool listedWithoutEndRecord_ = false;  // the archive being listed has no end record
   bool restoring_ = false;
+  bool restoreSelection_ = false;  // set while "Restore Selected" asks for a restore
+  std::string shownProject_;       // the project whose archives the tab was entered for
+  std::string listedArchive_;      // the archive whose entries entryRows_ holds
+  std::vector<core::ArchiveEntryRow> entryRows_;
+  std::size_t shownEntries_ = 0;  // rows of entryRows_ the filter lets through
+  core::EncryptionMarks encryptionMarks_;
 
   // The archive list: its folder, the archives, the entries of the current one.
   QLineEdit* archiveFolder_ = nullptr;
@@ -105,6 +130,9 @@ class RestoreTab : public QWidget {
   QTableWidget* entries_ = nullptr;
   QLabel* entryCount_ = nullptr;
   QLabel* archiveState_ = nullptr;
+  QLineEdit* entryFilter_ = nullptr;
+  QPushButton* restoreSelected_ = nullptr;
+  QPushButton* findInBackups_ = nullptr;
 
   // The restore options.
   QLineEdit* restoreFolder_ = nullptr;

@@ -150,10 +150,10 @@ TEST(ListArchiveEntries, RowsInNameOrderWithKilobytesAtLeastOne) {
   zip::TZipReader reader;
   auto rows = core::ListArchiveEntries(reader, dir / "t.zip");
   const std::string date = "2024-06-01 09:30:00";
-  EXPECT_EQ(rows, (std::vector<ArchiveEntryRow>{{"x.dat", "1", "a/", date},
-                                                {"y.dat", "2", "a/", date},
-                                                {"B.txt", "1", "", date},
-                                                {"", "1", "dir/", date}}));
+  EXPECT_EQ(rows, (std::vector<ArchiveEntryRow>{{"x.dat", "1", "a/", date, "a/x.dat"},
+                                                {"y.dat", "2", "a/", date, "a/y.dat"},
+                                                {"B.txt", "1", "", date, "B.txt"},
+                                                {"", "1", "dir/", date, "dir/"}}));
 }
 
 TEST(ListArchiveEntries, EmptyArchiveAndNonArchiveListNothingDamagedThrows) {

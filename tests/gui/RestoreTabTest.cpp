@@ -1,6 +1,8 @@
 // The Restore tab on real archives: the archive list and its sort menu, the contents grid, the
-// default restore folder, restores in the overwrite modes, a wrong password, a truncated archive
-// shown and restored as damaged, copy, delete, open.
+// restore folder (default and kept per project), restores in the overwrite modes, the question
+// before the originals are overwritten, a wrong password, a truncated archive shown and restored
+// as damaged, the filter and "Restore Selected", "Find in backups...", encryption marks, copy,
+// delete, open.
 #include <QtTest>
 
 #include "DialogTestSupport.h"
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -19,7 +22,10 @@
 #include <fstream>
 
 #include "core/ActivityLog.h"
+#include "core/IniFile.h"
+#include "core/ProjectRecord.h"
 #include "core/RunPrompts.h"
+#include "restore/FindInBackupsDialog.h"
 #include "restore/RestoreTab.h"
 #include "restore/RestoreTabHost.h"
 #include "zip/Prompts.h"
@@ -70,7 +76,7 @@ class FakeHost : public gui::RestoreTabHost {
   explicit FakeHost(const std::string& dataFolder) : folder_(dataFolder) {}
   core::DataFolder Folder() const override { return folder_; }
   core::GlobalSettings& Settings() override { return settings; }
-  std::string ProjectBoxText() const override { return "Docs"; }
+  std::string ProjectBoxText() const override { return project; }
   const core::ProjectForm& CurrentProjectForm() const override { return form; }
   core::RunHooks RunHooks() override {
     core::RunHooks hooks;
@@ -80,6 +86,7 @@ class FakeHost : public gui::RestoreTabHost {
   core::RunPrompts& Prompts() override { return prompts; }
   void RestoreLogged() override { ++logged; }
 
+  std::string project = "Docs";
   core::GlobalSettings settings;
   core::ProjectForm form;
   RecordingPrompts prompts;
@@ -105,6 +112,7 @@ class RestoreTabTest : public QObject {
   std::deque<zip::MsgResult> answers_;
   std::deque<std::optional<std::string>> chosenFolders_;
   std::vector<std::string> boxes_;
+  std::vector<zip::MsgButtons> boxButtons_;
   std::vector<std::string> dialogTitles_;
 
   template <class T>
@@ -136,11 +144,28 @@ class RestoreTabTest : public QObject {
     QVERIFY(row >= 0);
     Archives()->setCurrentCell(row, 0);
   }
+  // Selects one row of the contents grid alone, whatever keys an earlier test left pressed.
+  void SelectEntryRow(int row) {
+    Entries()->selectionModel()->select(
+        Entries()->model()->index(row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
   void SetUpRestore(const std::string& dest, const char* radio) {
     Find<QLineEdit>("DirectoryRestore")->setText(QString::fromStdString(dest));
     Find<QRadioButton>(radio)->setChecked(true);
   }
   std::vector<core::LogEntry> Log() { return core::LoadLog(host_->Folder(), 50).rows; }
+  // The first lines of each message ("\r" between lines); the lines after them count entries.
+  static std::vector<std::string> Leading(const std::vector<std::string>& texts, int lines) {
+    std::vector<std::string> out;
+    for (const std::string& t : texts) {
+      std::size_t end = std::string::npos;
+      for (int i = 0, from = 0; i < lines; ++i, from = static_cast<int>(end) + 1)
+        if ((end = t.find('\r', static_cast<std::size_t>(from))) == std::string::npos) break;
+      out.push_back(t.substr(0, end));
+    }
+    return out;
+  }
 
  private slots:
   void initTestCase() {
@@ -165,6 +190,10 @@ class RestoreTabTest : public QObject {
     const std::string zipCommand = "cd '" + src + "' && zip -q -r -D -P pw '" + archives_ +
                                    "secret.zip' a.txt sub >/dev/null 2>&1";
     QCOMPARE(std::system(zipCommand.c_str()), 0);
+    // The find lists the newest archive first.
+    SetMTime(archives_ + "alpha.zip", 2024, 6, 1, 12, 0, 0);
+    SetMTime(archives_ + "secret.zip", 2024, 6, 2, 12, 0, 0);
+    SetMTime(archives_ + "damaged.zip", 2024, 6, 3, 12, 0, 0);
 
     // Names, sizes and dates each give another order; sizes sort as text.
     const struct {
@@ -186,10 +215,12 @@ class RestoreTabTest : public QObject {
     answers_.clear();
     chosenFolders_.clear();
     boxes_.clear();
+    boxButtons_.clear();
     dialogTitles_.clear();
     zip::SetMessageBoxHandler(
         [this](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons buttons) {
           boxes_.push_back(text);
+          boxButtons_.push_back(buttons);
           if (!answers_.empty()) {
             const zip::MsgResult answer = answers_.front();
             answers_.pop_front();
@@ -423,7 +454,7 @@ class RestoreTabTest : public QObject {
     QCOMPARE(ReadText(b), std::string(3000, 'b'));
     QCOMPARE(fs::exists(dest + "sub"), useFolder);
 
-    QCOMPARE(host_->prompts.timed,
+    QCOMPARE(Leading(host_->prompts.timed, 3),
              (std::vector<std::string>{"Restore Files Succeeds!\rProject Name: 'Docs'\r"
                                        "Filename:     'alpha.zip'"}));
     QCOMPARE(host_->busyStates, (std::vector<bool>{false, true}));
@@ -461,7 +492,7 @@ class RestoreTabTest : public QObject {
     // The cipher's check byte lets one wrong password in 256 through to a failed CRC instead.
     const std::vector<std::string> errors = host_->prompts.errors;
     QVERIFY(errors.empty() || errors == std::vector<std::string>{"The password is incorrect"});
-    QCOMPARE(host_->prompts.timed, (std::vector<std::string>{"Restore files fails!"}));
+    QCOMPARE(Leading(host_->prompts.timed, 1), (std::vector<std::string>{"Restore files fails!"}));
     QCOMPARE(host_->prompts.timedKinds, (std::vector<core::MessageKind>{core::MessageKind::Error}));
     QCOMPARE(ReadText(dest + "a.txt"), std::string("keep me"));
     QCOMPARE(Log().at(0).status, std::string("Fails"));
@@ -506,8 +537,10 @@ class RestoreTabTest : public QObject {
 
     QCOMPARE(dialogTitles_, (std::vector<std::string>{"Copy 'alpha.zip' to destination folder"}));
     QCOMPARE(boxes_.size(), std::size_t(targetExists ? 1 : 0));
-    if (targetExists)
+    if (targetExists) {
       QCOMPARE(boxes_[0], std::string("File already exists! Do you want to overwrite?"));
+      QCOMPARE(boxButtons_[0], zip::MsgButtons::YesNoDefaultNo);
+    }
     QCOMPARE(ReadText(target) == ReadText(archives_ + "alpha.zip"), copied);
     if (!copied) QCOMPARE(ReadText(target), std::string("older copy"));
     const std::vector<std::string> expected{"Copy file '" + target + " 'Succeeds!"};
@@ -549,7 +582,8 @@ class RestoreTabTest : public QObject {
 
     Find<QAction>("menuDelete")->trigger();
 
-    QCOMPARE(boxes_, (std::vector<std::string>{"Do you want to delete the 3 files "}));
+    QCOMPARE(boxes_, (std::vector<std::string>{"Delete 3 archives: a.zip, b.zip, c.zip?"}));
+    QCOMPARE(boxButtons_, (std::vector<zip::MsgButtons>{zip::MsgButtons::YesNoDefaultNo}));
     QCOMPARE(Column(Archives(), 0), left);
     QCOMPARE(Find<QLabel>("LabelZipNumber")->text(), QString("(Total %1 files)").arg(left.size()));
   }
@@ -585,10 +619,216 @@ class RestoreTabTest : public QObject {
     SetUpRestore(dest, "RadioAlways");
     tab_->RestoreSelectedArchive();
     QCOMPARE(ReadText(dest + "sub/b.txt"), std::string(3000, 'b'));
-    QCOMPARE(host_->prompts.timed, (std::vector<std::string>{"Restore files fails!"}));
+    QCOMPARE(Leading(host_->prompts.timed, 1), (std::vector<std::string>{"Restore files fails!"}));
     QVERIFY(host_->prompts.errors.empty());
     QCOMPARE(Log().at(0).status, std::string("Fails"));
     QVERIFY(state->text().startsWith("Archive damaged: "));
+  }
+
+  // The folder the user chose for a project comes back at every visit, also in a new session;
+  // another project, or one that never chose, gets the default.
+  void restoreFolderIsKeptPerProject() {
+    WriteText(root_ + "data/project.ini",
+              "[Docs]\nFilename prefix=Docs\n[Other]\nFilename prefix=Other\n");
+    const std::string otherRecord = "[Other]\nFilename prefix=Other\n";
+    host_->form.sources = {"/home/u/data/f.txt"};
+    host_->form.storePaths = true;
+    auto* restoreFolder = Find<QLineEdit>("DirectoryRestore");
+    ShowFolder(archives_);
+    QCOMPARE(restoreFolder->text(), QString("/"));
+
+    const std::string chosen = root_ + "dest/";
+    chosenFolders_.push_back(chosen);
+    Find<QToolButton>("DirectoryRestoreButton")->click();
+    QCOMPARE(restoreFolder->text().toStdString(), chosen);
+    ShowFolder(archives_);
+    QCOMPARE(restoreFolder->text().toStdString(), chosen);
+    tab_ = std::make_unique<gui::RestoreTab>(*host_);
+    ShowFolder(archives_);
+    QCOMPARE(Find<QLineEdit>("DirectoryRestore")->text().toStdString(), chosen);
+
+    // A typed folder is kept once the field is left, and so is the folder a restore went to.
+    host_->project = "Other";
+    ShowFolder(archives_);
+    restoreFolder = Find<QLineEdit>("DirectoryRestore");
+    QCOMPARE(restoreFolder->text(), QString("/"));
+    restoreFolder->setText(QString::fromStdString(root_ + "typed/"));
+    emit restoreFolder->editingFinished();
+    QCOMPARE(core::StoredRestoreFolder(host_->Folder(), "Other"), root_ + "typed/");
+    SetUpRestore(root_ + "work/", "RadioNever");
+    tab_->RestoreSelectedArchive();
+    QCOMPARE(core::StoredRestoreFolder(host_->Folder(), "Other"), root_ + "work/");
+    QCOMPARE(core::StoredRestoreFolder(host_->Folder(), "Docs"), chosen);
+
+    // No record, no key written; nothing else of the records changed.
+    host_->project = "Unlisted";
+    ShowFolder(archives_);
+    emit Find<QLineEdit>("DirectoryRestore")->editingFinished();
+    const std::string ini = ReadText(root_ + "data/project.ini");
+    QCOMPARE(ini, "[Docs]\nFilename prefix=Docs\nRestore Folder=" + chosen +
+                      "\n[Other]\nFilename prefix=Other\nRestore Folder=" + root_ + "work/\n");
+  }
+
+  // "Always" into the root asks a second question that defaults to No; No restores and logs
+  // nothing. (Yes is not tried here: it would write into the root of the machine.)
+  void restoringOverTheOriginalsAsksAgain() {
+    ShowFolder(archives_);
+    SelectArchive("alpha.zip");
+    SetUpRestore("/", "RadioAlways");
+    answers_.push_back(zip::MsgResult::No);
+    tab_->RestoreSelectedArchive();
+    QCOMPARE(host_->prompts.questions.size(), std::size_t(1));
+    QCOMPARE(boxes_, (std::vector<std::string>{core::kOverwriteOriginalsQuestion}));
+    QCOMPARE(boxButtons_, (std::vector<zip::MsgButtons>{zip::MsgButtons::YesNoDefaultNo}));
+    QVERIFY(host_->busyStates.empty());
+    QVERIFY(host_->prompts.timed.empty());
+    QVERIFY(Log().empty());
+
+    // Another mode, or the original folders off, asks once; the confirmation refused asks once.
+    host_->prompts.confirm = false;
+    Find<QRadioButton>("RadioNewer")->setChecked(true);
+    tab_->RestoreSelectedArchive();
+    SetUpRestore("/", "RadioAlways");
+    tab_->RestoreSelectedArchive();
+    QCOMPARE(host_->prompts.questions.size(), std::size_t(3));
+    QCOMPARE(boxes_.size(), std::size_t(1));
+  }
+
+  void filterNarrowsTheEntryRows_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("none") << "" << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("a name in any folder") << "b*" << QStringList{"b.txt"};
+    QTest::newRow("wildcard on the path") << "sub/*" << QStringList{"b.txt"};
+    QTest::newRow("letters in either case") << "*.TXT" << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("plain text: contains") << "a.t" << QStringList{"a.txt"};
+    QTest::newRow("no match: one empty row") << "*.doc" << QStringList{""};
+  }
+
+  void filterNarrowsTheEntryRows() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, names);
+    ShowFolder(archives_);
+    SelectArchive("alpha.zip");
+    auto* field = Find<QLineEdit>("EntryFilter");
+    QCOMPARE(field->placeholderText(), QString("Filter: *.txt"));
+    field->setText(filter);
+    QCOMPARE(Column(Entries(), 0), names);
+    QCOMPARE(Find<QLabel>("LabelfileNumber")->text(), QString("(Total 2 files)"));
+    // The filter stays while other archives are listed.
+    SelectArchive("secret.zip");
+    QCOMPARE(Column(Entries(), 0), names);
+  }
+
+  // "Restore Selected" restores the selected rows alone, through the main window's entry point;
+  // the whole archive is restored again once it is done.
+  void restoresOnlyTheSelectedEntries() {
+    int requests = 0;
+    tab_->onRestoreRequested = [&] {
+      ++requests;
+      tab_->RestoreSelectedArchive();
+    };
+    ShowFolder(archives_);
+    SelectArchive("alpha.zip");
+    auto* restoreSelected = Find<QPushButton>("RestoreSelected");
+    QCOMPARE(Entries()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QVERIFY(!restoreSelected->isEnabled());
+    const std::string dest = root_ + "dest/";
+    SetUpRestore(dest, "RadioAlways");
+
+    SelectEntryRow(1);
+    QVERIFY(restoreSelected->isEnabled());
+    restoreSelected->click();
+    QCOMPARE(requests, 1);
+    QCOMPARE(host_->prompts.questions.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(host_->prompts.questions[0])
+                .startsWith("Do you want to restore 1 selected entry of 'alpha.zip'?\r"));
+    QCOMPARE(ReadText(dest + "sub/b.txt"), std::string(3000, 'b'));
+    QVERIFY(!fs::exists(dest + "a.txt"));
+    QCOMPARE(Log().size(), std::size_t(1));
+
+    // Both rows, one of them only through the filter's rows: the filter decides what is shown.
+    fs::remove_all(dest);
+    Find<QLineEdit>("EntryFilter")->setText("*.txt");
+    QVERIFY(!restoreSelected->isEnabled());
+    Entries()->selectAll();
+    restoreSelected->click();
+    QVERIFY(QString::fromStdString(host_->prompts.questions[1])
+                .startsWith("Do you want to restore 2 selected entries of 'alpha.zip'?\r"));
+    QVERIFY(fs::exists(dest + "a.txt") && fs::exists(dest + "sub/b.txt"));
+
+    // The tool bar's restore takes the whole archive whatever is selected.
+    fs::remove_all(dest);
+    SelectEntryRow(0);
+    tab_->RestoreSelectedArchive();
+    QVERIFY(QString::fromStdString(host_->prompts.questions[2])
+                .startsWith("Do you want to restore the file 'alpha.zip'?\r"));
+    QVERIFY(fs::exists(dest + "a.txt") && fs::exists(dest + "sub/b.txt"));
+
+    // Rows left from an archive that could not be listed are not restored from another one.
+    SelectEntryRow(0);
+    SelectArchive("damaged.zip");
+    QVERIFY(!restoreSelected->isEnabled());
+  }
+
+  // The find searches every archive of the Zip folder (the encrypted one without its password),
+  // names the damaged one, and a chosen row shows its archive and entry.
+  void findInBackupsShowsTheChosenEntry() {
+    ShowFolder(archives_);
+    SelectArchive("secret.zip");
+    Find<QLineEdit>("EntryFilter")->setText("*.nothing");
+    QStringList rows;
+    QString notes;
+    testsupport::WhenModal<gui::FindInBackupsDialog>([&](gui::FindInBackupsDialog* dialog) {
+      auto* pattern = testsupport::Child<QLineEdit>(dialog, "FindPattern");
+      QCOMPARE(pattern->text(), QString("*.nothing"));  // the filter is offered
+      pattern->setText("B.TXT");
+      testsupport::Child<QPushButton>(dialog, "FindButton")->click();
+      auto* results = testsupport::Child<QTableWidget>(dialog, "FindResults");
+      for (int r = 0; r < results->rowCount(); ++r) rows << Row(results, r).join('|');
+      notes = testsupport::Child<QLabel>(dialog, "FindNotes")->text();
+      emit results->cellDoubleClicked(1, 0);
+    });
+    Find<QPushButton>("FindInBackups")->click();
+
+    QCOMPARE(rows, (QStringList{"secret.zip|2024-06-02 12:00:00|sub/b.txt|2",
+                                "alpha.zip|2024-06-01 12:00:00|sub/b.txt|2"}));
+    QVERIFY2(notes.contains("damaged.zip: "), qPrintable(notes));
+    QCOMPARE(Find<QLineEdit>("EntryFilter")->text(), QString());
+    QCOMPARE(Archives()->item(Archives()->currentRow(), 0)->text(), QString("alpha.zip"));
+    QCOMPARE(Row(Entries(), Entries()->currentRow()),
+             (QStringList{"b.txt", "2", "sub/", "2024-02-03 04:05:06"}));
+    QCOMPARE(Entries()->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(Find<QPushButton>("RestoreSelected")->isEnabled());
+  }
+
+  // Encrypted archives carry a lock and name their encryption; the marks survive a sort.
+  void encryptedArchivesAreMarked() {
+    const std::string work = root_ + "work/";
+    fs::create_directories(work);
+    for (const char* name : {"alpha.zip", "secret.zip"})
+      fs::copy_file(archives_ + name, work + name);
+    zip::TZipWriter w;
+    w.SetZipName(work + "aes.zip");
+    w.SetRootDir(root_ + "src/");
+    w.SetRelativePaths(true);
+    w.Password = "pw";
+    w.Encryption = zip::EncryptionMethod::Aes256;
+    w.FilesList = {root_ + "src/a.txt"};
+    QCOMPARE(w.Zip(), 1);
+    ShowFolder(work);
+    for (const char* direction : {"PopupmenuAsc", "PopupmenuDesc"}) {
+      Find<QAction>(direction)->trigger();
+      QStringList marks;
+      for (int r = 0; r < Archives()->rowCount(); ++r) {
+        const QTableWidgetItem* item = Archives()->item(r, 0);
+        QCOMPARE(item->icon().isNull(), item->toolTip().isEmpty());
+        marks << item->text() + "=" + item->toolTip();
+      }
+      marks.sort();
+      QCOMPARE(marks, (QStringList{"aes.zip=Encrypted (AES-256)",
+                                   "alpha.zip=", "secret.zip=Encrypted (traditional)"}));
+    }
   }
 
   void opensTheCurrentArchive() {
