@@ -1,47 +1,178 @@
-// ovaruz-screenshots: starts the main window on a sample data folder and saves a picture of each
-// tab and of the main dialogs, for looking at the program without clicking through it.
-// Usage: ovaruz-screenshots DATA_FOLDER OUTPUT_FOLDER
+// ovaruz-screenshots: starts the main window on a sample data folder and saves pictures of the
+// whole screen (window manager decorations included) in the states worth looking at, for checking
+// the program without clicking through it.
+// Usage: ovaruz-screenshots [--first-start] DATA_FOLDER OUTPUT_FOLDER
+//   --first-start: the data folder holds no project; only the first-start picture is taken.
+//   Otherwise the data folder is the sample of tools/screenshots.sh (projects Documents, Photos,
+//   Large, with archives of the first two).
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
+#include <cstdio>
+#include <functional>
 
 #include "app/MainWindow.h"
 #include "dialogs/QtPrompts.h"
 
+namespace {
+
+QString g_out;
+
+// Lets the window manager and Qt draw for ms milliseconds.
+void Settle(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The whole screen, as a user would see it.
+void Shot(const char* name) {
+  QApplication::processEvents();
+  const QString file = g_out + "/" + name + ".png";
+  if (!QGuiApplication::primaryScreen()->grabWindow(0).save(file))
+    std::fprintf(stderr, "screenshots: could not save %s\n", qPrintable(file));
+  else
+    std::printf("%s\n", qPrintable(file));
+}
+
+template <class T>
+T* Named(QObject* parent, const char* name) {
+  T* found = parent ? parent->findChild<T*>(QLatin1String(name)) : nullptr;
+  if (!found) std::fprintf(stderr, "screenshots: no widget '%s'\n", name);
+  return found;
+}
+
+// Runs action on the next modal window once it is up (a dialog's exec() blocks the caller).
+void WhenModalShows(std::function<void(QWidget*)> action, int waitedMs = 0) {
+  QTimer::singleShot(100, [action = std::move(action), waitedMs]() mutable {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      action(modal);
+    } else if (waitedMs < 10000) {
+      WhenModalShows(std::move(action), waitedMs + 100);
+    }
+  });
+}
+
+// Selects the first `count` rows of a grid.
+void SelectRows(QAbstractItemView* grid, int first, int count) {
+  if (!grid || !grid->model()) return;
+  auto* selection = grid->selectionModel();
+  selection->clearSelection();
+  for (int r = first; r < first + count && r < grid->model()->rowCount(); ++r)
+    selection->select(grid->model()->index(r, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void RestoreTabPictures(gui::MainWindow& window, QTabWidget* pages) {
+  pages->setCurrentIndex(1);
+  Settle(500);
+  auto* archives = Named<QTableWidget>(&window, "StringGridZipfilename");
+  if (archives && archives->rowCount() > 0) {
+    archives->selectRow(0);
+    Settle(300);
+  }
+  if (auto* filter = Named<QLineEdit>(&window, "EntryFilter")) filter->setText("*.txt");
+  Settle(300);
+  SelectRows(Named<QAbstractItemView>(&window, "StringGrid1"), 0, 2);
+  Settle(300);
+  Shot("restore-filter-selection");
+
+  // The find dialog, searched for the notes.
+  auto* find = Named<QAbstractButton>(&window, "FindInBackups");
+  if (!find) return;
+  WhenModalShows([](QWidget* dialog) {
+    if (auto* pattern = dialog->findChild<QLineEdit*>()) {
+      pattern->setText("note*.txt");
+      QMetaObject::invokeMethod(pattern, "returnPressed");
+    }
+    Settle(1200);
+    Shot("find-in-backups");
+    if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+  });
+  find->click();
+  Settle(300);
+}
+
+// A backup of the Large project, pictured while it works, then cancelled.
+void RunningBackupPictures(gui::MainWindow& window, QTabWidget* pages) {
+  window.MakeProjectCurrent("Large");
+  pages->setCurrentIndex(0);
+  Settle(500);
+  QTimer::singleShot(2500, [] { Shot("backup-running"); });
+  QTimer::singleShot(3000, [&window] {
+    if (auto* cancel = Named<QAbstractButton>(&window, "CancelRun")) cancel->click();
+    // The message that tells the run was interrupted, then closed.
+    WhenModalShows([](QWidget* message) {
+      Settle(600);
+      Shot("backup-cancelled");
+      message->close();
+    });
+  });
+  window.StartBackup();
+  Settle(500);
+  Shot("after-cancel");
+  window.MakeProjectCurrent("Documents");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 3) {
-    fprintf(stderr, "usage: ovaruz-screenshots DATA_FOLDER OUTPUT_FOLDER\n");
+  QStringList args = app.arguments().mid(1);
+  const bool firstStart = args.removeAll("--first-start") > 0;
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: ovaruz-screenshots [--first-start] DATA_FOLDER OUTPUT_FOLDER\n");
     return 2;
   }
-  const QString out = QString::fromLocal8Bit(argv[2]);
-  QDir().mkpath(out);
+  g_out = args[1];
+  QDir().mkpath(g_out);
+  QDir().mkpath(args[0]);
   gui::InstallQtDialogHandlers();
-  gui::MainWindow window{core::DataFolder(argv[1])};
+  gui::MainWindow window{core::DataFolder(args[0].toStdString())};
   window.show();
-  window.CentreOnScreen();
+  Settle(1500);
+  if (firstStart) {
+    Shot("first-start");
+    return 0;
+  }
   auto* pages = window.findChild<QTabWidget*>("PageControl1");
-  const char* names[3] = {"backup", "restore", "log"};
+  const char* names[3] = {"backup-tab", "restore-tab", "log-tab"};
   for (int i = 0; i < 3; ++i) {
     pages->setCurrentIndex(i);
-    for (int k = 0; k < 20; ++k) QApplication::processEvents();
-    window.grab().save(out + "/" + names[i] + ".png");
+    Settle(400);
+    Shot(names[i]);
   }
+
   QMenu* tray = window.TrayMenu();
   tray->popup(QPoint(40, 40));
   QMenu* projects = tray->findChild<QMenu*>("menuBackup");
   tray->setActiveAction(projects->menuAction());
   projects->popup(QPoint(40 + tray->width(), 80));
-  for (int k = 0; k < 20; ++k) QApplication::processEvents();
-  tray->grab().save(out + "/tray-menu.png");
-  projects->grab().save(out + "/tray-projects.png");
+  Settle(300);
+  Shot("tray-menu");
   projects->hide();
   tray->hide();
+
   window.EditProject();
   pages->setCurrentIndex(0);
-  QApplication::processEvents();
-  window.grab().save(out + "/backup-edit.png");
+  Settle(300);
+  Shot("backup-edit");
+  window.CancelEdit();
+
+  RestoreTabPictures(window, pages);
+  RunningBackupPictures(window, pages);
+  pages->setCurrentIndex(2);
+  Settle(300);
+  Shot("log-after-runs");
   return 0;
 }

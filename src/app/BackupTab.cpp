@@ -10,10 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStyle>
+#include <QStackedLayout>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "core/ScheduleInputs.h"
 #include "dialogs/EncryptionChoice.h"
 #include "dialogs/GuiText.h"
+#include "dialogs/Icons.h"
 #include "dialogs/SourceListCommands.h"
 
 namespace gui {
@@ -75,7 +77,12 @@ BackupTab::BackupTab(const core::GlobalSettings& settings, std::function<zip::Da
                      QWidget* parent)
     : QWidget(parent), settings_(settings), clock_(std::move(clock)) {
   setObjectName("Tabbackup");
-  auto* grid = new QGridLayout(this);
+  // The project's four groups, or, while there is no project, the call to create the first one.
+  pages_ = new QStackedLayout(this);
+  projectView_ = new QWidget(this);
+  projectView_->setObjectName("ProjectView");
+  auto* grid = new QGridLayout(projectView_);
+  grid->setContentsMargins(0, 0, 0, 0);
   grid->addWidget(BuildSource(), 0, 0);
   grid->addWidget(BuildDestination(), 1, 0);
   grid->addWidget(BuildOptions(), 0, 1);
@@ -85,8 +92,51 @@ BackupTab::BackupTab(const core::GlobalSettings& settings, std::function<zip::Da
   grid->setRowStretch(0, 1);
   for (QGroupBox* g : {sourceGroup_, destinationGroup_, optionsGroup_, scheduleGroup_})
     for (QWidget* child : g->findChildren<QWidget*>()) RegularFont(child);
+  pages_->addWidget(projectView_);
+  pages_->addWidget(BuildFirstStart());
   SetGroupsEnabled(false);
   ApplyEnabling();
+}
+
+QWidget* BackupTab::BuildFirstStart() {
+  firstStart_ = new QWidget(this);
+  firstStart_->setObjectName("FirstStart");
+  auto* v = new QVBoxLayout(firstStart_);
+  auto* icon = new QLabel(firstStart_);
+  icon->setPixmap(IconFor(Icon::Program).pixmap(64, 64));
+  auto* heading = new QLabel("No backup project yet", firstStart_);
+  QFont large = heading->font();
+  large.setBold(true);
+  large.setPointSizeF(large.pointSizeF() * 1.4);
+  heading->setFont(large);
+  auto* text = new QLabel(
+      "A backup project names the files and folders to back up, the folder that receives\n"
+      "its archives and when it runs by itself. The wizard asks for each in turn.",
+      firstStart_);
+  text->setAlignment(Qt::AlignCenter);
+  auto* create =
+      new QPushButton(IconFor(Icon::Add), "Create your first backup project", firstStart_);
+  create->setObjectName("CreateFirstProject");
+  create->setIconSize(QSize(22, 22));
+  create->setMinimumHeight(36);
+  v->addStretch(2);
+  for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(heading),
+                     static_cast<QWidget*>(text), static_cast<QWidget*>(create)})
+    v->addWidget(w, 0, Qt::AlignHCenter);
+  v->insertSpacing(v->indexOf(create), 12);
+  v->addStretch(3);
+  connect(create, &QPushButton::clicked, this, [this] {
+    if (onCreateFirstProject) onCreateFirstProject();
+  });
+  return firstStart_;
+}
+
+void BackupTab::ShowFirstStart(bool show) {
+  pages_->setCurrentWidget(show ? firstStart_ : projectView_);
+}
+
+bool BackupTab::ShowsFirstStart() const {
+  return pages_->currentWidget() == firstStart_;
 }
 
 QWidget* BackupTab::ListButtons(QListWidget* list, const char* names[6]) {
@@ -100,12 +150,12 @@ QWidget* BackupTab::ListButtons(QListWidget* list, const char* names[6]) {
     void (*command)(QListWidget*);
   };
   const Button buttons[6] = {
-      {"Select files by wildcard", QIcon(":/icons/pattern.svg"), &AddEntryByWildcard},
-      {"Select files by filename", QIcon(":/icons/file.svg"), &AddEntriesByFileName},
-      {"Up a item", style()->standardIcon(QStyle::SP_ArrowUp), &MoveEntryUp},
-      {"Down a item", style()->standardIcon(QStyle::SP_ArrowDown), &MoveEntryDown},
-      {"Delete a item", QIcon(":/icons/delete.svg"), &DeleteSelectedEntry},
-      {"Delete all items", QIcon(":/icons/cancel.svg"), &DeleteAllEntries},
+      {"Select files by wildcard", IconFor(Icon::AddByWildcard), &AddEntryByWildcard},
+      {"Select files by filename", IconFor(Icon::AddByFileName), &AddEntriesByFileName},
+      {"Up a item", IconFor(Icon::MoveUp), &MoveEntryUp},
+      {"Down a item", IconFor(Icon::MoveDown), &MoveEntryDown},
+      {"Delete a item", IconFor(Icon::Delete), &DeleteSelectedEntry},
+      {"Delete all items", IconFor(Icon::DeleteAll), &DeleteAllEntries},
   };
   for (int i = 0; i < 6; ++i) {
     QToolButton* b = SmallButton(column, names[i], buttons[i].hint, buttons[i].icon);
@@ -210,7 +260,7 @@ QWidget* BackupTab::BuildDestination() {
   archivePath_ = new QLineEdit(destinationGroup_);
   archivePath_->setObjectName("EditFilename");
   chooseFolderButton_ = SmallButton(destinationGroup_, "SpSelectDirectory",
-                                    "Select directory to save", QIcon(":/icons/folder.svg"));
+                                    "Select directory to save", IconFor(Icon::ChooseFolder));
   grid->addWidget(new QLabel("Filename:", destinationGroup_), 3, 0);
   grid->addWidget(archivePath_, 3, 1, 1, 4);
   grid->addWidget(chooseFolderButton_, 3, 5);
@@ -241,6 +291,9 @@ QWidget* BackupTab::BuildOptions() {
   passwordAgain_->setObjectName("EditConfirmPassword");
   for (QLineEdit* e : {password_, passwordAgain_}) e->setEchoMode(QLineEdit::Password);
   encryption_ = NewEncryptionChoice(optionsGroup_);
+  // Narrower than its longest choice when the window is small, so the groups fit side by side.
+  encryption_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  encryption_->setMinimumContentsLength(16);
   grid->addWidget(usePassword_, 0, 0);
   grid->addWidget(encryption_, 0, 1, 1, 2);
   grid->addWidget(new QLabel("Enter Password:", optionsGroup_), 1, 0);

@@ -1,6 +1,7 @@
 // BackupTab: the Backup tab of the main window: the four group boxes (Source, Destination,
 // Options, Schedule) bound to the core's model of the tab, with the option handlers' enabling
-// rules and the archive name composed as inputs change.
+// rules and the archive name composed as inputs change; while there is no project, a call to
+// create the first one in their place.
 #pragma once
 
 #include <QWidget>
@@ -21,6 +22,7 @@ class QListWidget;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
+class QStackedLayout;
 class QTimeEdit;
 class QToolButton;
 
@@ -45,9 +47,14 @@ class BackupTab : public QWidget {
   void ComposeArchiveName();
   // Clears prefix, file name and both lists (no project left).
   void ClearProject();
+  // Shows the call to create a first project (true) or the project's groups (false).
+  void ShowFirstStart(bool show);
+  bool ShowsFirstStart() const;
 
   // Called when the folder button is pressed (the main window asks for the folder).
   std::function<void()> onChooseSaveFolder;
+  // Called by "Create your first backup project".
+  std::function<void()> onCreateFirstProject;
 
   void SetCurrentSavePath(const std::string& path) { currentSavePath_ = path; }
   const std::string& CurrentSavePath() const { return currentSavePath_; }
@@ -57,6 +64,7 @@ class BackupTab : public QWidget {
   QWidget* BuildDestination();
   QWidget* BuildOptions();
   QWidget* BuildSchedule();
+  QWidget* BuildFirstStart();
   QWidget* ListButtons(QListWidget* list, const char* names[6]);
   void ApplyEnabling();
   // What the schedule inputs show now.
@@ -72,6 +80,9 @@ class BackupTab : public QWidget {
   std::string currentSavePath_;
   bool showing_ = false;
 
+  QStackedLayout* pages_;
+  QWidget* projectView_;  // the four group boxes
+  QWidget* firstStart_;   // the call to create a first project
   // The four group boxes.
   QGroupBox *sourceGroup_, *destinationGroup_, *optionsGroup_, *scheduleGroup_;
   // Source.

@@ -19,6 +19,8 @@ LogView::LogView(QWidget* parent) : QTableWidget(parent) {
   const int widths[5] = {130, 67, 74, 118, 330};
   for (int c = 0; c < 5; ++c) setColumnWidth(c, widths[c]);
   setColumnWidth(0, std::max(130, fontMetrics().horizontalAdvance("2026-12-31 23:59:59") + 16));
+  // The user may widen a column to read it; Information takes the room that is left.
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setStyleSheet("QHeaderView::section { color: rgb(0, 0, 128); }");
   verticalHeader()->hide();
@@ -49,9 +51,13 @@ void LogView::ShowLog(const core::ActivityLog& log) {
     for (int c = 0; c < 5; ++c) {
       auto* item = new QTableWidgetItem(Q(cells[c]));
       if (red) item->setForeground(QColor(255, 0, 0));
+      // The whole text, however narrow the column.
+      if (!cells[c].empty()) item->setToolTip(item->text());
       setItem(r, c, item);
     }
   }
+  // The newest entry is the first row.
+  scrollToTop();
 }
 
 }  // namespace gui

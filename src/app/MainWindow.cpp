@@ -8,10 +8,10 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -22,25 +22,25 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <chrono>
 
 #include "app/BackupTab.h"
 #include "app/LogView.h"
+#include "app/RunStatus.h"
 #include "core/IniFile.h"
+#include "core/MainWindowState.h"
 #include "core/ProjectCommands.h"
 #include "dialogs/AddProjectWizard.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
+#include "dialogs/Icons.h"
 #include "dialogs/PreferencesDialog.h"
 #include "dialogs/ProjectNameDialog.h"
 #include "restore/RestoreTab.h"
 #include "zip/Paths.h"
 #include "zip/Prompts.h"
 #include "zip/Text.h"
-
-// The program's icons live in a static library; their registration must be pulled in by name.
-static void InitResources() {
-  Q_INIT_RESOURCE(ovaruz);
-}
 
 namespace gui {
 
@@ -52,12 +52,11 @@ constexpr int kHelpMainWindow = 1;
 constexpr int kHelpBackupTab = 41;
 constexpr int kHelpRestoreTab = 6;
 
-QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, const char* icon,
-                        const char* themeIcon) {
+QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, Icon icon) {
   auto* b = new QToolButton(bar);
   b->setObjectName(name);
   b->setToolTip(hint);
-  b->setIcon(QIcon::fromTheme(themeIcon, QIcon(QString(":/icons/%1.svg").arg(icon))));
+  b->setIcon(IconFor(icon));
   b->setIconSize(QSize(22, 22));
   b->setAutoRaise(true);
   bar->addWidget(b);
@@ -69,12 +68,9 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, const
 MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTime()> clock,
                        QWidget* parent)
     : QMainWindow(parent), folder_(folder), clock_(std::move(clock)) {
-  InitResources();
+  InitIcons();
   setObjectName("TFormMain");
   setWindowTitle(kCaption);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
   BuildToolBar();
 
   auto* central = new QWidget(this);
@@ -85,6 +81,7 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTi
   backupTab_ = new BackupTab(
       settings_, [this] { return Now(); }, tabs_);
   backupTab_->onChooseSaveFolder = [this] { ChooseSaveFolder(); };
+  backupTab_->onCreateFirstProject = [this] { Guarded([this] { AddProject(); }); };
   restoreTab_ = new RestoreTab(*this, tabs_);
   restoreTab_->onRestoreRequested = [this] { StartRestore(); };
   logView_ = new LogView(tabs_);
@@ -99,14 +96,10 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTi
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 1) Guarded([this] { restoreTab_->ShowProjectArchives(); });
   });
-  progressBar_ = new QProgressBar(central);
-  progressBar_->setObjectName("ProgressBar1");
-  progressBar_->setRange(0, 100);
-  progressBar_->setValue(0);
-  progressBar_->setTextVisible(false);
-  progressBar_->setMaximumHeight(14);
+  runStatus_ = new RunStatus(central);
+  prompts_.Watch(runStatus_);
   v->addWidget(tabs_);
-  v->addWidget(progressBar_);
+  v->addWidget(runStatus_);
   setCentralWidget(central);
 
   scheduleTimer_ = new QTimer(this);
@@ -122,8 +115,7 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTi
   logView_->SetLogCount(settings_.logCount);
   Guarded([this] { LoadLog(); });
   ApplyControlStates();
-  adjustSize();
-  setFixedSize(sizeHint().expandedTo(QSize(779, 543)));
+  // Size and place are chosen when the window is first shown, on the screens there are then.
 }
 
 MainWindow::~MainWindow() = default;
@@ -145,26 +137,26 @@ void MainWindow::BuildToolBar() {
   connect(projectBox_, &QComboBox::currentIndexChanged, this, [this] {
     if (!loadingBox_) Guarded([this] { LoadCurrentProject(); });
   });
-  addButton_ = ToolButton(bar, "SpNew", "Add Project", "new", "document-new");
-  editButton_ = ToolButton(bar, "SpEdit", "Edit Project", "edit", "document-edit");
-  saveButton_ = ToolButton(bar, "SpSave", "Save Project", "save", "document-save");
-  cancelButton_ = ToolButton(bar, "SpCancel", "Cancel ", "cancel", "dialog-cancel");
+  addButton_ = ToolButton(bar, "SpNew", "Add Project", Icon::Add);
+  editButton_ = ToolButton(bar, "SpEdit", "Edit Project", Icon::Edit);
+  saveButton_ = ToolButton(bar, "SpSave", "Save Project", Icon::Save);
+  cancelButton_ = ToolButton(bar, "SpCancel", "Cancel ", Icon::CancelEdit);
   bar->addSeparator();
-  renameButton_ = ToolButton(bar, "SpRename", "Rename Project", "rename", "edit-rename");
-  copyButton_ = ToolButton(bar, "spCopy", "Copy Project", "copy", "edit-copy");
-  deleteButton_ = ToolButton(bar, "SpDelete", "Delete Project", "delete", "edit-delete");
+  renameButton_ = ToolButton(bar, "SpRename", "Rename Project", Icon::Rename);
+  copyButton_ = ToolButton(bar, "spCopy", "Copy Project", Icon::Copy);
+  deleteButton_ = ToolButton(bar, "SpDelete", "Delete Project", Icon::Delete);
   bar->addSeparator();
-  menuButton_ = ToolButton(bar, "SpMenu", "Menu", "menu", "open-menu");
-  schedulingSwitch_ = ToolButton(bar, "spEnable", "Enable Scheduling", "forauto", "");
+  menuButton_ = ToolButton(bar, "SpMenu", "Menu", Icon::Menu);
+  schedulingSwitch_ = ToolButton(bar, "spEnable", "Enable Scheduling", Icon::SchedulingOn);
   schedulingSwitch_->setCheckable(true);
   schedulingSwitch_->setChecked(true);
   bar->addSeparator();
-  backupButton_ = ToolButton(bar, "SpStart", "Create Backup", "start", "");
-  restoreButton_ = ToolButton(bar, "SpRestore", "Restore File", "restore", "");
+  backupButton_ = ToolButton(bar, "SpStart", "Create Backup", Icon::Backup);
+  restoreButton_ = ToolButton(bar, "SpRestore", "Restore File", Icon::Restore);
   auto* spacer = new QWidget(bar);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bar->addWidget(spacer);
-  exitButton_ = ToolButton(bar, "SpExit", "Exit", "exit", "application-exit");
+  exitButton_ = ToolButton(bar, "SpExit", "Exit", Icon::Exit);
   addToolBar(Qt::TopToolBarArea, bar);
 
   connect(addButton_, &QToolButton::clicked, this, [this] { Guarded([this] { AddProject(); }); });
@@ -225,7 +217,7 @@ void MainWindow::ShowAbout() {
   box.setWindowTitle("About  Tessaly VIR Ovaruz");
   auto* v = new QVBoxLayout(&box);
   auto* icon = new QLabel(&box);
-  icon->setPixmap(QIcon(":/icons/ovaruz.svg").pixmap(48, 48));
+  icon->setPixmap(IconFor(Icon::Program).pixmap(48, 48));
   auto* row = new QHBoxLayout;
   row->addWidget(icon);
   auto* text = new QLabel("Tessaly VIR Ovaruz V" OVARUZ_VERSION
@@ -267,8 +259,18 @@ const core::ProjectForm& MainWindow::CurrentProjectForm() const {
 core::RunHooks MainWindow::RunHooks() {
   core::RunHooks hooks;
   hooks.enableRunControls = [this](bool enabled) { EnableRunControls(enabled); };
-  hooks.progress = [this](int percent) { progressBar_->setValue(percent); };
-  hooks.processMessages = [] { QCoreApplication::processEvents(); };
+  hooks.progress = [this](int percent) { runStatus_->SetPercent(percent); };
+  hooks.runProgress = [this](const core::RunProgress& progress) { runStatus_->Show(progress); };
+  // The library asks very often (tens of thousands of times a second among small files): events
+  // are processed at most every few milliseconds, which keeps the window and Cancel responsive
+  // without slowing the run down.
+  hooks.processMessages = [last = std::chrono::steady_clock::time_point()]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(10)) return;
+    last = now;
+    QCoreApplication::processEvents();
+  };
+  hooks.cancelRequested = [this] { return runStatus_->CancelRequested(); };
   hooks.clock = [this] { return Now(); };
   return hooks;
 }
@@ -279,7 +281,7 @@ void MainWindow::FillProjectBox(const std::string& current) {
   const core::IniDocument ini = core::IniFile(folder_.ProjectIni()).Load();
   loadingBox_ = true;
   projectBox_->clear();
-  const QIcon clock(":/icons/clock.svg");
+  const QIcon clock = IconFor(Icon::Scheduled);
   for (const std::string& name : settings_.projects)
     projectBox_->addItem(core::IsProjectScheduled(ini, name) ? clock : QIcon(), Q(name));
   projectBox_->setCurrentIndex(projectBox_->findText(Q(current), Qt::MatchFixedString));
@@ -300,18 +302,44 @@ void MainWindow::LoadGlobalSettings() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!event->spontaneous()) CentreOnScreen();
+  // Placed once: shown again from the tray, the window stays where the user left it.
+  if (!event->spontaneous() && !placed_) PlaceOnScreen();
 }
 
-void MainWindow::CentreOnScreen() {
-  const QRect screen = this->screen()->geometry();
-  move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
-       screen.y() + (screen.height() - frameGeometry().height()) / 2 - 14);
+void MainWindow::PlaceOnScreen() {
+  core::PlacementRequest request;
+  request.stored = settings_.windowGeometry;
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (const QScreen* s : screens) {
+    const QRect area = s->availableGeometry();
+    request.screens.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  request.defaultScreen =
+      static_cast<std::size_t>(std::max<qsizetype>(0, screens.indexOf(screen())));
+  request.natural = {sizeHint().width(), sizeHint().height()};
+  // Before the window manager has framed the window its frame is unknown: allow for a tall title
+  // bar and a border, so that the title bar stays on the screen.
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  request.frame =
+      frame.isNull() ? core::FrameMargins{8, 40, 8, 8}
+                     : core::FrameMargins{frame.left(), frame.top(), frame.right(), frame.bottom()};
+  const core::Placement place = core::PlaceMainWindow(request);
+  setMinimumSize(place.minimum.width, place.minimum.height);
+  setGeometry(place.geometry.left, place.geometry.top, place.geometry.width, place.geometry.height);
+  if (settings_.windowMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+  placed_ = true;
 }
 
 void MainWindow::SaveOnExit() {
   scheduleTimer_->stop();
   if (projectBox_->count() == 0) return;
+  if (placed_) {
+    // The size the window has when neither maximised nor minimised.
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    settings_.windowGeometry =
+        core::WindowRect{normal.x(), normal.y(), normal.width(), normal.height()};
+    settings_.windowMaximized = isMaximized();
+  }
   settings_.currentProject = ProjectBoxText();
   settings_.enableSchedule = schedulingSwitch_->isChecked();
   core::SaveGlobalSettings(folder_, settings_);
@@ -350,20 +378,25 @@ void MainWindow::LoadCurrentProject() {
 }
 
 void MainWindow::ApplyControlStates() {
-  const bool browse = !editMode_ && !busy_;
-  for (QWidget* w : {static_cast<QWidget*>(projectBox_), static_cast<QWidget*>(addButton_),
-                     static_cast<QWidget*>(editButton_), static_cast<QWidget*>(renameButton_),
-                     static_cast<QWidget*>(deleteButton_), static_cast<QWidget*>(backupButton_),
-                     static_cast<QWidget*>(restoreButton_)})
-    w->setEnabled(browse);
-  preferencesItem_->setEnabled(browse);
-  saveButton_->setEnabled(editMode_ && !busy_);
-  cancelButton_->setEnabled(editMode_ && !busy_);
-  copyButton_->setEnabled(!busy_);
-  exitButton_->setEnabled(!busy_);
-  tabs_->setEnabled(!busy_);
-  backupTab_->SetGroupsEnabled(editMode_);
-  for (QAction* item : backupMenu_->actions()) item->setEnabled(!busy_);
+  const core::ControlStates c =
+      core::DecideControlStates({projectBox_->count() > 0, editMode_, busy_});
+  projectBox_->setEnabled(c.projectBox);
+  addButton_->setEnabled(c.addProject);
+  editButton_->setEnabled(c.editProject);
+  saveButton_->setEnabled(c.saveProject);
+  cancelButton_->setEnabled(c.cancelEdit);
+  renameButton_->setEnabled(c.renameProject);
+  copyButton_->setEnabled(c.copyProject);
+  deleteButton_->setEnabled(c.deleteProject);
+  preferencesItem_->setEnabled(c.preferences);
+  backupButton_->setEnabled(c.startBackup);
+  restoreButton_->setEnabled(c.startRestore);
+  exitButton_->setEnabled(c.exit);
+  tabs_->setEnabled(c.tabs);
+  backupTab_->SetGroupsEnabled(c.projectGroups);
+  backupTab_->ShowFirstStart(c.firstStart);
+  backupMenu_->menuAction()->setEnabled(c.trayBackups);
+  for (QAction* item : backupMenu_->actions()) item->setEnabled(c.trayBackups);
 }
 
 void MainWindow::SetBrowseMode(bool browse) {
@@ -457,7 +490,8 @@ void MainWindow::DeleteProject() {
   if (projectBox_->count() == 0) return;
   const std::string current = zip::Trim(ProjectBoxText());
   if (zip::ShowMessageBox("Do you want to delete '" + current + "' project?", S(windowTitle()),
-                          zip::MsgKind::Warning, zip::MsgButtons::YesNo) != zip::MsgResult::Yes)
+                          zip::MsgKind::Warning,
+                          zip::MsgButtons::YesNoDefaultNo) != zip::MsgResult::Yes)
     return;
   if (projectBox_->currentIndex() < 0) return;
   core::DeleteProject(folder_, settings_.projects, S(projectBox_->currentText()));
@@ -487,13 +521,15 @@ void MainWindow::EnableRunControls(bool enabled) {
   const bool wasBusy = busy_;
   busy_ = !enabled;
   ApplyControlStates();
-  if (busy_ && !wasBusy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Busy, yet the Cancel button can be pressed.
+  if (busy_ && !wasBusy) QApplication::setOverrideCursor(Qt::BusyCursor);
+  if (busy_ != wasBusy) runStatus_->SetRunning(busy_);
   if (!busy_ && wasBusy) QApplication::restoreOverrideCursor();
   // An exit asked for during the run happens now that it has ended.
   if (!busy_ && closeAfterRun_) QTimer::singleShot(0, this, [this] { close(); });
 }
 
-core::BackupOutcome MainWindow::StartBackup() {
+core::BackupOutcome MainWindow::StartBackup(bool unattended) {
   if (busy_ || runStarting_ || projectBox_->count() == 0) return core::BackupOutcome::NotStarted;
   // From the first question to the last message no other run may start: the timer and the tray
   // keep working while those boxes are open.
@@ -508,6 +544,11 @@ core::BackupOutcome MainWindow::StartBackup() {
   core::ProjectForm run = form_;
   const core::BackupResult result =
       core::RunBackup(folder_, project, settings_, run, prompts_, RunHooks());
+  // The end of a cancelled run has been reported.
+  runStatus_->ForgetCancel();
+  if (unattended)
+    if (const std::optional<core::RunNotice> notice = core::BackupNotice(project, result))
+      if (postNotice) postNotice(*notice);
   if (ProjectBoxText() == project) {
     form_ = run;
     backupTab_->Show(form_);
@@ -525,6 +566,7 @@ void MainWindow::StartRestore() {
   // Like a backup: no scheduled or tray run starts between the question and the last message.
   runStarting_ = true;
   Guarded([this] { restoreTab_->RestoreSelectedArchive(); });
+  runStatus_->ForgetCancel();
   runStarting_ = false;
 }
 

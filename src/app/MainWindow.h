@@ -1,6 +1,6 @@
 // MainWindow: the main window: tool bar with the project box and the commands, the Backup,
-// Restore and Log tabs, the progress bar, the schedule timer and the tray icon. Its handlers are
-// thin: the decisions are the core's.
+// Restore and Log tabs, the runs' status area, the schedule timer and the tray icon. Its handlers
+// are thin: the decisions are the core's.
 #pragma once
 
 #include <QMainWindow>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/RunStatus.h"
 #include "core/ActivityLog.h"
 #include "core/BackupRun.h"
 #include "core/DataFolder.h"
@@ -20,7 +21,6 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class QProgressBar;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
@@ -44,8 +44,11 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   // Reads the global settings, fills the project box and the tray menu, refreshes the schedules
   // and loads the current project.
   void LoadGlobalSettings();
-  void CentreOnScreen();
-  // Writes the held settings and the project list (nothing when there is no project).
+  // Sizes and places the window on the screens there are: where it was at the last exit when that
+  // is on a screen now, else centred; never larger than the screen, title bar on it.
+  void PlaceOnScreen();
+  // Writes the held settings, the project list and the window's place (nothing when there is no
+  // project).
   void SaveOnExit();
   void Exit();
 
@@ -64,8 +67,9 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   void DeleteProject();
   // Asks for the folder the project's archives go to.
   void ChooseSaveFolder();
-  // The backup command; returns how it ended.
-  core::BackupOutcome StartBackup();
+  // The backup command; returns how it ended. unattended: a run of the schedule timer or the tray,
+  // whose outcome is also posted through postNotice.
+  core::BackupOutcome StartBackup(bool unattended = false);
   // The restore command of the Restore tab, under the same guard as a backup.
   void StartRestore();
   void EnableRunControls(bool enabled);
@@ -97,6 +101,9 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   void BringToFront();
   const core::ScheduleTable& ScheduleTable() const { return scheduleTable_; }
   QMenu* TrayMenu() const { return trayMenu_; }
+  // Posts the desktop notification of an unattended run; set to the tray icon's balloon at
+  // construction (tests put a recorder in its place).
+  std::function<void(const core::RunNotice&)> postNotice;
   bool StartMinimized() const { return startMinimized_; }
 
   // --- What the Restore tab needs ---
@@ -111,7 +118,7 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  // Centres the window each time it is shown.
+  // Places the window when it is first shown.
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -125,6 +132,8 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   // ("Project Name exists,Rename fail!" when one does), nothing otherwise.
   std::optional<std::string> AskFreeProjectName(const QString& caption, const std::string& current,
                                                 const std::string& proposed);
+  // Enables the commands as the state allows (a project, edit mode, a run) and shows the call to
+  // create a first project while there is none.
   void ApplyControlStates();
   // Runs fn and shows an error it throws as the default error report does.
   void Guarded(const std::function<void()>& fn);
@@ -136,13 +145,14 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   core::GlobalSettings settings_;
   mutable core::ProjectForm form_;  // the Backup tab's inputs as last read or shown
   core::ScheduleTable scheduleTable_;
-  QtRunPrompts prompts_;
+  RunStatusPrompts prompts_;
   bool editMode_ = false;
   bool busy_ = false;
   bool closeAfterRun_ = false;
   bool runStarting_ = false;  // a backup is between its question and its last message
   bool startMinimized_ = false;
   bool loadingBox_ = false;
+  bool placed_ = false;  // sized and placed on a screen (at the first show)
 
   QComboBox* projectBox_;
   QToolButton *addButton_, *editButton_, *saveButton_, *cancelButton_, *renameButton_, *copyButton_,
@@ -154,7 +164,7 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   BackupTab* backupTab_;
   RestoreTab* restoreTab_;
   LogView* logView_;
-  QProgressBar* progressBar_;
+  RunStatus* runStatus_;  // the progress bar, and during a run its details and Cancel
   QTimer* scheduleTimer_;
   QSystemTrayIcon* trayIcon_;
   QMenu* trayMenu_;

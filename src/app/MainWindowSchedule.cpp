@@ -1,4 +1,5 @@
-// The main window's schedule timer, scheduling switch and tray icon with its menu.
+// The main window's schedule timer, scheduling switch and tray icon with its menu and the
+// notifications of unattended runs.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include "core/IniFile.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
+#include "dialogs/Icons.h"
 #include "zip/Prompts.h"
 
 namespace gui {
@@ -45,18 +47,24 @@ void MainWindow::BuildTray() {
   trayIcon_->setObjectName("RxTrayIcon1");
   trayIcon_->setToolTip("Tessaly VIR Ovaruz. Right-click to backup");
   trayIcon_->setContextMenu(trayMenu_);
-  trayIcon_->setIcon(QIcon(":/icons/forauto.svg"));
+  trayIcon_->setIcon(IconFor(Icon::SchedulingOn));
   connect(trayIcon_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) BringToFront();
           });
   if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon_->show();
+  postNotice = [this](const core::RunNotice& notice) {
+    if (!trayIcon_->isVisible()) return;
+    trayIcon_->showMessage(Q(notice.title), Q(notice.text),
+                           notice.problem ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information,
+                           10000);
+  };
 }
 
 void MainWindow::RefreshSchedule() {
   scheduleTimer_->stop();
   const core::IniDocument ini = core::IniFile(folder_.ProjectIni()).Load();
-  const QIcon clock(":/icons/clock.svg");
+  const QIcon clock = IconFor(Icon::Scheduled);
   const QList<QAction*> items = backupMenu_->actions();
   for (int i = 0; i < items.size() && i < projectBox_->count(); ++i) {
     const bool scheduled = core::IsProjectScheduled(ini, S(projectBox_->itemText(i)));
@@ -81,7 +89,7 @@ void MainWindow::OnScheduleTick() {
       settings_.promptBeforeBackup,
       [this](const std::string& project) {
         MakeProjectCurrent(project);
-        return StartBackup() != core::BackupOutcome::Invalid;
+        return StartBackup(true) != core::BackupOutcome::Invalid;
       });
 }
 
@@ -103,7 +111,7 @@ void MainWindow::ShowSchedulingState() {
   const QString text = on ? "Enabled Scheduling" : "Disabled Scheduling";
   schedulingSwitch_->setToolTip(text);
   schedulingItem_->setText(text);
-  const QIcon icon(on ? ":/icons/forauto.svg" : ":/icons/fornormal.svg");
+  const QIcon icon = IconFor(on ? Icon::SchedulingOn : Icon::SchedulingOff);
   schedulingSwitch_->setIcon(icon);
   QApplication::setWindowIcon(icon);
   setWindowIcon(icon);
@@ -139,7 +147,7 @@ void MainWindow::BackupFromTray(const std::string& project) {
     return;
   }
   MakeProjectCurrent(project);
-  StartBackup();
+  StartBackup(true);
 }
 
 void MainWindow::BringToFront() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -55,6 +56,27 @@ void WriteSort(IniDocument& doc, const char* key, const GlobalSettings& s) {
   doc.WriteInteger(kSection, key, s.sortDescending ? 1 : 0);
 }
 
+// The window's place stands for its five keys; nothing is written while none is held.
+void WriteWindowPlace(IniDocument& doc, const char*, const GlobalSettings& s) {
+  if (!s.windowGeometry) return;
+  doc.WriteInteger(kSection, kKeyWindowLeft, s.windowGeometry->left);
+  doc.WriteInteger(kSection, kKeyWindowTop, s.windowGeometry->top);
+  doc.WriteInteger(kSection, kKeyWindowWidth, s.windowGeometry->width);
+  doc.WriteInteger(kSection, kKeyWindowHeight, s.windowGeometry->height);
+  doc.WriteBool(kSection, kKeyWindowMaximized, s.windowMaximized);
+}
+
+std::optional<WindowRect> ReadWindowPlace(const IniDocument& doc) {
+  constexpr int kMissing = std::numeric_limits<int>::min();
+  WindowRect r;
+  r.left = doc.ReadInteger(kSection, kKeyWindowLeft, kMissing);
+  r.top = doc.ReadInteger(kSection, kKeyWindowTop, kMissing);
+  r.width = doc.ReadInteger(kSection, kKeyWindowWidth, 0);
+  r.height = doc.ReadInteger(kSection, kKeyWindowHeight, 0);
+  if (r.left == kMissing || r.top == kMissing || r.width <= 0 || r.height <= 0) return std::nullopt;
+  return r;
+}
+
 // Every key a save may write. Project Count stands for the whole list: the count and Count0..
 constexpr SettingWriter kSettingWriters[] = {
     {kKeyAutoRun, WriteBoolField<&GlobalSettings::autoRun>},
@@ -70,6 +92,7 @@ constexpr SettingWriter kSettingWriters[] = {
     {kKeyLogCount, WriteIntegerField<&GlobalSettings::logCount>},
     {kKeyEnableSchedule, WriteBoolField<&GlobalSettings::enableSchedule>},
     {kKeyVerifyNewProjects, WriteBoolField<&GlobalSettings::verifyNewProjects>},
+    {kKeyWindowLeft, WriteWindowPlace},
 };
 
 // Writes the given keys from the held settings, in the given order, in one replacement of
@@ -125,14 +148,17 @@ GlobalSettings LoadGlobalSettings(const DataFolder& folder, const GlobalSettings
   s.logCount = std::clamp(doc.ReadInteger(kSection, kKeyLogCount, 50), kMinLogCount, kMaxLogCount);
   s.enableSchedule = doc.ReadBool(kSection, kKeyEnableSchedule, true);
   s.verifyNewProjects = doc.ReadBool(kSection, kKeyVerifyNewProjects, true);
+  s.windowGeometry = ReadWindowPlace(doc);
+  s.windowMaximized = doc.ReadBool(kSection, kKeyWindowMaximized, false);
   return s;
 }
 
 void SaveGlobalSettings(const DataFolder& folder, const GlobalSettings& s) {
   if (s.projects.empty()) return;
-  WriteSettings(folder, s,
-                {kKeyIsAppend0, kKeyWidth, kKeyIsOverWrite, kKeyPromptBeforeBackup, kKeyLastProject,
-                 kKeyProjectCount, kKeyByField, kKeySort, kKeyLogCount, kKeyEnableSchedule});
+  WriteSettings(
+      folder, s,
+      {kKeyIsAppend0, kKeyWidth, kKeyIsOverWrite, kKeyPromptBeforeBackup, kKeyLastProject,
+       kKeyProjectCount, kKeyByField, kKeySort, kKeyLogCount, kKeyEnableSchedule, kKeyWindowLeft});
 }
 
 void SavePreferences(const DataFolder& folder, const GlobalSettings& s) {

@@ -2,6 +2,7 @@
 // preferences, the Restore tab's sort order, the scheduling switch, and the saved wildcard list.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,23 @@ inline constexpr const char* kKeyLogCount = "Log Count";
 inline constexpr const char* kKeyEnableSchedule = "Enable schedule";
 // Whether the projects the wizard makes verify their archives (on when missing).
 inline constexpr const char* kKeyVerifyNewProjects = "Verify new projects";
+// The main window's place at the last exit: its client area and whether it was maximised.
+inline constexpr const char* kKeyWindowLeft = "Window Left";
+inline constexpr const char* kKeyWindowTop = "Window Top";
+inline constexpr const char* kKeyWindowWidth = "Window Width";
+inline constexpr const char* kKeyWindowHeight = "Window Height";
+inline constexpr const char* kKeyWindowMaximized = "Window Maximized";
 inline constexpr const char* kKeyWildcardTotal = "Wildcard Total";
 inline constexpr const char* kKeyWildcardWord = "Wildcard";  // Wildcard0, Wildcard1, ...
+
+// A window's client area in screen coordinates.
+struct WindowRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowRect&, const WindowRect&) = default;
+};
 
 // Sort fields of the Restore tab's archive list (the values stored as By Field).
 enum class ArchiveSortField : int { ByName = 0, BySize = 1, ByDate = 2 };
@@ -49,7 +65,9 @@ struct GlobalSettings {
   bool promptBeforeBackup = false;
   int logCount = 50;
   bool enableSchedule = true;
-  bool verifyNewProjects = true;  // projects the wizard makes read each archive back
+  bool verifyNewProjects = true;             // projects the wizard makes read each archive back
+  std::optional<WindowRect> windowGeometry;  // the main window's place; none stored yet
+  bool windowMaximized = false;
 
   // True when the window starts minimised (started with the system and asked to be minimised).
   bool StartMinimized() const { return autoRun && startMinimized; }
@@ -66,14 +84,15 @@ std::string ChooseCurrentProject(const std::vector<std::string>& projects,
 // Reads the Common section of project.ini (a missing file gives the defaults). The project list
 // holds the non-empty names Count0 .. Count<Project Count - 1>, sorted; the current project is
 // chosen from Last Project. A By Field or Sort value outside its range keeps the value of
-// previous. Log Count is brought into kMinLogCount .. kMaxLogCount. Never throws for file
-// content.
+// previous. Log Count is brought into kMinLogCount .. kMaxLogCount. The window's place counts as
+// stored only with all four of its keys, width and height above 0. Never throws for file content.
 GlobalSettings LoadGlobalSettings(const DataFolder& folder,
                                   const GlobalSettings& previous = GlobalSettings());
 
 // Writes the settings held while the program runs, as at exit, in one replacement of project.ini:
 // Is Append 0, Width, IsOverWrite, PromptBeforeBackup, Last Project (currentProject),
-// Project Count and Count0.. (sorted), By Field, Sort, Log Count, Enable schedule. With no projects
+// Project Count and Count0.. (sorted), By Field, Sort, Log Count, Enable schedule, then the
+// window's place (Window Left, Top, Width, Height, Maximized) when it holds one. With no projects
 // nothing is written. Auto Run, Is Minimized and Verify new projects are not written
 // (SavePreferences does). Throws EIniFileException when project.ini cannot be written.
 void SaveGlobalSettings(const DataFolder& folder, const GlobalSettings& settings);

@@ -17,7 +17,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +26,7 @@
 #include "dialogs/EncryptionChoice.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
+#include "dialogs/Icons.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/SourceListCommands.h"
 #include "zip/Prompts.h"
@@ -74,22 +74,22 @@ struct ListButtonNames {
 QHBoxLayout* SourceList(QWidget* parent, QListWidget* list, const ListButtonNames& names) {
   struct Command {
     const char* hint;
-    QStyle::StandardPixmap icon;
+    Icon icon;
     void (*run)(QListWidget*);
   };
   const Command commands[6] = {
-      {"Select files by wildcard", QStyle::SP_FileDialogContentsView, AddEntryByWildcard},
-      {"Select files by filename", QStyle::SP_FileIcon, AddEntriesByFileName},
-      {"Up a item", QStyle::SP_ArrowUp, MoveEntryUp},
-      {"Down a item", QStyle::SP_ArrowDown, MoveEntryDown},
-      {"Delete a item", QStyle::SP_DialogDiscardButton, DeleteSelectedEntry},
-      {"Delete all items", QStyle::SP_TrashIcon, DeleteAllEntries},
+      {"Select files by wildcard", Icon::AddByWildcard, AddEntryByWildcard},
+      {"Select files by filename", Icon::AddByFileName, AddEntriesByFileName},
+      {"Up a item", Icon::MoveUp, MoveEntryUp},
+      {"Down a item", Icon::MoveDown, MoveEntryDown},
+      {"Delete a item", Icon::Delete, DeleteSelectedEntry},
+      {"Delete all items", Icon::DeleteAll, DeleteAllEntries},
   };
   auto* buttons = new QVBoxLayout;
   for (int i = 0; i < 6; ++i) {
     auto* button = Named(new QToolButton(parent), names.names[i]);
     button->setToolTip(QLatin1String(commands[i].hint));
-    button->setIcon(parent->style()->standardIcon(commands[i].icon));
+    button->setIcon(IconFor(commands[i].icon));
     button->setAutoRaise(true);
     auto run = commands[i].run;
     QObject::connect(button, &QToolButton::clicked, list, [list, run] { run(list); });

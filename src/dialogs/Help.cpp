@@ -1,11 +1,15 @@
-// Opening the user guide at a context number's topic.
+// Opening the user guide at a context number's topic, and saying why when that fails.
 #include "dialogs/Help.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QUrl>
+
+#include "dialogs/GuiText.h"
+#include "zip/Prompts.h"
 
 namespace gui {
 
@@ -15,17 +19,17 @@ std::function<void(int)>& Handler() {
   return handler;
 }
 
-// The guide beside the program (help/, as the build tree and a portable copy have it), else where
-// the install rules put it: <prefix>/share/doc/ovaruz/ for a program in <prefix>/bin/. When
-// neither is there, the first, so that the browser names the missing file.
-QString GuideFile() {
+void ShowHelpProblem(const QString& text) {
+  zip::ShowMessageBox(S(text), "Tessaly VIR Ovaruz", zip::MsgKind::Warning, zip::MsgButtons::OK);
+}
+
+// Beside the program (help/, as the build tree and a portable copy have it), then where the install
+// rules put it: <prefix>/share/doc/ovaruz/ for a program in <prefix>/bin/.
+QStringList GuideLocations() {
   const QDir programFolder(QCoreApplication::applicationDirPath());
-  const QString candidates[] = {
+  return {
       programFolder.filePath(QStringLiteral("help/guide.html")),
       QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/doc/ovaruz/guide.html")))};
-  for (const QString& file : candidates)
-    if (QFileInfo::exists(file)) return file;
-  return candidates[0];
 }
 }  // namespace
 
@@ -34,9 +38,24 @@ void ShowHelp(int contextNumber) {
     Handler()(contextNumber);
     return;
   }
-  QUrl url = QUrl::fromLocalFile(GuideFile());
+  const QStringList places = GuideLocations();
+  QString guide;
+  for (const QString& file : places)
+    if (QFileInfo::exists(file)) {
+      guide = file;
+      break;
+    }
+  if (guide.isEmpty()) {
+    ShowHelpProblem(QStringLiteral("The user guide was not found. It was looked for as:\n") +
+                    places.join(QLatin1Char('\n')));
+    return;
+  }
+  QUrl url = QUrl::fromLocalFile(guide);
   url.setFragment(QStringLiteral("context-%1").arg(contextNumber));
-  QDesktopServices::openUrl(url);
+  if (!QDesktopServices::openUrl(url))
+    ShowHelpProblem(QStringLiteral("The user guide could not be opened: the desktop has no program "
+                                   "that shows web pages, or it did not start. The guide is:\n") +
+                    guide);
 }
 
 void SetHelpHandler(std::function<void(int)> handler) {

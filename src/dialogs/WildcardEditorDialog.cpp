@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "core/IniFileError.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
+#include "dialogs/Icons.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/SourceListCommands.h"
 #include "zip/Text.h"
@@ -23,12 +23,11 @@ namespace gui {
 
 namespace {
 
-QToolButton* ToolButton(QWidget* parent, const char* name, const char* hint,
-                        QStyle::StandardPixmap icon) {
+QToolButton* ToolButton(QWidget* parent, const char* name, const char* hint, Icon icon) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QLatin1String(name));
   button->setToolTip(QLatin1String(hint));
-  button->setIcon(parent->style()->standardIcon(icon));
+  button->setIcon(IconFor(icon));
   button->setAutoRaise(true);
   return button;
 }
@@ -56,12 +55,11 @@ WildcardEditorDialog::WildcardEditorDialog(QWidget* parent) : QDialog(parent) {
   newPattern_->setToolTip(QStringLiteral("Please enter a new  wildcard"));
   newPattern_->setPlaceholderText(QStringLiteral("Please enter a new  wildcard"));
 
-  auto* addButton = ToolButton(this, "SpNew", "Add wildcard", QStyle::SP_FileDialogNewFolder);
-  auto* deleteButton = ToolButton(this, "Button4", "Delete a item", QStyle::SP_DialogDiscardButton);
-  auto* deleteAllButton =
-      ToolButton(this, "SpeedButton1", "Delete all items", QStyle::SP_TrashIcon);
-  auto* upButton = ToolButton(this, "SpeedButton3", "Up a item", QStyle::SP_ArrowUp);
-  auto* downButton = ToolButton(this, "SpeedButton2", "Down a item", QStyle::SP_ArrowDown);
+  auto* addButton = ToolButton(this, "SpNew", "Add wildcard", Icon::Add);
+  auto* deleteButton = ToolButton(this, "Button4", "Delete a item", Icon::Delete);
+  auto* deleteAllButton = ToolButton(this, "SpeedButton1", "Delete all items", Icon::DeleteAll);
+  auto* upButton = ToolButton(this, "SpeedButton3", "Up a item", Icon::MoveUp);
+  auto* downButton = ToolButton(this, "SpeedButton2", "Down a item", Icon::MoveDown);
   auto* help = PushButton(this, "Button1", "Help");
   auto* ok = PushButton(this, "btnOk", "&Ok");
   auto* cancel = PushButton(this, "Button3", "Can&cel");

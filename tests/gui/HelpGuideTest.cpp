@@ -1,6 +1,7 @@
 // Help finds the user guide beside the program (build tree) and under share/doc/ovaruz/ of an
-// installed prefix. The test runs a link of itself from a made-up prefix, because the lookup
-// starts from the running program's folder.
+// installed prefix, and says why when it cannot show it: found nowhere (naming the places looked
+// at), or not opened by the desktop (naming the file). The test runs a link of itself from a
+// made-up prefix, because the lookup starts from the running program's folder.
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,19 +15,25 @@
 #include <cstring>
 
 #include "dialogs/Help.h"
+#include "zip/Prompts.h"
 
 namespace {
 
+// The child's modes: print what ShowHelp opens (as "open FILE#FRAGMENT") or shows (as "message
+// TEXT"); with the second the desktop's own handler is left in place, which offscreen opens
+// nothing.
 const char kPrintGuideUrl[] = "--print-guide-url";
+const char kDesktopOpensNothing[] = "--desktop-opens-nothing";
 
-// Prints the URL that ShowHelp would open, instead of opening it.
+void Print(const QString& text) {
+  std::fputs(text.toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
 class UrlPrinter : public QObject {
   Q_OBJECT
  public slots:
-  void Open(const QUrl& url) {
-    std::fputs(url.toString().toUtf8().constData(), stdout);
-    std::fflush(stdout);
-  }
+  void Open(const QUrl& url) { Print("open " + url.toLocalFile() + "#" + url.fragment()); }
 };
 
 }  // namespace
@@ -40,17 +47,28 @@ class HelpGuideTest : public QObject {
 
 void HelpGuideTest::findsTheGuide_data() {
   QTest::addColumn<QStringList>("guides");  // guide files below the prefix
-  QTest::addColumn<QString>("expected");    // the one ShowHelp opens
-  QTest::newRow("installed") << QStringList{"share/doc/ovaruz/guide.html"}
-                             << "share/doc/ovaruz/guide.html";
-  QTest::newRow("build tree") << QStringList{"bin/help/guide.html"} << "bin/help/guide.html";
+  QTest::addColumn<QString>("mode");        // how the child runs
+  QTest::addColumn<QString>("expected");    // what it prints; %1 is the prefix
+  QTest::newRow("installed") << QStringList{"share/doc/ovaruz/guide.html"} << kPrintGuideUrl
+                             << "open %1/share/doc/ovaruz/guide.html#context-7";
+  QTest::newRow("build tree") << QStringList{"bin/help/guide.html"} << kPrintGuideUrl
+                              << "open %1/bin/help/guide.html#context-7";
   QTest::newRow("beside the program first")
-      << QStringList{"bin/help/guide.html", "share/doc/ovaruz/guide.html"} << "bin/help/guide.html";
-  QTest::newRow("none: the missing file is named") << QStringList{} << "bin/help/guide.html";
+      << QStringList{"bin/help/guide.html", "share/doc/ovaruz/guide.html"} << kPrintGuideUrl
+      << "open %1/bin/help/guide.html#context-7";
+  QTest::newRow("none: the places looked at are named")
+      << QStringList{} << kPrintGuideUrl
+      << "message The user guide was not found. It was looked for as:\n"
+         "%1/bin/help/guide.html\n%1/share/doc/ovaruz/guide.html";
+  QTest::newRow("the desktop opens nothing: the guide is named")
+      << QStringList{"share/doc/ovaruz/guide.html"} << kDesktopOpensNothing
+      << "message The user guide could not be opened: the desktop has no program that shows web "
+         "pages, or it did not start. The guide is:\n%1/share/doc/ovaruz/guide.html";
 }
 
 void HelpGuideTest::findsTheGuide() {
   QFETCH(QStringList, guides);
+  QFETCH(QString, mode);
   QFETCH(QString, expected);
   QTemporaryDir prefix;
   QVERIFY(prefix.isValid());
@@ -71,21 +89,25 @@ void HelpGuideTest::findsTheGuide() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   child.setProcessEnvironment(env);
-  child.start(program, {kPrintGuideUrl, "7"});
+  child.start(program, {mode, "7"});
   QVERIFY(child.waitForFinished(30000));
   QCOMPARE(child.exitCode(), 0);
-  const QUrl url(QString::fromUtf8(child.readAllStandardOutput()));
-  QCOMPARE(url.toLocalFile(), root.filePath(expected));
-  QCOMPARE(url.fragment(), QString("context-7"));
+  QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), expected.arg(root.path()));
 }
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc == 3 && std::strcmp(argv[1], kPrintGuideUrl) == 0) {
+  const bool printUrl = argc == 3 && std::strcmp(argv[1], kPrintGuideUrl) == 0;
+  if (printUrl || (argc == 3 && std::strcmp(argv[1], kDesktopOpensNothing) == 0)) {
+    zip::SetMessageBoxHandler(
+        [](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons) {
+          Print("message " + QString::fromStdString(text));
+          return zip::MsgResult::OK;
+        });
     UrlPrinter printer;
-    QDesktopServices::setUrlHandler("file", &printer, "Open");
+    if (printUrl) QDesktopServices::setUrlHandler("file", &printer, "Open");
     gui::ShowHelp(std::atoi(argv[2]));
-    QDesktopServices::unsetUrlHandler("file");
+    if (printUrl) QDesktopServices::unsetUrlHandler("file");
     return 0;
   }
   HelpGuideTest test;

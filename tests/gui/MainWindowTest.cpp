@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -27,6 +29,7 @@
 
 #include "app/MainWindow.h"
 #include "core/IniFile.h"
+#include "dialogs/AddProjectWizard.h"
 #include "dialogs/TimedMessageWindow.h"
 #include "zip/Prompts.h"
 
@@ -39,10 +42,11 @@ class MainWindowTest : public QObject {
 
   QTemporaryDir dir_;
   std::string root_;
-  std::vector<std::string> boxes_;  // every message box text
-  std::deque<bool> answers_;        // answers to yes/no boxes (empty: Yes)
-  std::deque<std::string> paths_;   // answers to file and folder dialogs
-  std::vector<std::string> timed_;  // every timed message
+  std::vector<std::string> boxes_;        // every message box text
+  std::vector<zip::MsgButtons> buttons_;  // the buttons of each of them
+  std::deque<bool> answers_;              // answers to yes/no boxes (empty: Yes)
+  std::deque<std::string> paths_;         // answers to file and folder dialogs
+  std::vector<std::string> timed_;        // every timed message
   zip::DateTime now_ = *zip::DateTime::FromParts(2026, 5, 4, 10, 0, 0);
 
   std::string Home() const { return root_ + "/home/"; }
@@ -81,12 +85,14 @@ class MainWindowTest : public QObject {
     QVERIFY(dir_.isValid());
     root_ = dir_.path().toStdString() + "/case" + std::to_string(rand());
     boxes_.clear();
+    buttons_.clear();
     answers_.clear();
     paths_.clear();
     timed_.clear();
     zip::SetMessageBoxHandler(
         [this](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons b) {
           boxes_.push_back(text);
+          buttons_.push_back(b);
           if (b != zip::MsgButtons::YesNo && b != zip::MsgButtons::YesNoCancel &&
               b != zip::MsgButtons::YesNoDefaultNo)
             return zip::MsgResult::OK;
@@ -254,6 +260,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(box->count(), 3);
     w->DeleteProject();
     QCOMPARE(boxes_.back(), std::string("Do you want to delete 'Copy of Archive' project?"));
+    QCOMPARE(buttons_.back(), zip::MsgButtons::YesNoDefaultNo);
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentText(), QString("Archive"));
     QVERIFY(Ini().find("[Copy of Archive]") == std::string::npos);
@@ -373,6 +380,74 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->ScheduleTable()[0].due, *zip::DateTime::FromParts(2026, 5, 5, 9, 0, 0));
     w->OnScheduleTick();
     QCOMPARE(timed_.size(), std::size_t{1});
+  }
+
+  // With no project the Backup tab shows one call to create it and the commands that act on a
+  // project are off; the call runs the wizard, whose Finish shows the new project with the
+  // commands on; deleting the last project (a question that defaults to No) brings the call back.
+  void firstStartLeadsToTheWizard() {
+    WriteText(root_ + "/src/a.txt", "alpha\n");
+    auto w = Start();
+    QWidget* tab = BackupPage(w.get());
+    auto* create = Find<QPushButton>(tab, "CreateFirstProject");
+    auto* backupItems = w->TrayMenu()->findChild<QMenu*>("menuBackup")->menuAction();
+    auto firstStart = [&](bool shown) {
+      QCOMPARE(create->isVisibleTo(w.get()), shown);
+      QCOMPARE(Find<QGroupBox>(tab, "GroupSource")->isVisibleTo(w.get()), !shown);
+      for (const char* name : {"SpEdit", "SpRename", "spCopy", "SpDelete", "SpStart"})
+        QVERIFY2(Find<QToolButton>(w.get(), name)->isEnabled() != shown, name);
+      QCOMPARE(backupItems->isEnabled(), !shown);
+      QVERIFY(Find<QToolButton>(w.get(), "SpNew")->isEnabled());
+    };
+    firstStart(true);
+
+    paths_ = {root_ + "/src/a.txt"};
+    bool wizardOpened = false;
+    testsupport::WhenModal<gui::AddProjectWizard>([&](gui::AddProjectWizard* wizard) {
+      wizardOpened = true;
+      wizard->findChild<QLineEdit*>("comboproject")->setText("First");
+      wizard->GoToNextStep();
+      wizard->findChild<QToolButton*>("SpeedButton2")->click();  // files by name
+      for (int step = 2; step <= 6; ++step) wizard->GoToNextStep();
+    });
+    create->click();
+    QVERIFY(wizardOpened);
+    QCOMPARE(Find<QComboBox>(w.get(), "comboProject")->currentText(), QString("First"));
+    firstStart(false);
+    QCOMPARE(Find<QListWidget>(tab, "ListboxBackup")->count(), 1);
+
+    answers_ = {true};
+    w->DeleteProject();
+    QCOMPARE(buttons_.back(), zip::MsgButtons::YesNoDefaultNo);
+    firstStart(true);
+  }
+
+  // Each log cell carries its whole text as a tooltip; after loading and after a run the newest
+  // entry, the first row, is in view however far down the grid was scrolled.
+  void logShowsFullTextAndNewest() {
+    WriteProjects();
+    const std::string longInfo = Out() + std::string(120, 'x') + "/archive.zip  12Kb";
+    std::string log = "[Common]\nLog Total=40\n";
+    for (int k = 1; k <= 40; ++k)
+      log += "[Log" + std::to_string(k) + "]\nDate=2026-05-01 10:00:00\nOperate=Backup\n" +
+             "Status=Succeeds\nProject=Docs\nInformation=" + longInfo + std::to_string(k) + "\n";
+    WriteText(Home() + "log.txt", log);
+    auto w = Start();
+    w->show();
+    Find<QTabWidget>(w.get(), "PageControl1")->setCurrentIndex(2);
+    auto* grid = Find<QTableWidget>(w.get(), "LogGrid");
+    QCOMPARE(grid->item(0, 4)->toolTip(), QString::fromStdString(longInfo + "40"));
+    QCOMPARE(grid->item(0, 3)->toolTip(), QString("Docs"));
+    QScrollBar* scroll = grid->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    w->LoadLog();
+    QCOMPARE(scroll->value(), 0);
+
+    scroll->setValue(scroll->maximum());
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
+    QCOMPARE(scroll->value(), 0);
+    QVERIFY(grid->item(0, 4)->toolTip().startsWith(QString::fromStdString(Out() + "docs-7.zip")));
   }
 };
 

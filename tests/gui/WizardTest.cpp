@@ -19,7 +19,9 @@
 #include "core/Schedule.h"
 #include "dialogs/AddProjectWizard.h"
 #include "dialogs/Help.h"
+#include "dialogs/Icons.h"
 #include "dialogs/SourceListCommands.h"
+#include "dialogs/WildcardEditorDialog.h"
 
 using gui::AddProjectWizard;
 using testsupport::Child;
@@ -248,6 +250,41 @@ class WizardTest : public QObject {
              std::optional<std::string>("New"));
     QVERIFY(boxes.boxes.empty());
     QCOMPARE(core::LoadGlobalSettings(data.Folder()).currentProject, std::string("New"));
+  }
+
+  // Every command of the icon set has its drawing; the wizard's list commands and those of the
+  // wildcard editor it leads to wear them, as the main window does for the same commands.
+  void commandsWearTheProgramsIcons() {
+    for (int i = 0; i <= static_cast<int>(gui::Icon::Program); ++i)
+      QVERIFY2(!gui::IconFor(static_cast<gui::Icon>(i)).pixmap(16).isNull(),
+               qPrintable(QString::number(i)));
+    testsupport::TempDataFolder data;
+    AddProjectWizard wizard(core::GlobalSettings(), data.Folder());
+    gui::WildcardEditorDialog editor;
+    using gui::Icon;
+    const struct {
+      QWidget* dialog;
+      const char* button;
+      Icon icon;
+    } cases[] = {
+        {&wizard, "SpeedButton1", Icon::AddByWildcard},
+        {&wizard, "SpeedButton2", Icon::AddByFileName},
+        {&wizard, "SpeedButton10", Icon::MoveUp},
+        {&wizard, "SpeedButton11", Icon::MoveDown},
+        {&wizard, "Button4", Icon::Delete},
+        {&wizard, "SpeedButton3", Icon::DeleteAll},
+        {&wizard, "SpeedButton7", Icon::DeleteAll},
+        {&editor, "SpNew", Icon::Add},
+        {&editor, "Button4", Icon::Delete},
+        {&editor, "SpeedButton1", Icon::DeleteAll},
+        {&editor, "SpeedButton3", Icon::MoveUp},
+        {&editor, "SpeedButton2", Icon::MoveDown},
+    };
+    for (const auto& c : cases) {
+      const QImage shown = Child<QToolButton>(c.dialog, c.button)->icon().pixmap(16).toImage();
+      QVERIFY2(!shown.isNull(), c.button);
+      QVERIFY2(shown == gui::IconFor(c.icon).pixmap(16).toImage(), c.button);
+    }
   }
 };
 

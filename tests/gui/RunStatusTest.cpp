@@ -1,0 +1,167 @@
+// The main window's runs as a user sees them, offscreen on a temporary data folder: the status
+// area during a backup, Cancel pressed in the middle of one, and the notifications that runs of
+// the tray and the timer post while runs started by hand post none.
+#include <QtTest>
+
+#include "DialogTestSupport.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+
+#include "app/MainWindow.h"
+#include "core/ActivityLog.h"
+#include "dialogs/TimedMessageWindow.h"
+#include "zip/FileUtils.h"
+#include "zip/Prompts.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::WriteText;
+
+class RunStatusTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  std::string root_;
+  std::vector<std::string> boxes_;  // every message box text
+  std::vector<std::pair<std::string, core::MessageKind>> timed_;
+  zip::DateTime now_ = *zip::DateTime::FromParts(2026, 5, 4, 10, 0, 0);
+
+  std::string Home() const { return root_ + "/home/"; }
+  std::string Out() const { return root_ + "/out/"; }
+
+  // Docs (numbered, sources in src/) and Photos (one file, scheduled daily at 09:00).
+  void WriteProjects() {
+    WriteText(root_ + "/src/a.txt", "alpha\n");
+    fs::create_directories(Out());
+    WriteText(Home() + "project.ini",
+              "[Common]\nProject Count=2\nCount0=Photos\nCount1=Docs\nLast Project=docs\n"
+              "IsOverWrite=1\n\n"
+              "[Docs]\nFilename prefix=docs-\nSuffix=2\nValue=6\nIncrease Value=1\nSave Path=" +
+                  Out() + "\nBackup Directory Count=1\nBackup0=" + root_ +
+                  "/src/*.*\nWhether password Project=0\nStore Number=2\n\n"
+                  "[Photos]\nFilename prefix=photos\nSuffix=0\nSave Path=" +
+                  Out() + "\nBackup Directory Count=1\nBackup0=" + root_ +
+                  "/src/a.txt\nWhether password Project=0\nBackupMode=0\n"
+                  "StartTime_or_Increase=09:00:00\n");
+  }
+
+  std::unique_ptr<gui::MainWindow> Start() {
+    return std::make_unique<gui::MainWindow>(core::DataFolder(Home()), [this] { return now_; });
+  }
+  template <class T>
+  static T* Find(QWidget* w, const char* name) {
+    T* found = w->findChild<T*>(name);
+    if (!found) qFatal("no widget %s", name);
+    return found;
+  }
+
+ private slots:
+  void init() {
+    QVERIFY(dir_.isValid());
+    root_ = dir_.path().toStdString() + "/case" + std::to_string(rand());
+    boxes_.clear();
+    timed_.clear();
+    zip::SetMessageBoxHandler(
+        [this](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons b) {
+          boxes_.push_back(text);
+          return b == zip::MsgButtons::OK ? zip::MsgResult::OK : zip::MsgResult::Yes;
+        });
+    gui::SetTimedMessageHandler([this](const std::string& text, core::MessageKind kind, int) {
+      timed_.emplace_back(text, kind);
+    });
+  }
+  void cleanup() {
+    zip::SetMessageBoxHandler({});
+    gui::SetTimedMessageHandler({});
+  }
+
+  // While a backup runs the status area names the file and the amount and offers Cancel; Cancel
+  // stops it: the old archive stays, no temporary file is left, the log says "Interrupt", the
+  // end shows as a timed warning rather than an error box, and the number does not move on.
+  void cancelStopsABackup() {
+    WriteProjects();
+    // Letters of a small alphabet: deflate halves them, so the run takes a while.
+    std::string large(16 << 20, 'a');
+    for (std::size_t i = 0, x = 1; i < large.size(); ++i, x = x * 1103515245 + 12345)
+      large[i] = static_cast<char>('a' + (x >> 16) % 16);
+    WriteText(root_ + "/src/large.txt", large);
+    large.clear();
+    WriteText(Out() + "docs-7.zip", "the previous backup");
+    auto w = Start();
+    auto* cancel = Find<QPushButton>(w.get(), "CancelRun");
+    auto* amount = Find<QLabel>(w.get(), "RunAmount");
+    auto* file = Find<QLabel>(w.get(), "RunFile");
+    QVERIFY(!cancel->isVisibleTo(w.get()));
+
+    // Looks at the status area as soon as the run shows a file, then presses Cancel.
+    QString seenAmount, seenFile;
+    bool cancelShown = false;
+    QTimer poll;
+    poll.setInterval(1);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (!w->Busy() || file->toolTip().isEmpty() || !seenAmount.isEmpty()) return;
+      seenAmount = amount->text();
+      seenFile = file->toolTip();
+      cancelShown = cancel->isVisibleTo(w.get()) && cancel->isEnabled();
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    poll.start();
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Interrupted);
+    poll.stop();
+
+    QVERIFY(cancelShown);
+    QVERIFY2(seenAmount.endsWith(" of 16.0 MB"), qPrintable(seenAmount));
+    QVERIFY2(seenFile.startsWith(QString::fromStdString(root_ + "/src/")), qPrintable(seenFile));
+    QVERIFY(!cancel->isVisibleTo(w.get()));
+    QCOMPARE(Find<QProgressBar>(w.get(), "ProgressBar1")->value(), 0);
+    QCOMPARE(ReadText(Out() + "docs-7.zip"), std::string("the previous backup"));
+    for (const auto& e : fs::directory_iterator(Out()))
+      QVERIFY2(!zip::IsWriterTempName(e.path().filename().string()), e.path().c_str());
+    QVERIFY(boxes_.empty());
+    QCOMPARE(timed_.size(), std::size_t{1});
+    QCOMPARE(timed_[0].first, std::string("User canceled Zip operation"));
+    QCOMPARE(timed_[0].second, core::MessageKind::Warning);
+    const core::ActivityLog log = core::LoadLog(core::DataFolder(Home()), 50);
+    QCOMPARE(log.rows.size(), std::size_t{1});
+    QCOMPARE(log.rows[0].status, std::string("Interrupt"));
+    QVERIFY(ReadText(Home() + "project.ini").find("Value=6") != std::string::npos);
+
+    // The cancel belonged to that run: an error afterwards is a box again.
+    w->Prompts().ReportError("later");
+    QCOMPARE(boxes_, std::vector<std::string>{"later"});
+  }
+
+  // Runs of the tray and the timer post their outcome; a run by hand posts nothing.
+  void unattendedRunsPostNotices() {
+    WriteProjects();
+    auto w = Start();
+    std::vector<core::RunNotice> posted;
+    w->postNotice = [&](const core::RunNotice& n) { posted.push_back(n); };
+
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
+    QVERIFY(posted.empty());
+
+    w->BackupFromTray("docs");
+    QCOMPARE(posted.size(), std::size_t{1});
+    QCOMPARE(posted[0].title, std::string("Backup Succeeds: Docs"));
+    QVERIFY2(posted[0].text.rfind("docs-8.zip  ", 0) == 0, posted[0].text.c_str());
+    QVERIFY(!posted[0].problem);
+
+    // Due at 09:00, it is 10:00: the tick runs Photos, whose source has gone.
+    fs::remove(root_ + "/src/a.txt");
+    w->OnScheduleTick();
+    QCOMPARE(posted.size(), std::size_t{2});
+    QCOMPARE(posted[1].title, std::string("Backup Fails: Photos"));
+    QCOMPARE(posted[1].text,
+             "photos.zip\nNo source of the project was found: " + root_ + "/src/a.txt");
+    QVERIFY(posted[1].problem);
+  }
+};
+
+QTEST_MAIN(RunStatusTest)
+#include "RunStatusTest.moc"
