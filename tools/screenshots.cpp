@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
@@ -108,9 +109,20 @@ void RunningBackupPictures(gui::MainWindow& window, QTabWidget* pages) {
   window.MakeProjectCurrent("Large");
   pages->setCurrentIndex(0);
   Settle(500);
-  QTimer::singleShot(2500, [] { Shot("backup-running"); });
-  QTimer::singleShot(3000, [&window] {
-    if (auto* cancel = Named<QAbstractButton>(&window, "CancelRun")) cancel->click();
+  // Once the run shows its time left (or after a while), the picture, then Cancel.
+  auto* cancel = Named<QAbstractButton>(&window, "CancelRun");
+  auto* timeLeft = Named<QLabel>(&window, "RunTimeLeft");
+  if (!cancel || !timeLeft) return;
+  QElapsedTimer running;
+  QTimer watch;
+  watch.setInterval(100);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!cancel->isVisible()) return;
+    if (!running.isValid()) running.start();
+    if (timeLeft->text().isEmpty() && running.elapsed() < 8000) return;
+    watch.stop();
+    Shot("backup-running");
+    cancel->click();
     // The message that tells the run was interrupted, then closed.
     WhenModalShows([](QWidget* message) {
       Settle(600);
@@ -118,6 +130,7 @@ void RunningBackupPictures(gui::MainWindow& window, QTabWidget* pages) {
       message->close();
     });
   });
+  watch.start();
   window.StartBackup();
   Settle(500);
   Shot("after-cancel");

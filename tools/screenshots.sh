@@ -26,8 +26,8 @@ mkdir -p "$sample/home" "$sample/first" "$sample/docs/notes" "$sample/archives" 
 for i in 1 2 3; do echo "note $i" >"$sample/docs/notes/note$i.txt"; done
 for i in 1 2 3 4 5 6; do echo "report $i" >"$sample/docs/report$i.txt"; done
 head -c 200000 /dev/urandom >"$sample/docs/data.bin"
-# A folder big enough for the running backup to be seen at work.
-for i in 1 2 3 4; do head -c 150000000 /dev/urandom >"$sample/big/part$i.bin"; done
+# A folder big enough for the running backup to be seen at work: text deflates slowly.
+for i in 1 2 3 4; do head -c 120000000 /dev/urandom | base64 >"$sample/big/part$i.txt"; done
 cat >"$sample/home/project.ini" <<INI
 [Common]
 Project Count=3

@@ -271,6 +271,7 @@ core::RunHooks MainWindow::RunHooks() {
     QCoreApplication::processEvents();
   };
   hooks.cancelRequested = [this] { return runStatus_->CancelRequested(); };
+  hooks.workDone = [this] { runStatus_->WorkDone(); };
   hooks.clock = [this] { return Now(); };
   return hooks;
 }

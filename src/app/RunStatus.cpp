@@ -76,6 +76,10 @@ void RunStatus::SetRunning(bool running) {
   details_->setVisible(running);
 }
 
+void RunStatus::WorkDone() {
+  if (running_) details_->hide();
+}
+
 void RunStatus::SetPercent(int percent) {
   bar_->setValue(percent);
 }

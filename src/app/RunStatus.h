@@ -23,6 +23,9 @@ class RunStatus : public QWidget {
   // A run starts (true: details and Cancel shown, not cancelled) or ends (false: the bar back at
   // 0, details hidden; whether it was cancelled is kept until ForgetCancel).
   void SetRunning(bool running);
+  // The run's work is over and its report follows: the details and Cancel go away, the bar and
+  // whether Cancel was pressed stay.
+  void WorkDone();
   bool Running() const { return running_; }
   void SetPercent(int percent);
   // Shows what the run is doing.

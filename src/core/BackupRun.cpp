@@ -297,6 +297,7 @@ class BackupJob {
   // the one before it met; an error is reported and kept in the result's message. The form
   // then shows what the run advanced.
   void Complete(const zip::TZipWriter& writer, ProjectForm& form) {
+    hooks_.WorkDone();
     result_.skippedFiles = writer.SkippedFiles();
     result_.skipped = writer.Skipped();
     const std::string zipName = writer.ZipName();
@@ -336,6 +337,7 @@ class BackupJob {
   }
 
   void Fail(const std::string& text, bool logIt) {
+    hooks_.WorkDone();
     result_.outcome = BackupOutcome::Failed;
     result_.message = text;
     prompts_.ReportError(text);
@@ -345,6 +347,7 @@ class BackupJob {
   // Asked for, so no failure of the run: the error report says why it stopped, as for any error,
   // and the log says "Interrupt".
   void Cancelled(const std::string& text) {
+    hooks_.WorkDone();
     result_.outcome = BackupOutcome::Interrupted;
     result_.cancelled = true;
     result_.message = text;
@@ -362,6 +365,7 @@ class BackupJob {
   }
 
   void Interrupt(const std::string& text, const std::string& information) {
+    hooks_.WorkDone();
     prompts_.ShowTimedMessage(text, MessageKind::Warning, kMessageSeconds);
     Log(kStatusInterrupt, information);
     result_.outcome = BackupOutcome::Interrupted;

@@ -50,7 +50,13 @@ std::optional<std::string> RenameProject(const DataFolder& folder,
   const std::string name = zip::Trim(newName);
   if (auto message = SaveProject(folder, name, form)) return message;
   RenameRing(folder, oldName, name);
-  IniFile(folder.ProjectIni()).EraseSection(ProjectSection(oldName));
+  // The form does not hold the Restore tab's folder choice: it moves with the record.
+  IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
+    const std::string restoreFolder = doc.ReadString(ProjectSection(oldName), kKeyRestoreFolder);
+    if (!restoreFolder.empty())
+      doc.WriteString(ProjectSection(name), kKeyRestoreFolder, restoreFolder);
+    doc.EraseSection(ProjectSection(oldName));
+  });
   std::replace(projects.begin(), projects.end(), oldName, name);
   SortProjectNames(projects);
   SaveProjectList(folder, projects);

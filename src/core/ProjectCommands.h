@@ -28,9 +28,9 @@ std::optional<std::string> FindProject(const std::vector<std::string>& projects,
                                        const std::string& name);
 
 // Renames project oldName to the free name newName, saving the form as the record under the new
-// name first; only then are the ring moved, the old record erased and the stored list rewritten
-// with projects updated (sorted). Returns the failed check's message (nothing changed) or
-// nothing. Throws EIniFileException on a failed write.
+// name first; only then are the ring and the Restore tab's folder choice moved, the old record
+// erased and the stored list rewritten with projects updated (sorted). Returns the failed check's
+// message (nothing changed) or nothing. Throws EIniFileException on a failed write.
 std::optional<std::string> RenameProject(const DataFolder& folder,
                                          std::vector<std::string>& projects,
                                          const std::string& oldName, const std::string& newName,

@@ -193,6 +193,7 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
 void ReportRestore(const DataFolder& folder, int logCount, const std::string& project,
                    const std::string& archivePath, RestoreResult& result, RunPrompts& prompts,
                    const RunHooks& hooks) {
+  hooks.WorkDone();
   const bool failed = result.outcome != RestoreOutcome::Succeeded;
   const std::string info = ArchiveLogInfo(archivePath, SizeForLog(archivePath));
   try {

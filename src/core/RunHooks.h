@@ -22,6 +22,9 @@ struct RunHooks {
   // Asked while the archive library works; true cancels the run with "User canceled Zip
   // operation", leaving no partial archive or file: a backup ends interrupted, a restore fails.
   std::function<bool()> cancelRequested;
+  // The run's work is over and only its report (messages, log) follows, which cannot be
+  // cancelled: the GUI takes the progress details and Cancel away.
+  std::function<void()> workDone;
   // The current local date and time; empty: the system clock.
   std::function<zip::DateTime()> clock;
   // The steady clock of runProgress's pacing and time-left estimate; empty: the system's.
@@ -39,6 +42,9 @@ struct RunHooks {
   // Enters (false) or leaves (true) the busy state, when there is a handler.
   void EnableRunControls(bool enabled) const {
     if (enableRunControls) enableRunControls(enabled);
+  }
+  void WorkDone() const {
+    if (workDone) workDone();
   }
 };
 

@@ -11,6 +11,7 @@
 #include "RecordingPrompts.h"
 #include "TestSupport.h"
 #include "core/IniFile.h"
+#include "core/ProjectCommands.h"
 #include "core/ProjectRecord.h"
 #include "zip/DosDateTime.h"
 #include "zip/TZipWriter.h"
@@ -75,6 +76,12 @@ TEST(RestoreFolderChoice, KeptPerProjectOnlyInItsRecordAndSurvivesABackupTabSave
   // The Backup tab saves the form, which does not hold the choice: it stays.
   ASSERT_FALSE(core::SaveProject(folder, "Docs", form).has_value());
   EXPECT_EQ(ReadFile(folder.ProjectIni()), chosen);
+
+  // A rename takes the choice along.
+  std::vector<std::string> projects = {"Docs"};
+  ASSERT_FALSE(core::RenameProject(folder, projects, "Docs", "Papers", form).has_value());
+  EXPECT_EQ(core::StoredRestoreFolder(folder, "Papers"), "/srv/restore/");
+  EXPECT_EQ(core::StoredRestoreFolder(folder, "Docs"), "");
 }
 
 TEST(OverwritesOriginals, OnlyAlwaysWithOriginalFoldersIntoTheRoot) {

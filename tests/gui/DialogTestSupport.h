@@ -104,4 +104,21 @@ T* Child(QWidget* w, const char* name) {
   return child;
 }
 
+// The project.ini of the main-window tests: Docs (numbered from 6, keeps 2, sources
+// root/src/*.*) and Photos (root/src/a.txt, scheduled daily at 09:00), both saving into out;
+// commonExtra holds more lines of the Common section.
+inline std::string SampleProjectsIni(const std::string& root, const std::string& out,
+                                     const std::string& commonExtra = "") {
+  return "[Common]\nProject Count=2\nCount0=Photos\nCount1=Docs\nLast Project=docs\n" +
+         commonExtra +
+         "\n"
+         "[Docs]\nFilename prefix=docs-\nSuffix=2\nValue=6\nIncrease Value=1\nSave Path=" +
+         out + "\nBackup Directory Count=1\nBackup0=" + root +
+         "/src/*.*\nWhether password Project=0\nStore Number=2\n\n"
+         "[Photos]\nFilename prefix=photos\nSuffix=0\nSave Path=" +
+         out + "\nBackup Directory Count=1\nBackup0=" + root +
+         "/src/a.txt\nWhether password Project=0\nBackupMode=0\n"
+         "StartTime_or_Increase=09:00:00\n";
+}
+
 }  // namespace testsupport

@@ -58,15 +58,7 @@ class MainWindowTest : public QObject {
     WriteText(root_ + "/src/a.txt", "alpha\n");
     WriteText(root_ + "/src/b.txt", "beta\n");
     fs::create_directories(Out());
-    WriteText(Home() + "project.ini",
-              "[Common]\nProject Count=2\nCount0=Photos\nCount1=Docs\nLast Project=docs\n\n"
-              "[Docs]\nFilename prefix=docs-\nSuffix=2\nValue=6\nIncrease Value=1\nSave Path=" +
-                  Out() + "\nBackup Directory Count=1\nBackup0=" + root_ +
-                  "/src/*.*\nWhether password Project=0\nStore Number=2\n\n"
-                  "[Photos]\nFilename prefix=photos\nSuffix=0\nSave Path=" +
-                  Out() + "\nBackup Directory Count=1\nBackup0=" + root_ +
-                  "/src/a.txt\nWhether password Project=0\nBackupMode=0\n"
-                  "StartTime_or_Increase=09:00:00\n");
+    WriteText(Home() + "project.ini", testsupport::SampleProjectsIni(root_, Out()));
   }
 
   std::unique_ptr<gui::MainWindow> Start() {

@@ -39,15 +39,7 @@ class RunStatusTest : public QObject {
     WriteText(root_ + "/src/a.txt", "alpha\n");
     fs::create_directories(Out());
     WriteText(Home() + "project.ini",
-              "[Common]\nProject Count=2\nCount0=Photos\nCount1=Docs\nLast Project=docs\n"
-              "IsOverWrite=1\n\n"
-              "[Docs]\nFilename prefix=docs-\nSuffix=2\nValue=6\nIncrease Value=1\nSave Path=" +
-                  Out() + "\nBackup Directory Count=1\nBackup0=" + root_ +
-                  "/src/*.*\nWhether password Project=0\nStore Number=2\n\n"
-                  "[Photos]\nFilename prefix=photos\nSuffix=0\nSave Path=" +
-                  Out() + "\nBackup Directory Count=1\nBackup0=" + root_ +
-                  "/src/a.txt\nWhether password Project=0\nBackupMode=0\n"
-                  "StartTime_or_Increase=09:00:00\n");
+              testsupport::SampleProjectsIni(root_, Out(), "IsOverWrite=1\n"));
   }
 
   std::unique_ptr<gui::MainWindow> Start() {
@@ -73,6 +65,10 @@ class RunStatusTest : public QObject {
         });
     gui::SetTimedMessageHandler([this](const std::string& text, core::MessageKind kind, int) {
       timed_.emplace_back(text, kind);
+      // A run's report comes when its work is over: Cancel is no longer offered.
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* cancel = top->findChild<QPushButton*>("CancelRun"))
+          QVERIFY(!cancel->isVisibleTo(top));
     });
   }
   void cleanup() {
