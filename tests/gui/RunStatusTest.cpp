@@ -5,9 +5,13 @@
 
 #include "DialogTestSupport.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -40,6 +44,14 @@ class RunStatusTest : public QObject {
     fs::create_directories(Out());
     WriteText(Home() + "project.ini",
               testsupport::SampleProjectsIni(root_, Out(), "IsOverWrite=1\n"));
+  }
+
+  // 16 MB of letters of a small alphabet: deflate halves them, so a run takes a while.
+  static std::string LargeText() {
+    std::string large(16 << 20, 'a');
+    for (std::size_t i = 0, x = 1; i < large.size(); ++i, x = x * 1103515245 + 12345)
+      large[i] = static_cast<char>('a' + (x >> 16) % 16);
+    return large;
   }
 
   std::unique_ptr<gui::MainWindow> Start() {
@@ -81,12 +93,7 @@ class RunStatusTest : public QObject {
   // end shows as a timed warning rather than an error box, and the number does not move on.
   void cancelStopsABackup() {
     WriteProjects();
-    // Letters of a small alphabet: deflate halves them, so the run takes a while.
-    std::string large(16 << 20, 'a');
-    for (std::size_t i = 0, x = 1; i < large.size(); ++i, x = x * 1103515245 + 12345)
-      large[i] = static_cast<char>('a' + (x >> 16) % 16);
-    WriteText(root_ + "/src/large.txt", large);
-    large.clear();
+    WriteText(root_ + "/src/large.txt", LargeText());
     WriteText(Out() + "docs-7.zip", "the previous backup");
     auto w = Start();
     auto* cancel = Find<QPushButton>(w.get(), "CancelRun");
@@ -130,6 +137,46 @@ class RunStatusTest : public QObject {
     // The cancel belonged to that run: an error afterwards is a box again.
     w->Prompts().ReportError("later");
     QCOMPARE(boxes_, std::vector<std::string>{"later"});
+  }
+
+  // Cancel during a restore: the run ends "Fails" and no partial file is left in the folder.
+  void cancelStopsARestore() {
+    WriteProjects();
+    fs::remove(root_ + "/src/a.txt");
+    WriteText(root_ + "/src/large.txt", LargeText());
+    auto w = Start();
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
+    timed_.clear();
+
+    Find<QTabWidget>(w.get(), "PageControl1")->setCurrentIndex(1);
+    auto* archives = Find<QTableWidget>(w.get(), "StringGridZipfilename");
+    QVERIFY(!archives->findItems("docs-7.zip", Qt::MatchExactly).isEmpty());
+    archives->selectRow(archives->findItems("docs-7.zip", Qt::MatchExactly)[0]->row());
+    const std::string dest = root_ + "/restored/";
+    fs::create_directories(dest);
+    Find<QLineEdit>(w.get(), "DirectoryRestore")->setText(QString::fromStdString(dest));
+    Find<QCheckBox>(w.get(), "CheckBoxUseFolder")->setChecked(false);
+
+    auto* cancel = Find<QPushButton>(w.get(), "CancelRun");
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(1);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (pressed || !w->Busy()) return;
+      pressed = true;
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    poll.start();
+    w->StartRestore();
+    poll.stop();
+
+    QVERIFY(pressed);
+    for (const auto& e : fs::recursive_directory_iterator(dest))
+      QVERIFY2(!e.is_regular_file(), e.path().c_str());
+    const core::ActivityLog log = core::LoadLog(core::DataFolder(Home()), 50);
+    QCOMPARE(log.rows[0].operate, std::string("Restore"));
+    QCOMPARE(log.rows[0].status, std::string("Fails"));
+    QVERIFY(boxes_.empty() || boxes_.back().find("canceled") == std::string::npos);
   }
 
   // Runs of the tray and the timer post their outcome; a run by hand posts nothing.
