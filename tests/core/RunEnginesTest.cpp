@@ -26,6 +26,14 @@ using testsupport::WriteFile;
 
 namespace {
 
+// The names of what a folder holds: after a failed or cancelled run, only the previous archive.
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename());
+  return names;
+}
+
 zip::DateTime At(int h, int m, int s) {
   return *zip::DateTime::FromParts(2026, 3, 14, h, m, s);
 }
@@ -166,10 +174,7 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
     EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(ReadFile(path), "the previous backup");
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(f.dir / "out"))
-      names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{zip::ExtractFileName(path)});
+    EXPECT_EQ(FileNames(f.dir / "out"), std::vector<std::string>{zip::ExtractFileName(path)});
     const core::ActivityLog log = core::LoadLog(f.folder, 100);
     ASSERT_EQ(log.rows.size(), 1u);
     EXPECT_EQ(log.rows[0].status, "Fails");
@@ -231,10 +236,7 @@ TEST(BackupRun, ACancelledRunIsInterruptedAndLeavesEverythingAsItWas) {
     EXPECT_EQ(f.busy.front(), "busy");
     EXPECT_EQ(std::count(f.busy.begin(), f.busy.end(), "idle"), 1) << "the busy state ends";
     EXPECT_EQ(ReadFile(path), "the previous backup");
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(f.dir / "out"))
-      names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{zip::ExtractFileName(path)});
+    EXPECT_EQ(FileNames(f.dir / "out"), std::vector<std::string>{zip::ExtractFileName(path)});
     const core::ActivityLog log = core::LoadLog(f.folder, 100);
     ASSERT_EQ(log.rows.size(), 1u);
     EXPECT_EQ(log.rows[0].status, "Interrupt");
