@@ -113,35 +113,45 @@ void Disarm() {
 }
 }  // namespace fault
 
+namespace {
+// Moves up to allowed bytes with call(offset, length) (a read or a write), again after a signal
+// and until the call moves nothing; the errno of a failed call goes to error.
+template <class Call>
+std::int64_t Transfer(std::int64_t allowed, int& error, Call call) {
+  std::int64_t done = 0;
+  while (done < allowed) {
+    const ssize_t n = call(done, static_cast<std::size_t>(allowed - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+}  // namespace
+
 std::int64_t HandleStream::Read(void* buffer, std::int64_t count) {
   auto* p = static_cast<char*>(buffer);
   int faultErr = 0;
   const std::int64_t allowed = FaultAllowance(true, handle_, count, faultErr);
-  std::int64_t done = 0;
-  while (done < allowed) {
-    ssize_t n = ::read(handle_, p + done, static_cast<std::size_t>(allowed - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) lastError_ = errno;
-    if (n <= 0) break;
-    done += n;
-  }
-  if (done == allowed && allowed < count) lastError_ = faultErr;
-  if (pos_ >= 0) pos_ += done;
-  return done;
+  const std::int64_t done = Transfer(allowed, lastError_, [&](std::int64_t at, std::size_t n) {
+    return ::read(handle_, p + at, n);
+  });
+  return Moved(done, allowed, count, faultErr);
 }
 
 std::int64_t HandleStream::Write(const void* buffer, std::int64_t count) {
   const auto* p = static_cast<const char*>(buffer);
   int faultErr = 0;
   const std::int64_t allowed = FaultAllowance(false, handle_, count, faultErr);
-  std::int64_t done = 0;
-  while (done < allowed) {
-    ssize_t n = ::write(handle_, p + done, static_cast<std::size_t>(allowed - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) lastError_ = errno;
-    if (n <= 0) break;
-    done += n;
-  }
+  const std::int64_t done = Transfer(allowed, lastError_, [&](std::int64_t at, std::size_t n) {
+    return ::write(handle_, p + at, n);
+  });
+  return Moved(done, allowed, count, faultErr);
+}
+
+std::int64_t HandleStream::Moved(std::int64_t done, std::int64_t allowed, std::int64_t count,
+                                 int faultErr) {
   if (done == allowed && allowed < count) lastError_ = faultErr;
   if (pos_ >= 0) pos_ += done;
   return done;

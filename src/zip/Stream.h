@@ -66,6 +66,10 @@ class HandleStream : public Stream {
   int LastError() const override { return lastError_; }
 
  protected:
+  // The end of a read or write that moved done of count bytes, allowed by the fault injection:
+  // a cut by injection leaves its errno; the known position moves on. Returns done.
+  std::int64_t Moved(std::int64_t done, std::int64_t allowed, std::int64_t count, int faultErr);
+
   int handle_;
   int lastError_ = 0;
   std::int64_t pos_ = -1;  // the descriptor's position as this stream moved it; -1 unknown

@@ -34,6 +34,7 @@
 #include "zip/Prompts.h"
 
 namespace fs = std::filesystem;
+using testsupport::Child;
 using testsupport::ReadText;
 using testsupport::WriteText;
 
@@ -64,13 +65,7 @@ class MainWindowTest : public QObject {
   std::unique_ptr<gui::MainWindow> Start() {
     return std::make_unique<gui::MainWindow>(core::DataFolder(Home()), [this] { return now_; });
   }
-  template <class T>
-  static T* Find(QWidget* w, const char* name) {
-    T* found = w->findChild<T*>(name);
-    if (!found) qFatal("no widget %s", name);
-    return found;
-  }
-  static QWidget* BackupPage(QWidget* w) { return Find<QWidget>(w, "Tabbackup"); }
+  static QWidget* BackupPage(QWidget* w) { return Child<QWidget>(w, "Tabbackup"); }
 
  private slots:
   void init() {
@@ -115,15 +110,15 @@ class MainWindowTest : public QObject {
   void startEditCancelSave() {
     WriteProjects();
     auto w = Start();
-    auto* box = Find<QComboBox>(w.get(), "comboProject");
+    auto* box = Child<QComboBox>(w.get(), "comboProject");
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentText(), QString("Docs"));
     QCOMPARE(box->itemText(1), QString("Photos"));
     QVERIFY(!box->itemIcon(1).isNull());  // the schedule mark
     QWidget* tab = BackupPage(w.get());
-    auto* archivePath = Find<QLineEdit>(tab, "EditFilename");
-    auto* prefix = Find<QLineEdit>(tab, "EditPrefix");
-    auto* sourceGroup = Find<QGroupBox>(tab, "GroupSource");
+    auto* archivePath = Child<QLineEdit>(tab, "EditFilename");
+    auto* prefix = Child<QLineEdit>(tab, "EditPrefix");
+    auto* sourceGroup = Child<QGroupBox>(tab, "GroupSource");
     QCOMPARE(archivePath->text(), QString::fromStdString(Out() + "docs-7.zip"));
     QVERIFY(!sourceGroup->isEnabled());
 
@@ -131,7 +126,7 @@ class MainWindowTest : public QObject {
     QVERIFY(w->EditMode());
     QVERIFY(sourceGroup->isEnabled());
     QVERIFY(!box->isEnabled());
-    QCOMPARE(Find<QListWidget>(tab, "ListboxBackup")->currentRow(), 0);
+    QCOMPARE(Child<QListWidget>(tab, "ListboxBackup")->currentRow(), 0);
     prefix->setText("other-");
     QCOMPARE(archivePath->text(), QString::fromStdString(Out() + "other-7.zip"));
     w->CancelEdit();
@@ -145,16 +140,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(boxes_.back(), std::string("Please enter the prefix of backup filename"));
     QVERIFY(w->EditMode());
     prefix->setText("docs2-");
-    Find<QSpinBox>(tab, "spStore")->setValue(4);
+    Child<QSpinBox>(tab, "spStore")->setValue(4);
     // A stored project without the Encryption key shows the traditional cipher; AES-256 is
     // chosen here and saved.
-    auto* encryption = Find<QComboBox>(tab, "cbEncryption");
+    auto* encryption = Child<QComboBox>(tab, "cbEncryption");
     QCOMPARE(encryption->currentText(), QString("Traditional (compatible with old tools)"));
     QVERIFY(!encryption->isEnabled());
-    Find<QCheckBox>(tab, "CheckBoxPassword")->setChecked(true);
+    Child<QCheckBox>(tab, "CheckBoxPassword")->setChecked(true);
     QVERIFY(encryption->isEnabled());
-    Find<QLineEdit>(tab, "EditPassword")->setText("pw");
-    Find<QLineEdit>(tab, "EditConfirmPassword")->setText("pw");
+    Child<QLineEdit>(tab, "EditPassword")->setText("pw");
+    Child<QLineEdit>(tab, "EditConfirmPassword")->setText("pw");
     encryption->setCurrentIndex(1);
     w->SaveProject();
     QVERIFY(!w->EditMode());
@@ -171,8 +166,8 @@ class MainWindowTest : public QObject {
     WriteProjects();
     WriteText(root_ + "/src/big.bin", std::string(3 << 20, 'x'));
     auto w = Start();
-    auto* bar = Find<QProgressBar>(w.get(), "ProgressBar1");
-    auto* start = Find<QToolButton>(w.get(), "SpStart");
+    auto* bar = Child<QProgressBar>(w.get(), "ProgressBar1");
+    auto* start = Child<QToolButton>(w.get(), "SpStart");
     int maxProgress = 0;
     bool sawBusy = false;
     connect(bar, &QProgressBar::valueChanged, this, [&](int v) {
@@ -190,11 +185,11 @@ class MainWindowTest : public QObject {
                             "File Name:    'docs-7.zip'\rFile Size:    '",
                             0) == 0);
     QWidget* tab = BackupPage(w.get());
-    auto* nextNumber = Find<QSpinBox>(tab, "rxSpinvalue");
+    auto* nextNumber = Child<QSpinBox>(tab, "rxSpinvalue");
     QCOMPARE(nextNumber->value(), 8);
-    QCOMPARE(Find<QLineEdit>(tab, "EditFilename")->text(),
+    QCOMPARE(Child<QLineEdit>(tab, "EditFilename")->text(),
              QString::fromStdString(Out() + "docs-8.zip"));
-    auto* log = Find<QTableWidget>(w.get(), "LogGrid");
+    auto* log = Child<QTableWidget>(w.get(), "LogGrid");
     QCOMPARE(log->item(0, 2)->text(), QString("Succeeds"));
     QCOMPARE(log->item(0, 0)->foreground().color(), QColor(Qt::black));
 
@@ -226,7 +221,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(boxes_.back(), std::string("Project Name exists,Rename fail!"));
     answerName("  Archive  ");
     w->RenameProject();
-    auto* box = Find<QComboBox>(w.get(), "comboProject");
+    auto* box = Child<QComboBox>(w.get(), "comboProject");
     QCOMPARE(box->currentText(), QString("Archive"));
     std::string ini = Ini();
     QVERIFY(ini.find("[Archive]") != std::string::npos);
@@ -266,22 +261,22 @@ class MainWindowTest : public QObject {
     auto w = Start();
     w->EditProject();
     QWidget* tab = BackupPage(w.get());
-    auto* sources = Find<QListWidget>(tab, "ListboxBackup");
-    auto* exclusions = Find<QListWidget>(tab, "ListBoxNobackup");
+    auto* sources = Child<QListWidget>(tab, "ListboxBackup");
+    auto* exclusions = Child<QListWidget>(tab, "ListBoxNobackup");
     paths_ = {root_ + "/src/b.txt"};
-    Find<QToolButton>(tab, "Button3")->click();  // exclusion list, by file name
+    Child<QToolButton>(tab, "Button3")->click();  // exclusion list, by file name
     QCOMPARE(exclusions->count(), 1);
     QCOMPARE(sources->count(), 1);
     paths_ = {root_ + "/src/a.txt"};
-    Find<QToolButton>(tab, "Button2")->click();
+    Child<QToolButton>(tab, "Button2")->click();
     QCOMPARE(sources->count(), 2);
     sources->setCurrentRow(1);
-    Find<QToolButton>(tab, "SpeedButton3")->click();  // up
+    Child<QToolButton>(tab, "SpeedButton3")->click();  // up
     QCOMPARE(sources->item(0)->text().toStdString(), root_ + "/src/a.txt");
     exclusions->setCurrentRow(-1);
-    Find<QToolButton>(tab, "Button5")->click();
+    Child<QToolButton>(tab, "Button5")->click();
     QCOMPARE(boxes_.back(), std::string("Please select a item by clicking"));
-    Find<QToolButton>(tab, "SpeedButton2")->click();  // delete all exclusions
+    Child<QToolButton>(tab, "SpeedButton2")->click();  // delete all exclusions
     QCOMPARE(exclusions->count(), 0);
     QCOMPARE(sources->count(), 2);
     w->SaveProject();
@@ -307,12 +302,12 @@ class MainWindowTest : public QObject {
     auto w = Start();
     w->EditProject();
     QWidget* tab = BackupPage(w.get());
-    auto* useLastBackupTime = Find<QCheckBox>(tab, "CheckBoxToday");
-    Find<QCheckBox>(tab, "CheckBoxAddNewer")->setChecked(newer);
+    auto* useLastBackupTime = Child<QCheckBox>(tab, "CheckBoxToday");
+    Child<QCheckBox>(tab, "CheckBoxAddNewer")->setChecked(newer);
     useLastBackupTime->setChecked(today);
     QTEST(useLastBackupTime->isEnabled(), "todayEnabled");
-    QTEST(Find<QDateEdit>(tab, "DateTimePickerToday")->isEnabled(), "pickersEnabled");
-    QTEST(Find<QTimeEdit>(tab, "DateTimePickerTime")->isEnabled(), "pickersEnabled");
+    QTEST(Child<QDateEdit>(tab, "DateTimePickerToday")->isEnabled(), "pickersEnabled");
+    QTEST(Child<QTimeEdit>(tab, "DateTimePickerTime")->isEnabled(), "pickersEnabled");
   }
 
   // A run from the tray loads the project from the file first, even when it is current; while a
@@ -338,8 +333,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
     QVERIFY(fs::exists(Out() + "docs-22.zip"));
     QVERIFY(!fs::exists(Out() + "photos.zip"));
-    QCOMPARE(Find<QComboBox>(w.get(), "comboProject")->currentText(), QString("Docs"));
-    QCOMPARE(Find<QLineEdit>(BackupPage(w.get()), "EditPrefix")->text(), QString("docs-"));
+    QCOMPARE(Child<QComboBox>(w.get(), "comboProject")->currentText(), QString("Docs"));
+    QCOMPARE(Child<QLineEdit>(BackupPage(w.get()), "EditPrefix")->text(), QString("docs-"));
   }
 
   // The timer's tick: a project due in the past runs, strictly later only; edit mode and the
@@ -347,7 +342,7 @@ class MainWindowTest : public QObject {
   void scheduleTicks() {
     WriteProjects();
     auto w = Start();
-    QVERIFY(Find<QTimer>(w.get(), "Timer1")->isActive());
+    QVERIFY(Child<QTimer>(w.get(), "Timer1")->isActive());
     QCOMPARE(w->ScheduleTable().size(), std::size_t{1});
     QCOMPARE(w->ScheduleTable()[0].due, *zip::DateTime::FromParts(2026, 5, 4, 9, 0, 0));
 
@@ -357,18 +352,18 @@ class MainWindowTest : public QObject {
     w->CancelEdit();
 
     answers_ = {true};  // yes, disable
-    Find<QToolButton>(w.get(), "spEnable")->click();
-    QCOMPARE(Find<QToolButton>(w.get(), "spEnable")->toolTip(), QString("Disabled Scheduling"));
+    Child<QToolButton>(w.get(), "spEnable")->click();
+    QCOMPARE(Child<QToolButton>(w.get(), "spEnable")->toolTip(), QString("Disabled Scheduling"));
     w->OnScheduleTick();
     QVERIFY(!fs::exists(Out() + "photos.zip"));
-    Find<QToolButton>(w.get(), "spEnable")->click();
-    QCOMPARE(Find<QToolButton>(w.get(), "spEnable")->toolTip(), QString("Enabled Scheduling"));
+    Child<QToolButton>(w.get(), "spEnable")->click();
+    QCOMPARE(Child<QToolButton>(w.get(), "spEnable")->toolTip(), QString("Enabled Scheduling"));
 
     w->Settings().promptBeforeBackup = true;
     w->OnScheduleTick();
     QVERIFY(fs::exists(Out() + "photos.zip"));
     QVERIFY(w->Settings().promptBeforeBackup);
-    QCOMPARE(Find<QComboBox>(w.get(), "comboProject")->currentText(), QString("Photos"));
+    QCOMPARE(Child<QComboBox>(w.get(), "comboProject")->currentText(), QString("Photos"));
     QCOMPARE(w->ScheduleTable()[0].due, *zip::DateTime::FromParts(2026, 5, 5, 9, 0, 0));
     w->OnScheduleTick();
     QCOMPARE(timed_.size(), std::size_t{1});
@@ -381,15 +376,15 @@ class MainWindowTest : public QObject {
     WriteText(root_ + "/src/a.txt", "alpha\n");
     auto w = Start();
     QWidget* tab = BackupPage(w.get());
-    auto* create = Find<QPushButton>(tab, "CreateFirstProject");
+    auto* create = Child<QPushButton>(tab, "CreateFirstProject");
     auto* backupItems = w->TrayMenu()->findChild<QMenu*>("menuBackup")->menuAction();
     auto firstStart = [&](bool shown) {
       QCOMPARE(create->isVisibleTo(w.get()), shown);
-      QCOMPARE(Find<QGroupBox>(tab, "GroupSource")->isVisibleTo(w.get()), !shown);
+      QCOMPARE(Child<QGroupBox>(tab, "GroupSource")->isVisibleTo(w.get()), !shown);
       for (const char* name : {"SpEdit", "SpRename", "spCopy", "SpDelete", "SpStart"})
-        QVERIFY2(Find<QToolButton>(w.get(), name)->isEnabled() != shown, name);
+        QVERIFY2(Child<QToolButton>(w.get(), name)->isEnabled() != shown, name);
       QCOMPARE(backupItems->isEnabled(), !shown);
-      QVERIFY(Find<QToolButton>(w.get(), "SpNew")->isEnabled());
+      QVERIFY(Child<QToolButton>(w.get(), "SpNew")->isEnabled());
     };
     firstStart(true);
 
@@ -404,9 +399,9 @@ class MainWindowTest : public QObject {
     });
     create->click();
     QVERIFY(wizardOpened);
-    QCOMPARE(Find<QComboBox>(w.get(), "comboProject")->currentText(), QString("First"));
+    QCOMPARE(Child<QComboBox>(w.get(), "comboProject")->currentText(), QString("First"));
     firstStart(false);
-    QCOMPARE(Find<QListWidget>(tab, "ListboxBackup")->count(), 1);
+    QCOMPARE(Child<QListWidget>(tab, "ListboxBackup")->count(), 1);
 
     answers_ = {true};
     w->DeleteProject();
@@ -426,8 +421,8 @@ class MainWindowTest : public QObject {
     WriteText(Home() + "log.txt", log);
     auto w = Start();
     w->show();
-    Find<QTabWidget>(w.get(), "PageControl1")->setCurrentIndex(2);
-    auto* grid = Find<QTableWidget>(w.get(), "LogGrid");
+    Child<QTabWidget>(w.get(), "PageControl1")->setCurrentIndex(2);
+    auto* grid = Child<QTableWidget>(w.get(), "LogGrid");
     QCOMPARE(grid->item(0, 4)->toolTip(), QString::fromStdString(longInfo + "40"));
     QCOMPARE(grid->item(0, 3)->toolTip(), QString("Docs"));
     QScrollBar* scroll = grid->verticalScrollBar();

@@ -23,6 +23,7 @@
 #include "zip/Prompts.h"
 
 namespace fs = std::filesystem;
+using testsupport::Child;
 using testsupport::ReadText;
 using testsupport::WriteText;
 
@@ -57,12 +58,6 @@ class RunStatusTest : public QObject {
   std::unique_ptr<gui::MainWindow> Start() {
     return std::make_unique<gui::MainWindow>(core::DataFolder(Home()), [this] { return now_; });
   }
-  template <class T>
-  static T* Find(QWidget* w, const char* name) {
-    T* found = w->findChild<T*>(name);
-    if (!found) qFatal("no widget %s", name);
-    return found;
-  }
 
  private slots:
   void init() {
@@ -96,9 +91,9 @@ class RunStatusTest : public QObject {
     WriteText(root_ + "/src/large.txt", LargeText());
     WriteText(Out() + "docs-7.zip", "the previous backup");
     auto w = Start();
-    auto* cancel = Find<QPushButton>(w.get(), "CancelRun");
-    auto* amount = Find<QLabel>(w.get(), "RunAmount");
-    auto* file = Find<QLabel>(w.get(), "RunFile");
+    auto* cancel = Child<QPushButton>(w.get(), "CancelRun");
+    auto* amount = Child<QLabel>(w.get(), "RunAmount");
+    auto* file = Child<QLabel>(w.get(), "RunFile");
     QVERIFY(!cancel->isVisibleTo(w.get()));
 
     // Looks at the status area as soon as the run shows a file, then presses Cancel.
@@ -121,7 +116,7 @@ class RunStatusTest : public QObject {
     QVERIFY2(seenAmount.endsWith(" of 16.0 MB"), qPrintable(seenAmount));
     QVERIFY2(seenFile.startsWith(QString::fromStdString(root_ + "/src/")), qPrintable(seenFile));
     QVERIFY(!cancel->isVisibleTo(w.get()));
-    QCOMPARE(Find<QProgressBar>(w.get(), "ProgressBar1")->value(), 0);
+    QCOMPARE(Child<QProgressBar>(w.get(), "ProgressBar1")->value(), 0);
     QCOMPARE(ReadText(Out() + "docs-7.zip"), std::string("the previous backup"));
     for (const auto& e : fs::directory_iterator(Out()))
       QVERIFY2(!zip::IsWriterTempName(e.path().filename().string()), e.path().c_str());
@@ -148,16 +143,16 @@ class RunStatusTest : public QObject {
     QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
     timed_.clear();
 
-    Find<QTabWidget>(w.get(), "PageControl1")->setCurrentIndex(1);
-    auto* archives = Find<QTableWidget>(w.get(), "StringGridZipfilename");
+    Child<QTabWidget>(w.get(), "PageControl1")->setCurrentIndex(1);
+    auto* archives = Child<QTableWidget>(w.get(), "StringGridZipfilename");
     QVERIFY(!archives->findItems("docs-7.zip", Qt::MatchExactly).isEmpty());
     archives->selectRow(archives->findItems("docs-7.zip", Qt::MatchExactly)[0]->row());
     const std::string dest = root_ + "/restored/";
     fs::create_directories(dest);
-    Find<QLineEdit>(w.get(), "DirectoryRestore")->setText(QString::fromStdString(dest));
-    Find<QCheckBox>(w.get(), "CheckBoxUseFolder")->setChecked(false);
+    Child<QLineEdit>(w.get(), "DirectoryRestore")->setText(QString::fromStdString(dest));
+    Child<QCheckBox>(w.get(), "CheckBoxUseFolder")->setChecked(false);
 
-    auto* cancel = Find<QPushButton>(w.get(), "CancelRun");
+    auto* cancel = Child<QPushButton>(w.get(), "CancelRun");
     bool pressed = false;
     QTimer poll;
     poll.setInterval(1);
