@@ -79,13 +79,18 @@ void HidePasswordArguments(int argc, char** argv) {
 }
 
 std::string PasswordOf(const Args& args) {
-  if (auto p = args.Value("--password")) return *p;
+  if (auto p = args.Value("--password")) {
+    if (p->empty()) throw UsageError("--password is empty: give the password, or leave it out");
+    return *p;
+  }
   if (auto f = args.Value("--password-file")) {
     std::ifstream in(*f, std::ios::binary);
     if (!in) throw zip::EFOpenError("Cannot open password file \"" + *f + "\"");
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty())
+      throw UsageError("the password file \"" + *f + "\" holds no password on its first line");
     return line;
   }
   return {};

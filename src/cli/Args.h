@@ -39,8 +39,10 @@ class Args {
 // arguments were copied.
 void HidePasswordArguments(int argc, char** argv);
 
-// The password of --password, or the first line of the file named by --password-file; empty
-// when neither is given. Throws zip::EFOpenError when the file cannot be read.
+// The password of --password, or the first line of the file named by --password-file (without
+// its line break), byte for byte; empty when neither is given. Throws zip::EFOpenError when the
+// file cannot be read and UsageError when the password given is empty (an empty option or a file
+// whose first line is empty), which would otherwise mean no encryption at all.
 std::string PasswordOf(const Args& args);
 
 }  // namespace cli

@@ -77,7 +77,20 @@ void ConsolePrompts::ShowError(const std::string& text) {
 }
 
 void ConsolePrompts::ShowTimedMessage(const std::string& text, core::MessageKind kind, int) {
-  (kind == core::MessageKind::Information ? out_ : err_) << Lines(text) << std::flush;
+  if (kind != core::MessageKind::Information) {
+    err_ << Lines(text) << std::flush;
+  } else if (holding_) {
+    held_ += Lines(text);
+  } else {
+    out_ << Lines(text) << std::flush;
+  }
+}
+
+int ConsolePrompts::EndRun(int status) {
+  (status == 0 || status == 4 ? out_ : err_) << held_ << std::flush;
+  held_.clear();
+  holding_ = false;
+  return status;
 }
 
 void ConsolePrompts::ReportError(const std::string& text) {

@@ -37,9 +37,18 @@ class ConsolePrompts : public core::RunPrompts {
   void ShowTimedMessage(const std::string& text, core::MessageKind kind, int seconds) override;
   void ReportError(const std::string& text) override;
 
+  // From now on the runs' information messages wait for EndRun, so that a run whose exit status
+  // says it failed never says on out that it succeeded.
+  void HoldInformation() { holding_ = true; }
+  // Prints the held messages on out when status is 0 or 4 (the run did its work), else on err;
+  // returns status.
+  int EndRun(int status);
+
  private:
   std::ostream& out_;
   std::ostream& err_;
+  bool holding_ = false;
+  std::string held_;
 };
 
 }  // namespace cli

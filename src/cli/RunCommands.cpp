@@ -64,17 +64,35 @@ int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
   core::RestoreOptions options;
   options.extractTo = args.Positional()[0];
   options.password = PasswordOf(args);
-  if (zip::Trim(options.password).empty()) options.password = archives.password;
+  if (options.password.empty()) options.password = archives.password;
   options.useOriginalFolder = !args.Flag("--flat");
   options.overwriteMode = OverwriteModeOf(args);
   ConsolePrompts prompts(out, err);
+  prompts.HoldInformation();
   TerminalMessageBoxes boxes([&](const std::string& text) { err << text << '\n'; });
   zip::TZipReader reader;
   reader.DoProcessMessages = false;
   const core::AsOfResult result = core::RunAsOfRestore(folder, settings.logCount, project, plan,
                                                        options, reader, prompts, core::RunHooks{});
   for (const core::RestoreResult& run : result.runs) NameFailedEntries(run, err);
-  return result.outcome == core::RestoreOutcome::Succeeded ? 0 : 1;
+  return prompts.EndRun(result.outcome == core::RestoreOutcome::Succeeded ? 0 : 1);
+}
+
+// The exit status of a backup run (see the help text).
+int BackupStatus(const core::BackupResult& result, const StopSignals& signals) {
+  switch (result.outcome) {
+    case core::BackupOutcome::Succeeded:
+      if (!result.message.empty()) return 1;  // the archive is made, its completion failed
+      return result.skipped.empty() && result.missingSources.empty() && result.skippedFiles == 0
+                 ? 0
+                 : 4;
+    case core::BackupOutcome::Interrupted:
+      // Cancelled by a signal: ends as the signal would have ended it.
+      return result.cancelled && signals.StopAsked() ? signals.ExitStatus() : 3;
+    default:
+      // A run that a signal cancelled ends as the signal would have ended it.
+      return signals.StopAsked() ? signals.ExitStatus() : 1;
+  }
 }
 
 }  // namespace
@@ -99,6 +117,7 @@ int BackupCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   if (args.Flag("--verify")) form.verifyAfterBackup = true;
   settings.promptBeforeBackup = false;  // runs as a scheduled run does
   ConsolePrompts prompts(out, err);
+  prompts.HoldInformation();
   StopSignals signals;
   core::RunHooks hooks;
   hooks.cancelRequested = [&] { return signals.StopAsked(); };
@@ -108,19 +127,7 @@ int BackupCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     err << "source not found: " << source << '\n';
   for (const zip::TSkippedFile& file : result.skipped)
     err << "skipped: " << file.name << " (" << file.reason << ")\n";
-  switch (result.outcome) {
-    case core::BackupOutcome::Succeeded:
-      if (!result.message.empty()) return 1;  // the archive is made, its completion failed
-      return result.skipped.empty() && result.missingSources.empty() && result.skippedFiles == 0
-                 ? 0
-                 : 4;
-    case core::BackupOutcome::Interrupted:
-      // Cancelled by a signal: ends as the signal would have ended it.
-      return result.cancelled && signals.StopAsked() ? signals.ExitStatus() : 3;
-    default:
-      // A run that a signal cancelled ends as the signal would have ended it.
-      return signals.StopAsked() ? signals.ExitStatus() : 1;
-  }
+  return prompts.EndRun(BackupStatus(result, signals));
 }
 
 int RestoreCommand(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
@@ -137,6 +144,7 @@ int RestoreCommand(const std::vector<std::string>& argv, std::ostream& out, std:
   const core::DataFolder folder = core::DataFolder::Current();
   const core::GlobalSettings settings = core::LoadGlobalSettings(folder);
   ConsolePrompts prompts(out, err);
+  prompts.HoldInformation();
   TerminalMessageBoxes boxes([&](const std::string& text) { err << text << '\n'; });
   zip::TZipReader reader;
   reader.DoProcessMessages = false;
@@ -144,7 +152,7 @@ int RestoreCommand(const std::vector<std::string>& argv, std::ostream& out, std:
       core::RunRestore(folder, settings.logCount, args.Value("--project").value_or(""),
                        args.Positional()[0], options, false, reader, prompts, core::RunHooks{});
   NameFailedEntries(result, err);
-  return result.outcome == core::RestoreOutcome::Succeeded ? 0 : 1;
+  return prompts.EndRun(result.outcome == core::RestoreOutcome::Succeeded ? 0 : 1);
 }
 
 }  // namespace cli

@@ -20,6 +20,7 @@
 #include "core/ArchiveVerify.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
+#include "core/ProjectRules.h"
 #include "core/ProjectRunLock.h"
 #include "core/RetentionRing.h"
 #include "core/RunProgress.h"
@@ -66,8 +67,8 @@ void ConfigureWriter(zip::TZipWriter& writer, const std::string& path, const Pro
   if (form.storeComment && !comment.empty()) writer.SetArchiveComment(comment);
   writer.FilesList = form.sources;
   writer.ExcludeList = form.exclusions;
-  const std::string password = zip::Trim(form.password);
-  writer.Password = (form.usePassword && !password.empty()) ? password : std::string();
+  // The password as typed: the project's rules keep blanks off its ends.
+  writer.Password = form.usePassword ? form.password : std::string();
   writer.Encryption = form.encryption == ArchiveEncryption::Aes256
                           ? zip::EncryptionMethod::Aes256
                           : zip::EncryptionMethod::ZipCrypto;
@@ -116,16 +117,15 @@ std::string BackupSucceededText(const std::string& project, const std::string& a
                                 std::int64_t sizeKb, int skippedFiles,
                                 const std::vector<std::string>& missingSources, bool verified) {
   std::string text = "Backup Files Succeeds!\rProject Name: '" + project + "'\rFile Name:    '" +
-                     zip::ExtractFileName(archivePath) + "'\rFile Size:    '" +
-                     std::to_string(sizeKb) + "Kb'" + SkippedNote(skippedFiles) +
-                     VerifiedNote(verified);
+                     archivePath + "'\rFile Size:    '" + std::to_string(sizeKb) + "Kb'" +
+                     SkippedNote(skippedFiles) + VerifiedNote(verified);
   for (const std::string& source : missingSources) text += "\rsource not found: " + source;
   return text;
 }
 
 std::optional<RunNotice> BackupNotice(const std::string& project, const BackupResult& result) {
   RunNotice notice;
-  const std::string archive = zip::ExtractFileName(result.archivePath);
+  const std::string& archive = result.archivePath;
   switch (result.outcome) {
     case BackupOutcome::NotStarted:
       return std::nullopt;
@@ -165,6 +165,17 @@ class BackupJob {
 
   const BackupResult& Result() const { return result_; }
 
+  // A project that breaks a rule of names, passwords or destinations (a stored one, or a form run
+  // without saving) fails before anything is written, and the log says why.
+  bool FollowsRules() {
+    std::optional<std::string> problem = ProjectNameProblem(project_);
+    if (!problem) problem = CheckProjectRules(run_);
+    if (!problem) return true;
+    result_.archivePath = ExpandHomeFolder(run_.archivePath);
+    Fail(*problem, true);
+    return false;
+  }
+
   // One run per project at a time, whichever program starts it.
   bool TakeRunLock() {
     try {
@@ -188,7 +199,7 @@ class BackupJob {
     std::string destination;
     try {
       if (suffix_ == ArchiveSuffix::Date) ComposeArchivePath(run_, settings_, started_);
-      result_.archivePath = zip::Trim(run_.archivePath);
+      result_.archivePath = ExpandHomeFolder(run_.archivePath);
       const std::string& path = result_.archivePath;
       if (zip::FileExists(path) && !settings_.overwriteArchives) {
         Interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
@@ -199,12 +210,8 @@ class BackupJob {
       Fail(e.what(), false);
       return false;
     }
-    if (!destination.empty() && !zip::DirectoryExists(destination) &&
-        !zip::ForceDirectories(destination)) {
-      const int err = errno;
-      Fail("Cannot create the folder '" + zip::ExcludeTrailingPathDelimiter(destination) +
-               "': " + std::strerror(err),
-           true);
+    if (auto problem = WritableFolderProblem(destination)) {
+      Fail(*problem, true);
       return false;
     }
     return true;
@@ -285,7 +292,10 @@ class BackupJob {
       Fail(verifyFailure_, true);
       return false;
     } catch (const std::exception& e) {
-      Fail(e.what(), true);
+      // The writer's errors (a full disk, for one) do not say which archive they stopped.
+      const std::string text = e.what();
+      const std::string& path = result_.archivePath;
+      Fail(text, true, text.find(path) == std::string::npos ? text + " (" + path + ")" : text);
       return false;
     }
     if (completed_) return true;
@@ -336,11 +346,12 @@ class BackupJob {
     }
   }
 
-  void Fail(const std::string& text, bool logIt) {
+  // Ends the run as failed with text; reported, when given, is what the error report shows.
+  void Fail(const std::string& text, bool logIt, const std::string& reported = {}) {
     hooks_.WorkDone();
     result_.outcome = BackupOutcome::Failed;
     result_.message = text;
-    prompts_.ReportError(text);
+    prompts_.ReportError(reported.empty() ? text : reported);
     if (logIt) Log(kStatusFails, result_.archivePath + "  " + text);
   }
 
@@ -386,9 +397,8 @@ class BackupJob {
   void VerifyWritten(const std::string& written) {
     const std::function<void()> pump = hooks_.Pump();
     pump();
-    const std::string password = zip::Trim(run_.password);
     const ArchiveCheck check =
-        CheckArchive(written, run_.usePassword ? password : std::string(), pump);
+        CheckArchive(written, run_.usePassword ? run_.password : std::string(), pump);
     if (check.Ok()) {
       result_.verified = true;
       return;
@@ -430,7 +440,7 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
       !prompts.AskYesNo("Do you want to backup the project '" + project + "'?",
                         QuestionKind::Information))
     return result;
-  if (auto message = ValidateProject(form)) {
+  if (auto message = CheckProjectInputs(form)) {
     prompts.ShowError(*message);
     result.outcome = BackupOutcome::Invalid;
     result.message = *message;
@@ -438,7 +448,8 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
   }
 
   BackupJob job(folder, project, settings, form, prompts, hooks);
-  if (!job.TakeRunLock() || !job.PrepareDestination() || !job.CheckSources()) return job.Result();
+  if (!job.FollowsRules() || !job.TakeRunLock() || !job.PrepareDestination() || !job.CheckSources())
+    return job.Result();
   zip::TZipWriter writer;
   if (!job.SetUpWriter(writer)) return job.Result();
 

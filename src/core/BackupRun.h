@@ -22,12 +22,13 @@ namespace core {
 // How a run ended.
 enum class BackupOutcome {
   NotStarted,   // no current project, or the confirmation was refused: nothing logged
-  Invalid,      // a check of ValidateProject failed: its message shown, nothing logged
+  Invalid,      // a check of CheckProjectInputs failed: its message shown, nothing logged
   Interrupted,  // the archive exists and overwriting is off, or the project is already being
                 // backed up: warning shown, "Interrupt" logged; or a cancel was asked for: its
                 // text reported as errors are, "Interrupt" logged
   Succeeded,    // the archive was made: message, "Succeeds" logged, ring, advances
-  Failed,       // an error ended the run: reported, "Fails" logged when the writer failed
+  Failed,       // an error ended the run, or the project breaks a rule of ProjectRules.h (the
+                // name, CheckProjectRules): reported, "Fails" logged with the reason
 };
 
 struct BackupResult {

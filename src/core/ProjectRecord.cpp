@@ -9,6 +9,7 @@
 #include "core/ArchiveName.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
+#include "core/ProjectRules.h"
 #include "zip/Paths.h"
 #include "zip/Text.h"
 
@@ -219,7 +220,9 @@ void ShowProjectRecord(const ProjectRecord& r, std::string_view projectName,
   form.encryption = r.encryption == ArchiveEncryption::Aes256 ? ArchiveEncryption::Aes256
                                                               : ArchiveEncryption::Traditional;
   if (r.usePassword && !r.password.empty()) {
-    form.password = ScramblePassword(r.password, PasswordKey(projectName), false);
+    // Read trimmed, as every stored password was saved: one edited by hand with blanks at an
+    // end still opens the archives made with it.
+    form.password = zip::Trim(ScramblePassword(r.password, PasswordKey(projectName), false));
   } else {
     form.password.clear();
   }
@@ -245,13 +248,25 @@ bool LoadProject(const DataFolder& folder, std::string_view projectName,
   return true;
 }
 
-std::optional<std::string> ValidateProject(const ProjectForm& form) {
+std::optional<std::string> CheckProjectInputs(const ProjectForm& form) {
   if (zip::Trim(form.archivePath).empty()) return "Please enter the backup filename";
   if (zip::Trim(form.prefix).empty()) return "Please enter the prefix of backup filename";
-  if (form.usePassword && zip::Trim(form.password) != zip::Trim(form.passwordAgain))
+  if (form.usePassword && form.password != form.passwordAgain)
     return "Confirm password is not matching";
   if (form.sources.empty()) return "Please select files to backup";
   return std::nullopt;
+}
+
+std::optional<std::string> CheckProjectRules(const ProjectForm& form) {
+  if (auto problem = DestinationProblem(form.archivePath)) return problem;
+  if (auto problem = PrefixProblem(form.prefix)) return problem;
+  if (form.usePassword) return PasswordProblem(form.password);
+  return std::nullopt;
+}
+
+std::optional<std::string> ValidateProject(const ProjectForm& form) {
+  if (auto message = CheckProjectInputs(form)) return message;
+  return CheckProjectRules(form);
 }
 
 ProjectRecord RecordFromForm(const ProjectForm& form, std::string_view projectName) {
@@ -260,15 +275,14 @@ ProjectRecord RecordFromForm(const ProjectForm& form, std::string_view projectNa
   r.suffix = form.suffix;
   r.numberStep = form.numberStep.value;
   r.lastNumber = form.nextNumber.value - form.numberStep.value;
-  r.savePath = zip::ExtractFilePath(zip::Trim(form.archivePath));
+  r.savePath = ExpandHomeFolder(zip::ExtractFilePath(zip::Trim(form.archivePath)));
   r.sources = form.sources;
   r.exclusions = form.exclusions;
   r.includeSubfolders = form.includeSubfolders;
   r.usePassword = form.usePassword;
   r.encryption = form.encryption;
-  const std::string password = zip::Trim(form.password);
-  if (r.usePassword && !password.empty())
-    r.password = ScramblePassword(password, PasswordKey(projectName), true);
+  if (r.usePassword && !form.password.empty())
+    r.password = ScramblePassword(form.password, PasswordKey(projectName), true);
   r.storePaths = form.storePaths;
   r.storeComment = form.storeComment;
   r.comment = form.comment;
@@ -287,6 +301,7 @@ std::optional<std::string> SaveProject(const DataFolder& folder, std::string_vie
                                        ProjectForm& form) {
   if (ProjectSection(projectName).empty())
     throw std::invalid_argument("SaveProject: empty project name");
+  if (auto message = ProjectNameProblem(projectName)) return message;
   if (auto message = ValidateProject(form)) return message;
   const ProjectRecord record = RecordFromForm(form, projectName);
   IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {

@@ -192,7 +192,8 @@ FormEnablement ComputeEnablement(const ProjectForm& form);
 // number boxes always take the record's step and next number (Value + step, clamped); the
 // current save path becomes savePath and archivePath is composed from the form with the
 // settings' padding at now; the password fields show the unscrambled password when protection
-// is on and one is stored, else nothing; a BackupMode outside 0..3 shows as None.
+// is on and one is stored (trimmed, as every stored password was saved), else nothing; a
+// BackupMode outside 0..3 shows as None.
 void ShowProjectRecord(const ProjectRecord& record, std::string_view projectName,
                        const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form);
 
@@ -201,16 +202,27 @@ void ShowProjectRecord(const ProjectRecord& record, std::string_view projectName
 bool LoadProject(const DataFolder& folder, std::string_view projectName,
                  const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form);
 
-// The checks shared by saving and backing up, in order; the message of the first that fails,
-// or nothing when all pass.
+// The inputs a save and a backup need, in order: a filename, a prefix, a confirmation matching
+// the password byte for byte (when protection is on), a source. The message of the first that
+// fails, or nothing.
+std::optional<std::string> CheckProjectInputs(const ProjectForm& form);
+
+// The rules of ProjectRules.h the form's values keep, in order: the archive path is a full path,
+// the prefix can begin a file name, the password (when protection is on) is not empty and has no
+// blank at either end. The message of the first that fails, or nothing.
+std::optional<std::string> CheckProjectRules(const ProjectForm& form);
+
+// The checks of a save: CheckProjectInputs, then CheckProjectRules.
 std::optional<std::string> ValidateProject(const ProjectForm& form);
 
-// The record the form stands for, as a save writes it (password scrambled with the project's
-// key when protection is on and the trimmed password is not blank, else empty).
+// The record the form stands for, as a save writes it (password, as typed, scrambled with the
+// project's key when protection is on and it is not empty, else empty; Save Path the folder part
+// of the trimmed archive path, a leading "~" expanded to the home folder).
 ProjectRecord RecordFromForm(const ProjectForm& form, std::string_view projectName);
 
-// Checks the form and saves it under the project in one replacement of project.ini. Returns the
-// failing check's message (nothing written, form unchanged) or nothing on success, after which
+// Checks the project name (ProjectNameProblem) and the form (ValidateProject) and saves it under
+// the project in one replacement of project.ini. Returns the failing check's message (nothing
+// written, form unchanged) or nothing on success, after which
 // the current save path is the folder part of the trimmed archivePath and the password or
 // comment fields that were not stored are emptied. Throws EIniFileException when project.ini
 // cannot be written (form unchanged) and std::invalid_argument when the trimmed name is empty.

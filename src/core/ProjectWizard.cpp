@@ -6,6 +6,7 @@
 #include "core/ArchiveName.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
+#include "core/ProjectRules.h"
 #include "core/Schedule.h"
 #include "zip/Paths.h"
 #include "zip/Text.h"
@@ -67,6 +68,7 @@ std::optional<std::string> CheckWizardStep(int step, WizardModel& m,
     case 1: {
       const std::string name = zip::Trim(m.projectName);
       if (name.empty()) return "Please input a new project name!";
+      if (auto problem = ProjectNameProblem(name)) return problem;
       for (const std::string& listed : projects) {
         if (zip::SameText(zip::Trim(listed), name))
           return "Project '" + name + "' exists,please input another name!";
@@ -79,11 +81,14 @@ std::optional<std::string> CheckWizardStep(int step, WizardModel& m,
       return std::nullopt;
     case 4:
       if (zip::Trim(m.form.prefix).empty()) return "Please enter the prefix of backup filename";
+      if (auto problem = PrefixProblem(m.form.prefix)) return problem;
+      // A blank filename leaves the save folder to the record.
+      if (!zip::Trim(m.form.archivePath).empty()) return DestinationProblem(m.form.archivePath);
       return std::nullopt;
     case 5:
-      if (m.form.usePassword && zip::Trim(m.form.password) != zip::Trim(m.form.passwordAgain))
-        return "Confirm password is not matching";
-      return std::nullopt;
+      if (!m.form.usePassword) return std::nullopt;
+      if (m.form.password != m.form.passwordAgain) return "Confirm password is not matching";
+      return PasswordProblem(m.form.password);
     default:
       return std::nullopt;
   }

@@ -44,8 +44,11 @@ inline int WizardHelpContext(int step) {
 }
 
 // The check run when Next leaves step (1 to 6), against the listed projects. Returns the message
-// that keeps the page, or nothing. Passing step 1 fills an empty (after trimming) prefix with
-// the name as typed.
+// that keeps the page, or nothing. Step 1 checks the name (given, ProjectNameProblem, not
+// listed), step 2 the sources, step 4 the prefix (given, PrefixProblem) and a filename that is
+// not blank (DestinationProblem), step 5 the password when protection is on (the confirmation
+// matches byte for byte, PasswordProblem). Passing step 1 fills an empty (after trimming) prefix
+// with the name as typed.
 std::optional<std::string> CheckWizardStep(int step, WizardModel& model,
                                            const std::vector<std::string>& projects);
 
@@ -59,10 +62,9 @@ std::string ComposeWizardFileName(const WizardModel& model, const GlobalSettings
 std::string WizardProjectName(const WizardModel& model);
 
 // The record Finish writes. Save Path is the folder part of the trimmed preview, or the save
-// folder when the preview names no folder (a bare file name would send archives to whatever the
-// current directory is). The password is stored, scrambled with the project's key, only when
-// the box is checked and the trimmed password is not blank; the comment only when its box is
-// checked and it is not blank.
+// folder when the preview is blank, a leading "~" expanded to the home folder. The password is
+// stored as typed, scrambled with the project's key, only when the box is checked and it is not
+// empty; the comment only when its box is checked and it is not blank.
 ProjectRecord WizardRecord(const WizardModel& model);
 
 // Finish: in one replacement of project.ini, replaces any section of the new name by the

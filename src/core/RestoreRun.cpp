@@ -7,6 +7,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/ArchiveFind.h"
+#include "core/ProjectRules.h"
 #include "core/RunProgress.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
@@ -25,6 +26,20 @@ constexpr int kMessageSeconds = 4;
 std::int64_t SizeForLog(const std::string& path) {
   std::int64_t bytes = zip::FileSizeOf(path);
   return bytes < 0 ? 0 : bytes;
+}
+
+// Why a restore failed, for the log: the error that ended it, the wrong password, the damage of
+// the archive, or the first entry that failed (and how many more did).
+std::string FailureReason(const RestoreResult& result) {
+  if (!result.error.empty()) return result.error;
+  if (result.badPassword) return "The password is incorrect";
+  if (!result.damage.empty()) return result.damage.front();
+  if (result.problems.empty()) return {};
+  const zip::TEntryProblem& first = result.problems.front();
+  std::string reason = first.name + ": " + first.reason;
+  if (result.problems.size() > 1)
+    reason += " (and " + std::to_string(result.problems.size() - 1) + " more failed)";
+  return reason;
 }
 
 // Clears the run's handlers from the caller's reader.
@@ -53,8 +68,8 @@ std::string RestoreResultText(const std::string& project, const std::string& arc
                               const RestoreResult& result) {
   const bool succeeded = result.outcome == RestoreOutcome::Succeeded;
   std::string text = std::string(succeeded ? "Restore Files Succeeds!" : "Restore files fails!") +
-                     "\rProject Name: '" + project + "'\rFilename:     '" +
-                     zip::Trim(zip::ExtractFileName(archivePath)) + "'";
+                     "\rProject Name: '" + project + "'\rFilename:     '" + zip::Trim(archivePath) +
+                     "'";
   if (!result.destination.empty()) text += "\rRestored to:  '" + result.destination + "'";
   return text + "\rEntries:      " + std::to_string(result.extracted) + " restored, " +
          std::to_string(result.skipped) + " skipped, " + std::to_string(result.failedEntries) +
@@ -140,7 +155,7 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
       // A truncated archive has lost its end record: what its local headers hold is restored,
       // and the run fails as damaged.
       reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
-      if (!zip::Trim(options.password).empty()) reader.Password = options.password;
+      if (!options.password.empty()) reader.Password = options.password;
       reader.ProcessMessages = hooks.Pump();
       reader.OnTotalPercentDone = [&](zip::TZipReader&, int percent) { hooks.Progress(percent); };
       reader.OnBadPassword = [&](zip::TZipReader&, int, std::string&) {
@@ -160,6 +175,12 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
       // The reader could not be set up (a cancelled folder choice, for one): nothing ran.
       prompts.ReportError(e.what());
       result.error = e.what();
+      return result;
+    }
+    // A destination that cannot be made or written to fails the restore once, not every entry.
+    if (auto problem = WritableFolderProblem(reader.DestDir())) {
+      result.error = *problem;
+      result.outcome = RestoreOutcome::Failed;
       return result;
     }
     {
@@ -195,7 +216,11 @@ void ReportRestore(const DataFolder& folder, int logCount, const std::string& pr
                    const RunHooks& hooks) {
   hooks.WorkDone();
   const bool failed = result.outcome != RestoreOutcome::Succeeded;
-  const std::string info = ArchiveLogInfo(archivePath, SizeForLog(archivePath));
+  std::string info = ArchiveLogInfo(archivePath, SizeForLog(archivePath));
+  if (failed) {
+    const std::string reason = FailureReason(result);
+    if (!reason.empty()) info += "  " + reason;
+  }
   try {
     prompts.ShowTimedMessage(RestoreResultText(project, archivePath, result),
                              failed ? MessageKind::Error : MessageKind::Information,

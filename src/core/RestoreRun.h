@@ -17,7 +17,7 @@ namespace core {
 // What the Restore tab's Options box holds, and which entries to restore.
 struct RestoreOptions {
   std::string extractTo;  // the destination folder, untrimmed
-  std::string password;   // used when not blank; else the previous restore's password stays
+  std::string password;   // used as given when not empty; else the previous restore's stays
   bool useOriginalFolder = true;
   zip::TUZOverwriteMode overwriteMode = zip::TUZOverwriteMode::Never;
   // Only the entries whose stored path matches one of these patterns (the program's wildcard
@@ -64,7 +64,7 @@ struct RestoreResult {
 };
 
 // The timed message at the end of a restore of archivePath ("\r" between lines): "Restore Files
-// Succeeds!" with the project and the archive's file name, or "Restore files fails!"; then where
+// Succeeds!" with the project and the archive's path, or "Restore files fails!"; then where
 // the files went and how many entries were restored, skipped and failed.
 std::string RestoreResultText(const std::string& project, const std::string& archivePath,
                               const RestoreResult& result);
@@ -86,16 +86,19 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
 // The extraction of RunRestore alone, without its checks, question, message and log: sets reader
 // up from options and extracts. A reader that cannot be set up is reported through
 // prompts.ReportError and gives NotStarted; otherwise the outcome is Succeeded or Failed as
-// RunRestore decides it. A cancel (hooks.cancelRequested) ends the extraction with its error, so
-// the restore fails: entries restored before it stay, the one it stopped leaves no file. With
-// hooks.runProgress set, the progress is followed from the reader's events.
+// RunRestore decides it. A destination folder that cannot be created or written to fails the
+// restore with that reason before any entry is tried. A cancel (hooks.cancelRequested) ends the
+// extraction with its error, so the restore fails: entries restored before it stay, the one it
+// stopped leaves no file. With hooks.runProgress set, the progress is followed from the reader's
+// events.
 RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOptions& options,
                                 zip::TZipReader& reader, RunPrompts& prompts,
                                 const RunHooks& hooks);
 
-// The end of a restore of archivePath: the timed message and the log entry of the outcome, then
-// the error that ended the extraction through prompts.ReportError (a failed log write becomes
-// that error when there was none).
+// The end of a restore of archivePath: the timed message and the log entry of the outcome (a
+// failed one's Information ends with its reason: the error, the wrong password, the damage or
+// the first failed entry), then the error that ended the extraction through
+// prompts.ReportError (a failed log write becomes that error when there was none).
 void ReportRestore(const DataFolder& folder, int logCount, const std::string& project,
                    const std::string& archivePath, RestoreResult& result, RunPrompts& prompts,
                    const RunHooks& hooks);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ProjectRules.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/QtPrompts.h"
 #include "zip/Text.h"
@@ -52,6 +53,10 @@ ProjectNameDialog::ProjectNameDialog(const QString& caption, const QString& prop
 void ProjectNameDialog::AcceptName() {
   if (Name().empty()) {
     ShowMessage("Please enter project name", zip::MsgKind::Warning);
+    return;
+  }
+  if (auto problem = core::ProjectNameProblem(Name())) {
+    ShowMessage(*problem, zip::MsgKind::Warning);
     return;
   }
   accept();

@@ -19,7 +19,8 @@ class ProjectNameDialog : public QDialog {
   // caption: kRenameCaption or kCopyCaption; proposed: the text the edit starts with.
   ProjectNameDialog(const QString& caption, const QString& proposed, QWidget* parent = nullptr);
 
-  // Closes with OK when the trimmed name is not empty; otherwise "Please enter project name".
+  // Closes with OK when the trimmed name is not empty ("Please enter project name") and can be a
+  // project name (core::ProjectNameProblem, whose message it shows).
   void AcceptName();
   // The entered name, trimmed.
   std::string Name() const;

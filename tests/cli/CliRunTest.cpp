@@ -203,7 +203,8 @@ TEST(CliRun, NumberedDatedAndPlainArchives) {
   auto numbered = w.Cli("backup numbered");
   ASSERT_EQ(numbered.status, 0) << numbered.output;
   EXPECT_NE(numbered.output.find("Backup Files Succeeds!\nProject Name: 'Numbered'\n"
-                                 "File Name:    'Numbered7.zip'\nFile Size:    '0Kb'\n"),
+                                 "File Name:    '" +
+                                 w.Out() + "Numbered7.zip'\nFile Size:    '0Kb'\n"),
             std::string::npos)
       << numbered.output;
   EXPECT_NE(w.Ini().find("Value=7"), std::string::npos) << w.Ini();
@@ -306,7 +307,8 @@ TEST(CliRun, PasswordBackupAndRestoreOutcomes) {
                     " --project Vault --password 's3cret pass'");
   EXPECT_EQ(good.status, 0) << good.output;
   EXPECT_NE(good.output.find("Restore Files Succeeds!\nProject Name: 'Vault'\n"
-                             "Filename:     'vault.zip'"),
+                             "Filename:     '" +
+                             archive + "'"),
             std::string::npos)
       << good.output;
   EXPECT_EQ(ReadFile(w.Path("back/b.txt")), "beta\n");
@@ -350,6 +352,61 @@ TEST(CliRun, FailedBackups) {
   EXPECT_EQ(w.Cli("backup Nobody").status, 1);
   EXPECT_EQ(w.Cli("backup").status, 2);
   EXPECT_EQ(w.Cli("restore only-one-arg").status, 2);
+}
+
+// A stored project that breaks a rule the forms enforce (a relative destination, a prefix or a
+// name that is a path, protection without a password) fails its run: exit status 1, the reason
+// on stderr and in a "Fails" row, and nothing written, neither below the current folder nor
+// one folder deeper.
+TEST(CliRun, StoredProjectsBreakingARuleFail) {
+  Workspace w;
+  const std::string relative = "ovaruz-cli-relative-test";
+  const std::string source =
+      "\nBackup Directory Count=1\nBackup0=" + w.Source("*.*") + "\nWhether password Project=";
+  w.WriteProjects({"Relative", "Slashed", "a/b", "Unprotected"},
+                  "[Relative]\nFilename prefix=r\nSave Path=" + relative + "/" + source + "0\n" +
+                      "[Slashed]\nFilename prefix=x/y\nSave Path=" + w.Out() + source + "0\n" +
+                      "[a/b]\nFilename prefix=ab\nSave Path=" + w.Out() + source + "0\n" +
+                      "[Unprotected]\nFilename prefix=u\nSave Path=" + w.Out() + source + "1\n");
+  const struct {
+    const char* project;
+    std::string reason;
+  } cases[] = {
+      {"Relative", "The backup filename must be a full path, beginning with \"/\" or \"~/\": '" +
+                       relative + "/r2.zip'"},
+      {"Slashed", "The prefix of backup filename must not contain \"/\"."},
+      {"a/b", "The project name must not contain \"/\"."},
+      {"Unprotected", "Please enter a password, or turn off password protection."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    std::string err;
+    auto r = w.Cli("backup " + ShellQuote(c.project), err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(err, "ovaruz-cli: " + c.reason + "\n");
+    EXPECT_EQ(r.output, "");
+    auto log = w.Cli("log");
+    EXPECT_NE(log.output.find("\tBackup\tFails\t" + std::string(c.project) + "\t"),
+              std::string::npos)
+        << log.output;
+    EXPECT_NE(log.output.find("  " + c.reason + "\n"), std::string::npos) << log.output;
+  }
+  EXPECT_TRUE(w.OutFiles().empty());
+  EXPECT_FALSE(fs::exists(relative));
+}
+
+// A run whose completion fails (here the retention ring cannot be written) ends with status 1,
+// and its stdout never says that it succeeded: the completion message goes to stderr with the
+// error.
+TEST(CliRun, NoSuccessOnStdoutWhenTheStatusSaysFailure) {
+  Workspace w;
+  w.WriteProjects({"Docs"}, w.Section("Docs", ""));
+  fs::create_directories(w.Path("home/StoreNumber.txt"));  // a folder where the ring should be
+  std::string err;
+  auto r = w.Cli("backup Docs", err);
+  EXPECT_EQ(r.status, 1) << r.output << err;
+  EXPECT_EQ(r.output.find("Succeeds"), std::string::npos) << r.output;
+  EXPECT_NE(err.find("File Name:    '" + w.Out() + "Docs2.zip'"), std::string::npos) << err;
 }
 
 // The scheduler runs a project that is due at its first tick, once, and ends cleanly on SIGTERM.

@@ -517,3 +517,53 @@ TEST(CliCreate, EncryptionOptionAndListColumn) {
     EXPECT_FALSE(std::filesystem::exists(t / "bad.zip")) << bad;
   }
 }
+
+// Passwords are used byte for byte: blanks at either end are kept, a password file gives its
+// first line without the line break. An empty password (an empty option, a file holding only a
+// line break or nothing) would mean no encryption at all: a usage error for every command that
+// takes one, and nothing is written.
+TEST(CliPassword, KeptAsGivenAndNeverEmpty) {
+  TempDir t;
+  WriteFile(t / "a.txt", "some text that is long enough\n");
+  WriteFile(t / "blanks.pw", "  pw  \n");
+  WriteFile(t / "crlf.pw", "pw\r\nsecond line\n");
+  WriteFile(t / "newline.pw", "\n");
+  WriteFile(t / "empty.pw", "");
+  const std::string a = ShellQuote(t / "a.txt");
+  const struct {
+    std::string options;
+    std::string peerPassword;  // what unzip must be given
+  } kept[] = {
+      {"--password ' pass word '", " pass word "},
+      {"--password-file " + ShellQuote(t / "blanks.pw"), "  pw  "},
+      {"--password-file " + ShellQuote(t / "crlf.pw"), "pw"},
+  };
+  int n = 0;
+  for (const auto& c : kept) {
+    SCOPED_TRACE(c.options);
+    const std::string arc = ShellQuote(t / ("k" + std::to_string(n++) + ".zip"));
+    ASSERT_EQ(RunCli("create " + arc + " --encryption zipcrypto " + c.options + " " + a).status, 0);
+    EXPECT_EQ(RunCommand("unzip -tq -P " + ShellQuote(c.peerPassword) + " " + arc).status, 0);
+    EXPECT_EQ(RunCliSplit("test " + arc + " " + c.options).status, 0);
+    EXPECT_EQ(RunCliSplit("test " + arc + " --password " + ShellQuote(c.peerPassword + "x")).status,
+              1);
+  }
+
+  const std::string made = ShellQuote(t / "k0.zip");
+  const std::string out = ShellQuote(t / "out");
+  for (const std::string& empty : {std::string("--password ''"), std::string("--password="),
+                                   "--password-file " + ShellQuote(t / "newline.pw"),
+                                   "--password-file " + ShellQuote(t / "empty.pw")}) {
+    for (const std::string& command :
+         {"create " + ShellQuote(t / "e.zip") + " " + a, "test " + made,
+          "extract " + made + " " + out,
+          "--home " + ShellQuote(t / "home") + " restore " + made + " " + out}) {
+      SCOPED_TRACE(command + " " + empty);
+      const SplitResult r = RunCliSplit(command + " " + empty);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find("password"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(t / "e.zip"));
+  EXPECT_FALSE(std::filesystem::exists(t / "out"));
+}

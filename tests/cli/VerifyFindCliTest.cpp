@@ -288,7 +288,8 @@ TEST(CliHistory, BackupVerifies) {
   ASSERT_EQ(h.Cli("backup Docs", out, err), 0) << err;
   EXPECT_EQ(out.find("verified"), std::string::npos) << out;
   ASSERT_EQ(h.Cli("backup Docs --verify", out, err), 0) << err;
-  EXPECT_NE(out.find("File Name:    'docs5.zip'\nFile Size:    '"), std::string::npos) << out;
+  EXPECT_NE(out.find("File Name:    '/"), std::string::npos) << out;
+  EXPECT_NE(out.find("/docs5.zip'\nFile Size:    '"), std::string::npos) << out;
   EXPECT_NE(out.find("Kb' (verified)\n"), std::string::npos) << out;
   core::IniFile(h.Path("home/project.ini")).WriteBool("Docs", core::kKeyVerify, true);
   ASSERT_EQ(h.Cli("backup Docs", out, err), 0) << err;

@@ -1,5 +1,5 @@
 // Tests of the project commands: a copied project names its archives after itself, so that it
-// never writes the source project's archive names.
+// never writes the source project's archive names; a new name must be able to name a file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/IniFile.h"
 #include "core/ProjectCommands.h"
+#include "core/ProjectRules.h"
 
 namespace core {
 namespace {
@@ -70,6 +71,25 @@ TEST(CopyProjectTest, FailedCheckLeavesTabAndFilesAlone) {
   EXPECT_EQ(form.archivePath, "/bak/Docs1.zip");
   EXPECT_EQ(projects, std::vector<std::string>{"Docs"});
   EXPECT_FALSE(IniFile(folder.ProjectIni()).Load().SectionExists("Other"));
+}
+
+TEST(ProjectCommandsTest, RenameAndCopyRefuseANameThatIsAPath) {
+  TempDir dir;
+  const DataFolder folder(dir.Path().string());
+  std::vector<std::string> projects = {"Docs"};
+  ProjectForm form = DocsTab("/bak/Docs1.zip");
+  ASSERT_FALSE(SaveProject(folder, "Docs", form).has_value());
+  SaveProjectList(folder, projects);
+  const std::string before = testsupport::ReadFile(folder.ProjectIni());
+  for (const char* name : {"a/b", ".."}) {
+    SCOPED_TRACE(name);
+    const std::string expected = ProjectNameProblem(name).value_or("(accepted)");
+    EXPECT_EQ(RenameProject(folder, projects, "Docs", name, form).value_or(""), expected);
+    EXPECT_EQ(CopyProject(folder, projects, name, form).value_or(""), expected);
+    EXPECT_EQ(form.prefix, " Docs ");
+    EXPECT_EQ(projects, std::vector<std::string>{"Docs"});
+    EXPECT_EQ(testsupport::ReadFile(folder.ProjectIni()), before);
+  }
 }
 
 }  // namespace

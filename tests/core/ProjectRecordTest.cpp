@@ -271,14 +271,51 @@ TEST(ValidateProjectTest, FirstFailingCheckInOrder) {
          t.sources.clear();
        },
        "Confirm password is not matching"},
-      {"passwords equal when trimmed", [](ProjectForm& t) { t.passwordAgain = " pw "; }, nullptr},
+      {"confirmation differs only in blanks", [](ProjectForm& t) { t.passwordAgain = " pw "; },
+       "Confirm password is not matching"},
+      {"no sources", [](ProjectForm& t) { t.sources.clear(); }, "Please select files to backup"},
+      // The rules come after the inputs, the destination first.
+      {"relative file name",
+       [](ProjectForm& t) {
+         t.archivePath = "relative.zip";
+         t.prefix = "a/b";
+       },
+       "The backup filename must be a full path, beginning with \"/\" or \"~/\": "
+       "'relative.zip'"},
+      {"relative folder", [](ProjectForm& t) { t.archivePath = "bak/Docs3.zip"; },
+       "The backup filename must be a full path, beginning with \"/\" or \"~/\": "
+       "'bak/Docs3.zip'"},
+      {"home folder", [](ProjectForm& t) { t.archivePath = " ~/bak/Docs3.zip"; }, nullptr},
+      {"other user's home is not expanded", [](ProjectForm& t) { t.archivePath = "~x/D.zip"; },
+       "The backup filename must be a full path, beginning with \"/\" or \"~/\": '~x/D.zip'"},
+      {"prefix with a slash", [](ProjectForm& t) { t.prefix = "a/b"; },
+       "The prefix of backup filename must not contain \"/\"."},
+      {"prefix dot-dot", [](ProjectForm& t) { t.prefix = " .. "; },
+       "The prefix of backup filename must not be \".\" or \"..\"."},
+      {"prefix with NUL", [](ProjectForm& t) { t.prefix = std::string("a\0b", 3); },
+       "The prefix of backup filename must not contain a NUL character."},
+      {"password with a leading blank",
+       [](ProjectForm& t) { t.password = t.passwordAgain = " pw"; },
+       "The password must not begin or end with a blank."},
+      {"password with a trailing tab",
+       [](ProjectForm& t) { t.password = t.passwordAgain = "pw\t"; },
+       "The password must not begin or end with a blank."},
+      {"blanks inside a password", [](ProjectForm& t) { t.password = t.passwordAgain = "p w"; },
+       nullptr},
+      {"empty password with protection", [](ProjectForm& t) { t.password = t.passwordAgain = ""; },
+       "Please enter a password, or turn off password protection."},
+      {"empty password without protection",
+       [](ProjectForm& t) {
+         t.usePassword = false;
+         t.password = t.passwordAgain = "";
+       },
+       nullptr},
       {"mismatch ignored without protection",
        [](ProjectForm& t) {
          t.usePassword = false;
          t.passwordAgain = "other";
        },
        nullptr},
-      {"no sources", [](ProjectForm& t) { t.sources.clear(); }, "Please select files to backup"},
   };
   for (const Case& c : cases) {
     ProjectForm form = ValidTab();
@@ -305,6 +342,38 @@ TEST(SaveProjectTest, FailedCheckWritesNothing) {
   EXPECT_EQ(form.currentSavePath, "");
   EXPECT_EQ(form.password, "pw");
   EXPECT_THROW(SaveProject(folder, " ", form), std::invalid_argument);
+}
+
+TEST(SaveProjectTest, RefusesANameThatIsNoFileName) {
+  TempDir dir;
+  const DataFolder folder(dir.Path().string());
+  for (const char* name : {"a/b", ".", " .. "}) {
+    ProjectForm form = ValidTab();
+    EXPECT_TRUE(SaveProject(folder, name, form).has_value()) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.ProjectIni()));
+}
+
+TEST(SaveProjectTest, PasswordKeptAsTypedAndHomeFolderExpanded) {
+  TempDir dir;
+  const DataFolder folder(dir.Path().string());
+  ProjectForm form = ValidTab();
+  form.archivePath = "~/bak/Docs3.zip";
+  form.password = form.passwordAgain = "hunter 2";
+  ASSERT_FALSE(SaveProject(folder, "Docs", form).has_value());
+  EXPECT_EQ(form.currentSavePath, HomeFolder() + "bak/");
+  ProjectForm loaded;
+  ASSERT_TRUE(LoadProject(folder, "Docs", GlobalSettings(), kNow, loaded));
+  EXPECT_EQ(loaded.password, "hunter 2");
+  EXPECT_EQ(loaded.currentSavePath, HomeFolder() + "bak/");
+
+  // A password stored with blanks at its ends (only a hand edit makes one) reads trimmed, as
+  // every stored password was saved before such blanks were refused.
+  IniFile(folder.ProjectIni()).Edit([](IniDocument& doc) {
+    doc.WriteString("Docs", kKeyPassword, ScramblePassword(" old ", PasswordKey("Docs"), true));
+  });
+  ASSERT_TRUE(LoadProject(folder, "Docs", GlobalSettings(), kNow, loaded));
+  EXPECT_EQ(loaded.password, "old");
 }
 
 TEST(SaveProjectTest, WritesKeysInOrderAndLoadsBack) {
@@ -387,9 +456,14 @@ TEST(SaveProjectTest, KeysNotRewrittenKeepTheirValues) {
   EXPECT_EQ(doc.ReadString("Docs", "Backup4"), "/e");
   EXPECT_EQ(doc.ReadInteger("Docs", kKeyBackupCount, -1), 2);
 
-  // Protection on again with empty fields: the old password comes back at the next load.
+  // Protection on again with empty fields is refused (its archives would have no password);
+  // the stored password stays. With a password, the old comment comes back at the next load.
   form.usePassword = true;
   form.storeComment = true;
+  EXPECT_EQ(SaveProject(folder, "Docs", form).value_or(""),
+            "Please enter a password, or turn off password protection.");
+  EXPECT_EQ(IniFile(folder.ProjectIni()).ReadString("Docs", kKeyPassword), storedPassword);
+  form.password = form.passwordAgain = "secret";
   ASSERT_FALSE(SaveProject(folder, "Docs", form).has_value());
   ProjectForm loaded;
   ASSERT_TRUE(LoadProject(folder, "Docs", settings, kNow, loaded));

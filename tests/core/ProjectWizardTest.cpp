@@ -83,6 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
                    m.form.password = " secret";
                    m.form.passwordAgain = "secret  ";
                  },
+                 "Confirm password is not matching"},
+        StepCase{"PasswordEndsWithABlank", 5,
+                 [](WizardModel& m) {
+                   m.form.usePassword = true;
+                   m.form.password = m.form.passwordAgain = "secret ";
+                 },
+                 "The password must not begin or end with a blank."},
+        StepCase{"EmptyPassword", 5, [](WizardModel& m) { m.form.usePassword = true; },
+                 "Please enter a password, or turn off password protection."},
+        StepCase{"NameWithSlash", 1, [](WizardModel& m) { m.projectName = "a/b"; },
+                 "The project name must not contain \"/\"."},
+        StepCase{"NameDotDot", 1, [](WizardModel& m) { m.projectName = " .."; },
+                 "The project name must not be \".\" or \"..\"."},
+        StepCase{"PrefixWithSlash", 4, [](WizardModel& m) { m.form.prefix = "x/"; },
+                 "The prefix of backup filename must not contain \"/\"."},
+        StepCase{"RelativeFilename", 4, [](WizardModel& m) { m.form.archivePath = "rel.zip"; },
+                 "The backup filename must be a full path, beginning with \"/\" or \"~/\": "
+                 "'rel.zip'"},
+        StepCase{"HomeFilename", 4, [](WizardModel& m) { m.form.archivePath = "~/rel.zip"; },
                  nullptr},
         StepCase{"PasswordsDifferButUnchecked", 5,
                  [](WizardModel& m) {
@@ -198,7 +217,7 @@ TEST(WizardTest, FinishWithDefaultsWritesExactlyTheDocumentedKeys) {
                 "Encryption=1\n");
 }
 
-TEST(WizardTest, PasswordAndCommentStoredOnlyWhenCheckedAndNotBlank) {
+TEST(WizardTest, PasswordAndCommentStoredOnlyWhenCheckedAndNotEmpty) {
   TempDir dir;
   DataFolder folder(dir.Path().string());
   const zip::DateTime now = At(2024, 1, 1);
@@ -210,14 +229,14 @@ TEST(WizardTest, PasswordAndCommentStoredOnlyWhenCheckedAndNotBlank) {
 
   WizardModel checked = Filled("Two");
   checked.form.usePassword = true;
-  checked.form.password = checked.form.passwordAgain = " secret ";
+  checked.form.password = checked.form.passwordAgain = "secret";
   checked.form.storeComment = true;
   checked.form.comment = "  kept as typed ";
   FinishWizard(folder, checked, Names{"One"});
 
   WizardModel blank = Filled("Three");
   blank.form.usePassword = true;
-  blank.form.password = blank.form.passwordAgain = "  ";
+  blank.form.password = blank.form.passwordAgain = "";
   blank.form.storeComment = true;
   blank.form.comment = "   ";
   FinishWizard(folder, blank, Names{"One", "Two"});

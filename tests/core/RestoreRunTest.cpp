@@ -71,7 +71,7 @@ TEST(RestoreRun, DamagedArchivesRestoreWhatIsWholeAndFail) {
     EXPECT_EQ(prompts.seen,
               std::vector<std::string>{"timed:Restore files fails!\rProject Name: 'Proj'\r"
                                        "Filename:     '" +
-                                       std::string(c.file) + "'\rRestored to:  '" + (dir / "dest") +
+                                       archive + "'\rRestored to:  '" + (dir / "dest") +
                                        "'\rEntries:      " + std::to_string(c.restored.size()) +
                                        " restored, 0 skipped, 0 failed"})
         << c.file;
@@ -79,6 +79,8 @@ TEST(RestoreRun, DamagedArchivesRestoreWhatIsWholeAndFail) {
     ASSERT_EQ(log.rows.size(), 1u) << c.file;
     EXPECT_EQ(log.rows[0].operate, core::kOperateRestore);
     EXPECT_EQ(log.rows[0].status, core::kStatusFails) << c.file;
+    EXPECT_TRUE(log.rows[0].information.ends_with("Kb  " + c.damage.front()))
+        << log.rows[0].information;
   }
 }
 
@@ -155,9 +157,10 @@ TEST(RestoreRun, ACancelledRestoreFailsKeepsWhatItRestoredAndLeavesNoPartialFile
     ASSERT_EQ(prompts.seen.size(), 2u);
     EXPECT_EQ(prompts.seen[0],
               "timed:Restore files fails!\rProject Name: 'Proj'\r"
-              "Filename:     'a.zip'\rRestored to:  '" +
-                  (dir / "dest") + "'\rEntries:      " + std::to_string(restored) +
-                  " restored, 0 skipped, " + std::to_string(result.failedEntries) + " failed");
+              "Filename:     '" +
+                  (dir / "a.zip") + "'\rRestored to:  '" + (dir / "dest") +
+                  "'\rEntries:      " + std::to_string(restored) + " restored, 0 skipped, " +
+                  std::to_string(result.failedEntries) + " failed");
     EXPECT_EQ(prompts.seen[1], "error:User canceled Zip operation");
     const core::ActivityLog log = core::LoadLog(folder, 50);
     ASSERT_EQ(log.rows.size(), 1u);

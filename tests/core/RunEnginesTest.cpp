@@ -110,8 +110,8 @@ TEST(BackupRun, ConfirmationBusyStateAndDateName) {
   EXPECT_EQ(f.busy, (std::vector<std::string>{"busy", "idle", "progress0"}));
   ASSERT_EQ(f.prompts.seen.size(), 3u);
   EXPECT_EQ(f.prompts.seen[2],
-            "timed2/4:Backup Files Succeeds!\rProject Name: 'Proj'\r"
-            "File Name:    'p03-14_10h15m30s.zip'\rFile Size:    '0Kb'");
+            "timed2/4:Backup Files Succeeds!\rProject Name: 'Proj'\rFile Name:    '" +
+                (f.dir / "out/p03-14_10h15m30s.zip") + "'\rFile Size:    '0Kb'");
 }
 
 // With "Use last backup date" the threshold and NewDateTime take the moment the run started; the
@@ -172,6 +172,11 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
     zip::fault::Disarm();
     EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
     EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
+    if (c.fullDisk) {
+      // The writer's error names the archive it stopped.
+      ASSERT_FALSE(f.prompts.seen.empty());
+      EXPECT_TRUE(f.prompts.seen.back().ends_with(" (" + path + ")")) << f.prompts.seen.back();
+    }
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(ReadFile(path), "the previous backup");
     EXPECT_EQ(FileNames(f.dir / "out"), std::vector<std::string>{zip::ExtractFileName(path)});
@@ -321,7 +326,7 @@ TEST(BackupRun, AnUnwritableLogStopsNeitherRingNorNumber) {
 }
 
 // The restore asks with the padded confirmation; "Never" into a folder where every file exists
-// writes nothing and still succeeds; a blank password keeps the one of the previous restore. The
+// writes nothing and still succeeds; an empty password keeps the one of the previous restore. The
 // message says where the files went and how many were restored and skipped.
 TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   Fixture f;
@@ -367,7 +372,7 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "some text to keep\n");
 
   WriteFile(f.dir / "dest/a.txt", "mine");
-  options.password = "  ";
+  options.password = "";
   auto second =
       core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts, f.hooks);
   EXPECT_EQ(second.outcome, core::RestoreOutcome::Succeeded);
@@ -375,8 +380,9 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   EXPECT_EQ(second.skipped, 1);
   EXPECT_EQ(f.prompts.seen.back(),
             "timed2/4:Restore Files Succeeds!\rProject Name: 'Proj'\r"
-            "Filename:     'p2.zip'\rRestored to:  '" +
-                (f.dir / "dest") + "'\rEntries:      0 restored, 1 skipped, 0 failed");
+            "Filename:     '" +
+                archive + "'\rRestored to:  '" + (f.dir / "dest") +
+                "'\rEntries:      0 restored, 1 skipped, 0 failed");
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "mine");
   options.overwriteMode = zip::TUZOverwriteMode::Always;
   auto third =
@@ -385,9 +391,118 @@ TEST(RestoreRun, ConfirmationNeverModeAndRememberedPassword) {
   EXPECT_EQ(ReadFile(f.dir / "dest/a.txt"), "some text to keep\n");
   EXPECT_EQ(f.prompts.seen.back(),
             "timed2/4:Restore Files Succeeds!\rProject Name: 'Proj'\r"
-            "Filename:     'p2.zip'\rRestored to:  '" +
-                (f.dir / "dest") + "'\rEntries:      1 restored, 0 skipped, 0 failed");
+            "Filename:     '" +
+                archive + "'\rRestored to:  '" + (f.dir / "dest") +
+                "'\rEntries:      1 restored, 0 skipped, 0 failed");
   const core::ActivityLog log = core::LoadLog(f.folder, 50);
   ASSERT_EQ(log.rows.size(), 4u);
   EXPECT_EQ(log.rows[0].information, archive + "  0Kb");
+}
+
+// A project that breaks a rule (a stored one: the forms refuse to save it) fails before anything
+// is written, with one message that says why, and a "Fails" row with that reason.
+TEST(BackupRun, AProjectBreakingARuleFailsAndSaysWhy) {
+  struct Case {
+    const char* what;
+    const char* project;
+    void (*change)(core::ProjectForm&);
+    const char* reason;
+  } cases[] = {
+      {"relative destination", "Proj",
+       [](core::ProjectForm& form) { form.archivePath = "ovaruz-relative-test/p2.zip"; },
+       "The backup filename must be a full path, beginning with \"/\" or \"~/\": "
+       "'ovaruz-relative-test/p2.zip'"},
+      {"prefix with a slash", "Proj", [](core::ProjectForm& form) { form.prefix = "a/b"; },
+       "The prefix of backup filename must not contain \"/\"."},
+      {"name with a slash", "a/b", [](core::ProjectForm&) {},
+       "The project name must not contain \"/\"."},
+      {"protection without a password", "Proj",
+       [](core::ProjectForm& form) { form.usePassword = true; },
+       "Please enter a password, or turn off password protection."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    c.change(f.form);
+    const core::BackupResult r =
+        core::RunBackup(f.folder, c.project, f.settings, f.form, f.prompts, f.hooks);
+    EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
+    EXPECT_EQ(r.message, c.reason);
+    EXPECT_EQ(f.prompts.seen, std::vector<std::string>{std::string("error:") + c.reason});
+    EXPECT_TRUE(FileNames(f.dir / "out").empty());
+    EXPECT_FALSE(std::filesystem::exists("ovaruz-relative-test"));
+    const core::ActivityLog log = core::LoadLog(f.folder, 100);
+    ASSERT_EQ(log.rows.size(), 1u);
+    EXPECT_EQ(log.rows[0].status, "Fails");
+    EXPECT_TRUE(log.rows[0].information.ends_with("  " + std::string(c.reason)))
+        << log.rows[0].information;
+  }
+}
+
+// A failed restore says why in its log row; a destination that cannot be made fails once, naming
+// the folder and the system's reason, without a line per entry. A password with a blank inside
+// is used as typed.
+TEST(RestoreRun, AFailedRestoreSaysWhyOnce) {
+  Fixture f;
+  WriteFile(f.dir / "src/b.txt", "more\n");
+  f.form.usePassword = true;
+  f.form.password = f.form.passwordAgain = "pass word";
+  f.form.encryption = core::ArchiveEncryption::Aes256;  // a wrong password is always told
+  ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
+  const std::string archive = f.dir / "out/p2.zip";
+  WriteFile(f.dir / "blocker", "a file where a folder should be");
+
+  struct Case {
+    const char* what;
+    std::string extractTo;
+    std::string password;
+    std::string reason;
+    int failedEntries;
+  } cases[] = {
+      {"folder under a file", f.dir / "blocker/sub", "pass word",
+       "Cannot create the folder '" + f.dir / "blocker/sub" + "': Not a directory", 0},
+      {"blanks around the password", f.dir / "dest", " pass word ", "The password is incorrect", 1},
+      {"the password as typed", f.dir / "dest", "pass word", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.prompts.seen.clear();
+    core::RestoreOptions options;
+    options.extractTo = c.extractTo;
+    options.password = c.password;
+    options.useOriginalFolder = false;
+    zip::TZipReader reader;
+    const core::RestoreResult r =
+        core::RunRestore(f.folder, 50, "Proj", archive, options, false, reader, f.prompts, f.hooks);
+    EXPECT_EQ(r.failedEntries, c.failedEntries);
+    const core::LogEntry row = core::LoadLog(f.folder, 50).rows.at(0);
+    if (c.reason.empty()) {
+      EXPECT_EQ(r.outcome, core::RestoreOutcome::Succeeded);
+      EXPECT_EQ(ReadFile(f.dir / "dest/b.txt"), "more\n");
+      EXPECT_EQ(row.information, archive + "  0Kb");
+      continue;
+    }
+    EXPECT_EQ(r.outcome, core::RestoreOutcome::Failed);
+    EXPECT_TRUE(r.problems.empty());
+    EXPECT_EQ(row.status, "Fails");
+    EXPECT_EQ(row.information, archive + "  0Kb  " + c.reason);
+    // The reason is told once: in the error report, or as the wrong password's message.
+    const auto errors = std::count_if(f.prompts.seen.begin(), f.prompts.seen.end(),
+                                      [](const std::string& s) { return s.starts_with("error:"); });
+    EXPECT_EQ(errors, 1);
+    EXPECT_NE(std::find(f.prompts.seen.begin(), f.prompts.seen.end(), "error:" + c.reason),
+              f.prompts.seen.end());
+  }
+}
+
+// Notifications name the archive by its full path, as the completion message does.
+TEST(BackupRun, NoticesNameTheArchiveByItsFullPath) {
+  core::BackupResult r;
+  r.outcome = core::BackupOutcome::Succeeded;
+  r.archivePath = "/srv/bak/p2.zip";
+  r.sizeKb = 3;
+  EXPECT_EQ(core::BackupNotice("Docs", r).value().text, "/srv/bak/p2.zip  3Kb");
+  r.outcome = core::BackupOutcome::Failed;
+  r.message = "No space left on device";
+  EXPECT_EQ(core::BackupNotice("Docs", r).value().text, "/srv/bak/p2.zip\nNo space left on device");
 }

@@ -138,6 +138,7 @@ TEST(RunProgress, BackupAndRestorePublishTheirFiles) {
   form.currentSavePath = dir / "out/";
   form.sources = {dir / "src/*.*"};
   form.includeSubfolders = false;
+  form.usePassword = false;
   form.onlyNewerFiles = true;
   form.newerThan = zip::DateTime::Now().AddSeconds(-3600);
   core::ComposeArchivePath(form, settings, zip::DateTime::Now());

@@ -106,7 +106,8 @@ class MainWindowTest : public QObject {
   }
 
   // Start-up loads the last project; Edit, a changed prefix and Cancel bring the stored record
-  // back; a save with an empty prefix is refused and keeps edit mode; a good save writes it.
+  // back; a save with an empty prefix, a filename without its folder or a password with a blank
+  // at an end is refused with its reason and keeps edit mode; a good save writes it.
   void startEditCancelSave() {
     WriteProjects();
     auto w = Start();
@@ -148,9 +149,29 @@ class MainWindowTest : public QObject {
     QVERIFY(!encryption->isEnabled());
     Child<QCheckBox>(tab, "CheckBoxPassword")->setChecked(true);
     QVERIFY(encryption->isEnabled());
+    encryption->setCurrentIndex(1);
+    const struct {
+      const char* fileName;
+      const char* password;
+      const char* message;
+    } refused[] = {
+        {"docs2-7.zip", "pw",
+         "The backup filename must be a full path, beginning with \"/\" or \"~/\": "
+         "'docs2-7.zip'"},
+        {nullptr, "pw ", "The password must not begin or end with a blank."},
+    };
+    const QString composed = archivePath->text();
+    for (const auto& r : refused) {
+      archivePath->setText(r.fileName ? QString(r.fileName) : composed);
+      Child<QLineEdit>(tab, "EditPassword")->setText(r.password);
+      Child<QLineEdit>(tab, "EditConfirmPassword")->setText(r.password);
+      w->SaveProject();
+      QCOMPARE(boxes_.back(), std::string(r.message));
+      QVERIFY(w->EditMode());
+    }
+    archivePath->setText(composed);
     Child<QLineEdit>(tab, "EditPassword")->setText("pw");
     Child<QLineEdit>(tab, "EditConfirmPassword")->setText("pw");
-    encryption->setCurrentIndex(1);
     w->SaveProject();
     QVERIFY(!w->EditMode());
     const core::IniDocument ini = core::IniFile(Home() + "project.ini").Load();
@@ -182,7 +203,8 @@ class MainWindowTest : public QObject {
     QVERIFY(fs::exists(Out() + "docs-7.zip"));
     QCOMPARE(timed_.size(), std::size_t{1});
     QVERIFY(timed_[0].rfind("Backup Files Succeeds!\rProject Name: 'Docs'\r"
-                            "File Name:    'docs-7.zip'\rFile Size:    '",
+                            "File Name:    '" +
+                                Out() + "docs-7.zip'\rFile Size:    '",
                             0) == 0);
     QWidget* tab = BackupPage(w.get());
     auto* nextNumber = Child<QSpinBox>(tab, "rxSpinvalue");

@@ -1,5 +1,5 @@
-// The project name dialog of rename and copy: an empty name is refused, the name comes back
-// trimmed, Cancel gives nothing.
+// The project name dialog of rename and copy: an empty name and one that cannot name a file are
+// refused, the name comes back trimmed, Cancel gives nothing.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -22,6 +22,10 @@ class ProjectNameDialogTest : public QObject {
     edit->setText("   ");
     Child<QPushButton>(&form, "ButtonOk")->click();
     QCOMPARE(boxes.Take(), std::vector<std::string>{"Please enter project name"});
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    edit->setText("daily/weekly");
+    Child<QPushButton>(&form, "ButtonOk")->click();
+    QCOMPARE(boxes.Take(), std::vector<std::string>{"The project name must not contain \"/\"."});
     QCOMPARE(form.result(), int(QDialog::Rejected));
     edit->setText("  daily ");
     form.AcceptName();

@@ -456,7 +456,8 @@ class RestoreTabTest : public QObject {
 
     QCOMPARE(Leading(host_->prompts.timed, 3),
              (std::vector<std::string>{"Restore Files Succeeds!\rProject Name: 'Docs'\r"
-                                       "Filename:     'alpha.zip'"}));
+                                       "Filename:     '" +
+                                       archives_ + "alpha.zip'"}));
     QCOMPARE(host_->busyStates, (std::vector<bool>{false, true}));
     QCOMPARE(host_->logged, 1);
     const auto log = Log();

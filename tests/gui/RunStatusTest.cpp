@@ -187,7 +187,7 @@ class RunStatusTest : public QObject {
     w->BackupFromTray("docs");
     QCOMPARE(posted.size(), std::size_t{1});
     QCOMPARE(posted[0].title, std::string("Backup Succeeds: Docs"));
-    QVERIFY2(posted[0].text.rfind("docs-8.zip  ", 0) == 0, posted[0].text.c_str());
+    QVERIFY2(posted[0].text.rfind(Out() + "docs-8.zip  ", 0) == 0, posted[0].text.c_str());
     QVERIFY(!posted[0].problem);
 
     // Due at 09:00, it is 10:00: the tick runs Photos, whose source has gone.
@@ -196,7 +196,7 @@ class RunStatusTest : public QObject {
     QCOMPARE(posted.size(), std::size_t{2});
     QCOMPARE(posted[1].title, std::string("Backup Fails: Photos"));
     QCOMPARE(posted[1].text,
-             "photos.zip\nNo source of the project was found: " + root_ + "/src/a.txt");
+             Out() + "photos.zip\nNo source of the project was found: " + root_ + "/src/a.txt");
     QVERIFY(posted[1].problem);
   }
 };

@@ -16,6 +16,7 @@
 #include "DialogTestSupport.h"
 #include "core/ArchiveName.h"
 #include "core/IniFile.h"
+#include "core/ProjectRules.h"
 #include "core/Schedule.h"
 #include "dialogs/AddProjectWizard.h"
 #include "dialogs/Help.h"
@@ -83,7 +84,8 @@ class WizardTest : public QObject {
     next->click();  // exclusions are optional
     QCOMPARE(w.Step(), 4);
 
-    // Step 4: the name became the prefix; a blank prefix is refused.
+    // Step 4: the name became the prefix; a blank prefix, a prefix that is a path and a
+    // filename without its folder are refused.
     auto* prefix = Child<QLineEdit>(&w, "EditPrefix");
     auto* preview = Child<QLineEdit>(&w, "EditFilename");
     QCOMPARE(prefix->text(), QString("Docs"));
@@ -92,7 +94,16 @@ class WizardTest : public QObject {
     next->click();
     QCOMPARE(boxes.Take(), std::vector<std::string>{"Please enter the prefix of backup filename"});
     QCOMPARE(w.Step(), 4);
+    prefix->setText("docs/");
+    next->click();
+    QCOMPARE(boxes.Take(), std::vector<std::string>{core::PrefixProblem("docs/").value()});
+    QCOMPARE(w.Step(), 4);
     prefix->setText("docs-");
+    preview->setText("relative.zip");
+    next->click();
+    QCOMPARE(boxes.Take(),
+             std::vector<std::string>{core::DestinationProblem("relative.zip").value()});
+    QCOMPARE(w.Step(), 4);
     zip::SetFileDialogHandler([&](const zip::FileDialogRequest& r) -> std::optional<std::string> {
       if (r.kind != zip::FileDialogRequest::Kind::Folder || r.title != "Please select directory")
         return std::nullopt;
@@ -104,7 +115,8 @@ class WizardTest : public QObject {
     next->click();
     QCOMPARE(w.Step(), 5);
 
-    // Step 5: passwords that differ are refused.
+    // Step 5: passwords that differ, and one with a blank at an end, are refused; blanks inside
+    // are kept.
     Child<QCheckBox>(&w, "CheckBoxPassword")->setChecked(true);
     Child<QLineEdit>(&w, "EditPassword")->setText("secret");
     Child<QLineEdit>(&w, "EditConfirmPassword")->setText("secreT");
@@ -112,6 +124,15 @@ class WizardTest : public QObject {
     QCOMPARE(boxes.Take(), std::vector<std::string>{"Confirm password is not matching"});
     QCOMPARE(w.Step(), 5);
     Child<QLineEdit>(&w, "EditConfirmPassword")->setText(" secret ");
+    next->click();
+    QCOMPARE(boxes.Take(), std::vector<std::string>{"Confirm password is not matching"});
+    Child<QLineEdit>(&w, "EditPassword")->setText(" secret ");
+    next->click();
+    QCOMPARE(boxes.Take(),
+             std::vector<std::string>{"The password must not begin or end with a blank."});
+    QCOMPARE(w.Step(), 5);
+    Child<QLineEdit>(&w, "EditPassword")->setText("se cret");
+    Child<QLineEdit>(&w, "EditConfirmPassword")->setText("se cret");
     next->click();
     QCOMPARE(w.Step(), 6);
     QCOMPARE(next->text(), QString("Finish"));
@@ -138,7 +159,7 @@ class WizardTest : public QObject {
     QCOMPARE(doc.ReadString("Documents", core::kKeySavePath), gui::S(data.Dir()) + "/");
     QCOMPARE(doc.ReadInteger("Documents", core::kKeyBackupCount, 0), 3);
     QCOMPARE(doc.ReadString("Documents", core::kKeyPassword),
-             core::ScramblePassword("secret", core::PasswordKey("Documents"), true));
+             core::ScramblePassword("se cret", core::PasswordKey("Documents"), true));
     QCOMPARE(doc.ReadList("Common", "Count", 0, doc.ReadInteger("Common", "Project Count", 0)),
              (std::vector<std::string>{"Daily", "Documents", "Work"}));
     QCOMPARE(doc.ReadString("Common", "Last Project"), std::string("Documents"));
