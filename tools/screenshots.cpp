@@ -77,11 +77,8 @@ void SelectRows(QAbstractItemView* grid, int first, int count) {
 void RestoreTabPictures(gui::MainWindow& window, QTabWidget* pages) {
   pages->setCurrentIndex(1);
   Settle(500);
-  auto* archives = Named<QTableWidget>(&window, "StringGridZipfilename");
-  if (archives && archives->rowCount() > 0) {
-    archives->selectRow(0);
-    Settle(300);
-  }
+  // The newest archive is selected on entering; the list has the keyboard focus (its frame).
+  if (auto* archives = Named<QTableWidget>(&window, "StringGridZipfilename")) archives->setFocus();
   if (auto* filter = Named<QLineEdit>(&window, "EntryFilter")) filter->setText("*.txt");
   Settle(300);
   SelectRows(Named<QAbstractItemView>(&window, "StringGrid1"), 0, 2);
@@ -176,10 +173,25 @@ int main(int argc, char** argv) {
   projects->hide();
   tray->hide();
 
+  // The tool bar's menu with the keys of the run commands.
+  if (auto* menu = Named<QMenu>(&window, "PopupMenu1")) {
+    auto* button = Named<QWidget>(&window, "SpMenu");
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QPoint(40, 40));
+    Settle(300);
+    Shot("main-menu");
+    menu->hide();
+  }
+
   window.EditProject();
   pages->setCurrentIndex(0);
   Settle(300);
   Shot("backup-edit");
+  // "None" as suffix while existing archives are kept: the note under the suffix.
+  if (auto* none = Named<QAbstractButton>(&window, "RadioUseNone")) {
+    none->click();
+    Settle(300);
+    Shot("backup-suffix-note");
+  }
   window.CancelEdit();
 
   RestoreTabPictures(window, pages);

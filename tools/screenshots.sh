@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program, makes a sample data folder with a few projects and archives, and saves
 # pictures of the whole screen under Xvfb with a window manager (openbox), at 1366x768 and
-# 1920x1080: the first start, each tab, a running backup with its progress and Cancel, the Restore
-# tab with a filter and a selection, and the find dialog. Pictures go to the folder given (default
+# 1920x1080: the first start, each tab, the menu with its keys, the note of a suffix that stops
+# every later run, a running backup with its progress and Cancel, the Restore tab with a filter
+# and a selection, and the find dialog. Pictures go to the folder given (default
 # /tmp/ovaruz-shots), one subfolder per screen size.
 # OVARUZ_BUILD_DIR names an existing build folder to use instead of building the default preset.
 set -euo pipefail

@@ -19,12 +19,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/ProjectWizard.h"
 #include "core/Schedule.h"
 #include "core/ScheduleInputs.h"
 #include "dialogs/EncryptionChoice.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/Icons.h"
 #include "dialogs/SourceListCommands.h"
+#include "dialogs/WidgetStyle.h"
 
 namespace gui {
 
@@ -256,6 +258,8 @@ QWidget* BackupTab::BuildDestination() {
   suffix->addStretch();
   grid->addWidget(new QLabel("Suffix:", destinationGroup_), 1, 0);
   grid->addLayout(suffix, 1, 1, 1, 5);
+  suffixNote_ = NewNoteLabel("LabelSuffixNote", destinationGroup_);
+  grid->addWidget(suffixNote_, 2, 1, 1, 5);
 
   archivePath_ = new QLineEdit(destinationGroup_);
   archivePath_->setObjectName("EditFilename");
@@ -414,6 +418,15 @@ QRadioButton* BackupTab::SuffixButton(core::ArchiveSuffix suffix) const {
 void BackupTab::OnSuffixChanged() {
   ApplyEnabling();
   ComposeArchiveName();
+  ShowSuffixNote();
+}
+
+void BackupTab::ShowSuffixNote() {
+  core::ProjectForm m;
+  ReadInto(m);
+  const std::optional<std::string> note = core::SuffixNote(m.suffix, settings_);
+  suffixNote_->setText(note ? Q(*note) : QString());
+  suffixNote_->setVisible(note.has_value());
 }
 
 void BackupTab::OnScheduleModeChanged() {
@@ -487,6 +500,7 @@ void BackupTab::Show(const core::ProjectForm& m) {
   newerThanTime_->setTime(ToQTime(m.newerThan));
   showing_ = false;
   ApplyEnabling();
+  ShowSuffixNote();
 }
 
 void BackupTab::ReadInto(core::ProjectForm& m) const {

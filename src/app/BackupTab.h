@@ -45,6 +45,9 @@ class BackupTab : public QWidget {
   void FocusFirstSource();
   // Composes the file-name field from the inputs.
   void ComposeArchiveName();
+  // Shows the note under the suffix while the suffix and the held settings make every run after
+  // the first stop; hides it otherwise (also after Preferences changed).
+  void ShowSuffixNote();
   // Clears prefix, file name and both lists (no project left).
   void ClearProject();
   // Shows the call to create a first project (true) or the project's groups (false).
@@ -96,6 +99,7 @@ class BackupTab : public QWidget {
   QRadioButton *noSuffix_, *dateSuffix_, *numberSuffix_;
   QSpinBox *nextNumber_, *numberStep_;
   QLabel* numberStepLabel_;
+  QLabel* suffixNote_;      // why every run after the first would stop, when it would
   QLineEdit* archivePath_;  // the next archive's path
   QToolButton* chooseFolderButton_;
   // Options.

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -37,6 +38,7 @@
 #include "dialogs/Icons.h"
 #include "dialogs/PreferencesDialog.h"
 #include "dialogs/ProjectNameDialog.h"
+#include "dialogs/WidgetStyle.h"
 #include "restore/RestoreTab.h"
 #include "zip/Paths.h"
 #include "zip/Prompts.h"
@@ -61,6 +63,34 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, Icon 
   b->setAutoRaise(true);
   bar->addWidget(b);
   return b;
+}
+
+// "Create Backup (Ctrl+B)": a command's hint with its first key as the desktop writes it.
+QString WithKeys(const QString& hint, const QList<QKeySequence>& keys) {
+  if (keys.isEmpty()) return hint;
+  return hint + QStringLiteral(" (") + keys.front().toString(QKeySequence::NativeText) +
+         QLatin1Char(')');
+}
+
+// A command of the window reached by keys, named name (its tooltip ends with the first key).
+// Window-wide: the keys work on every tab; a disabled command never fires, also during a run.
+QAction* NewCommand(QWidget* window, const char* name, const QString& text,
+                    const QList<QKeySequence>& keys) {
+  auto* action = new QAction(text, window);
+  action->setObjectName(name);
+  action->setShortcuts(keys);
+  action->setShortcutContext(Qt::WindowShortcut);
+  action->setToolTip(WithKeys(text, keys));
+  window->addAction(action);
+  return action;
+}
+
+// A tool bar button that shows command: its icon, tooltip and enabled state.
+QToolButton* CommandButton(QToolBar* bar, const char* name, QAction* command, Icon icon) {
+  command->setIcon(IconFor(icon));
+  QToolButton* button = ToolButton(bar, name, "", icon);
+  button->setDefaultAction(command);
+  return button;
 }
 
 }  // namespace
@@ -93,9 +123,20 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTi
   tabs_->addTab(backupTab_, "Backup ");
   tabs_->addTab(restoreTab_, "Restore");
   tabs_->addTab(logPage, "Log");
+  // Ctrl+1 to Ctrl+3 bring a tab to the front, and so do Alt+1 to Alt+3.
+  for (int page = 0; page < tabs_->count(); ++page) {
+    const auto digit = static_cast<Qt::Key>(Qt::Key_1 + page);
+    const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | digit), QKeySequence(Qt::ALT | digit)};
+    const QByteArray name = "ActionTab" + QByteArray::number(page + 1);
+    QAction* show = NewCommand(this, name.constData(), tabs_->tabText(page).trimmed(), keys);
+    tabs_->setTabToolTip(page, show->toolTip());
+    connect(show, &QAction::triggered, this, [this, page] { tabs_->setCurrentIndex(page); });
+    tabCommands_.push_back(show);
+  }
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 1) Guarded([this] { restoreTab_->ShowProjectArchives(); });
   });
+  ShowFocusFrames(this);
   runStatus_ = new RunStatus(central);
   prompts_.Watch(runStatus_);
   v->addWidget(tabs_);
@@ -137,9 +178,24 @@ void MainWindow::BuildToolBar() {
   connect(projectBox_, &QComboBox::currentIndexChanged, this, [this] {
     if (!loadingBox_) Guarded([this] { LoadCurrentProject(); });
   });
-  addButton_ = ToolButton(bar, "SpNew", "Add Project", Icon::Add);
-  editButton_ = ToolButton(bar, "SpEdit", "Edit Project", Icon::Edit);
-  saveButton_ = ToolButton(bar, "SpSave", "Save Project", Icon::Save);
+  // The commands the keyboard reaches: the desktop's usual keys where there is one.
+  newCommand_ =
+      NewCommand(this, "ActionNew", "Add Project", QKeySequence::keyBindings(QKeySequence::New));
+  editCommand_ =
+      NewCommand(this, "ActionEdit", "Edit Project", {QKeySequence(Qt::CTRL | Qt::Key_E)});
+  saveCommand_ =
+      NewCommand(this, "ActionSave", "Save Project", QKeySequence::keyBindings(QKeySequence::Save));
+  backupCommand_ =
+      NewCommand(this, "ActionBackup", "Create Backup", {QKeySequence(Qt::CTRL | Qt::Key_B)});
+  restoreCommand_ =
+      NewCommand(this, "ActionRestore", "Restore File", {QKeySequence(Qt::CTRL | Qt::Key_R)});
+  findCommand_ = NewCommand(this, "ActionFind", "Find in backups...",
+                            QKeySequence::keyBindings(QKeySequence::Find));
+  // F5 alone: some desktops also give refresh Ctrl+R, which is the restore here.
+  refreshCommand_ = NewCommand(this, "ActionRefresh", "Refresh", {QKeySequence(Qt::Key_F5)});
+  addButton_ = CommandButton(bar, "SpNew", newCommand_, Icon::Add);
+  editButton_ = CommandButton(bar, "SpEdit", editCommand_, Icon::Edit);
+  saveButton_ = CommandButton(bar, "SpSave", saveCommand_, Icon::Save);
   cancelButton_ = ToolButton(bar, "SpCancel", "Cancel ", Icon::CancelEdit);
   bar->addSeparator();
   renameButton_ = ToolButton(bar, "SpRename", "Rename Project", Icon::Rename);
@@ -151,17 +207,17 @@ void MainWindow::BuildToolBar() {
   schedulingSwitch_->setCheckable(true);
   schedulingSwitch_->setChecked(true);
   bar->addSeparator();
-  backupButton_ = ToolButton(bar, "SpStart", "Create Backup", Icon::Backup);
-  restoreButton_ = ToolButton(bar, "SpRestore", "Restore File", Icon::Restore);
+  backupButton_ = CommandButton(bar, "SpStart", backupCommand_, Icon::Backup);
+  restoreButton_ = CommandButton(bar, "SpRestore", restoreCommand_, Icon::Restore);
   auto* spacer = new QWidget(bar);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bar->addWidget(spacer);
   exitButton_ = ToolButton(bar, "SpExit", "Exit", Icon::Exit);
   addToolBar(Qt::TopToolBarArea, bar);
 
-  connect(addButton_, &QToolButton::clicked, this, [this] { Guarded([this] { AddProject(); }); });
-  connect(editButton_, &QToolButton::clicked, this, [this] { EditProject(); });
-  connect(saveButton_, &QToolButton::clicked, this, [this] { Guarded([this] { SaveProject(); }); });
+  connect(newCommand_, &QAction::triggered, this, [this] { Guarded([this] { AddProject(); }); });
+  connect(editCommand_, &QAction::triggered, this, [this] { EditProject(); });
+  connect(saveCommand_, &QAction::triggered, this, [this] { Guarded([this] { SaveProject(); }); });
   connect(cancelButton_, &QToolButton::clicked, this,
           [this] { Guarded([this] { CancelEdit(); }); });
   connect(renameButton_, &QToolButton::clicked, this,
@@ -170,14 +226,20 @@ void MainWindow::BuildToolBar() {
   connect(deleteButton_, &QToolButton::clicked, this,
           [this] { Guarded([this] { DeleteProject(); }); });
   connect(schedulingSwitch_, &QToolButton::clicked, this, [this] { OnSchedulingSwitched(); });
-  connect(backupButton_, &QToolButton::clicked, this, [this] { StartBackup(); });
-  connect(restoreButton_, &QToolButton::clicked, this, [this] { StartRestore(); });
+  connect(backupCommand_, &QAction::triggered, this, [this] { StartBackup(); });
+  connect(restoreCommand_, &QAction::triggered, this, [this] { StartRestore(); });
+  connect(findCommand_, &QAction::triggered, this,
+          [this] { Guarded([this] { FindInBackups(); }); });
+  connect(refreshCommand_, &QAction::triggered, this,
+          [this] { Guarded([this] { RefreshPage(); }); });
   connect(exitButton_, &QToolButton::clicked, this, [this] { Exit(); });
 }
 
 void MainWindow::BuildMenus() {
   mainMenu_ = new QMenu(this);
   mainMenu_->setObjectName("PopupMenu1");
+  mainMenu_->addActions({backupCommand_, restoreCommand_, findCommand_, refreshCommand_});
+  mainMenu_->addSeparator();
   preferencesItem_ = mainMenu_->addAction("Preferences...");
   preferencesItem_->setObjectName("menuPreferences");
   mainMenu_->addSeparator();
@@ -199,6 +261,7 @@ void MainWindow::BuildMenus() {
         LoadLog();
       });
       backupTab_->ComposeArchiveName();
+      backupTab_->ShowSuffixNote();
     });
   });
   connect(website, &QAction::triggered, this,
@@ -382,18 +445,22 @@ void MainWindow::ApplyControlStates() {
   const core::ControlStates c =
       core::DecideControlStates({projectBox_->count() > 0, editMode_, busy_});
   projectBox_->setEnabled(c.projectBox);
-  addButton_->setEnabled(c.addProject);
-  editButton_->setEnabled(c.editProject);
-  saveButton_->setEnabled(c.saveProject);
+  newCommand_->setEnabled(c.addProject);
+  editCommand_->setEnabled(c.editProject);
+  saveCommand_->setEnabled(c.saveProject);
   cancelButton_->setEnabled(c.cancelEdit);
   renameButton_->setEnabled(c.renameProject);
   copyButton_->setEnabled(c.copyProject);
   deleteButton_->setEnabled(c.deleteProject);
   preferencesItem_->setEnabled(c.preferences);
-  backupButton_->setEnabled(c.startBackup);
-  restoreButton_->setEnabled(c.startRestore);
+  backupCommand_->setEnabled(c.startBackup);
+  restoreCommand_->setEnabled(c.startRestore);
   exitButton_->setEnabled(c.exit);
   tabs_->setEnabled(c.tabs);
+  // The commands that show another page or read the archives again wait for the run like the tabs.
+  for (QAction* page : tabCommands_) page->setEnabled(c.tabs);
+  findCommand_->setEnabled(c.tabs);
+  refreshCommand_->setEnabled(c.tabs);
   backupTab_->SetGroupsEnabled(c.projectGroups);
   backupTab_->ShowFirstStart(c.firstStart);
   backupMenu_->menuAction()->setEnabled(c.trayBackups);
@@ -564,11 +631,34 @@ core::BackupOutcome MainWindow::StartBackup(bool unattended) {
 
 void MainWindow::StartRestore() {
   if (busy_ || runStarting_) return;
+  // The archive to restore is the one the Restore tab shows selected: entering it lists the
+  // project's archives with the newest selected, and the confirmation names it.
+  tabs_->setCurrentIndex(1);
   // Like a backup: no scheduled or tray run starts between the question and the last message.
   runStarting_ = true;
   Guarded([this] { restoreTab_->RestoreSelectedArchive(); });
   runStatus_->ForgetCancel();
   runStarting_ = false;
+}
+
+void MainWindow::FindInBackups() {
+  tabs_->setCurrentIndex(1);
+  restoreTab_->FindInBackups();
+}
+
+void MainWindow::RefreshPage() {
+  switch (tabs_->currentIndex()) {
+    case 0:
+      // The stored project, unless it is being edited.
+      if (!editMode_) LoadCurrentProject();
+      break;
+    case 1:
+      restoreTab_->Refresh();
+      break;
+    default:
+      LoadLog();
+      break;
+  }
 }
 
 // ---------------------------------------------------------------- log

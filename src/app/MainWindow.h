@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/RunStatus.h"
 #include "core/ActivityLog.h"
@@ -70,8 +71,14 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   // The backup command; returns how it ended. unattended: a run of the schedule timer or the tray,
   // whose outcome is also posted through postNotice.
   core::BackupOutcome StartBackup(bool unattended = false);
-  // The restore command of the Restore tab, under the same guard as a backup.
+  // The restore command, under the same guard as a backup: brings the Restore tab to the front
+  // and restores the archive it has selected (the newest when the tab was just entered).
   void StartRestore();
+  // "Find in backups...": brings the Restore tab to the front and searches its folder.
+  void FindInBackups();
+  // Reads what the page in front shows again: the stored project (not while it is edited), the
+  // Restore tab's archives, or the log.
+  void RefreshPage();
   void EnableRunControls(bool enabled);
   bool Busy() const { return busy_; }
   bool EditMode() const { return editMode_; }
@@ -158,7 +165,12 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   QToolButton *addButton_, *editButton_, *saveButton_, *cancelButton_, *renameButton_, *copyButton_,
       *deleteButton_, *menuButton_, *backupButton_, *restoreButton_, *exitButton_;
   QToolButton* schedulingSwitch_;  // checked while scheduling is enabled
-  QMenu* mainMenu_;                // the tool bar's menu: preferences, website, help, about
+  // The commands the keyboard reaches (the tool bar's buttons show the first five).
+  QAction *newCommand_, *editCommand_, *saveCommand_, *backupCommand_, *restoreCommand_,
+      *findCommand_, *refreshCommand_;
+  std::vector<QAction*> tabCommands_;  // bring the first, second or third tab to the front
+  // The tool bar's menu: the run commands, preferences, website, help, about.
+  QMenu* mainMenu_;
   QAction* preferencesItem_;
   QTabWidget* tabs_;
   BackupTab* backupTab_;

@@ -1,13 +1,16 @@
-// The Restore tab's rows, sort, captions and default restore folder.
+// The Restore tab's rows, the newest archive, sort, captions and default restore folder.
 #include "core/ArchiveFolder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <tuple>
 #include <utility>
 
 #include "core/ArchiveFind.h"
 #include "core/DateText.h"
+#include "core/RestoreRun.h"
 #include "zip/FileUtils.h"
 #include "zip/TDirSearch.h"
 #include "zip/Text.h"
@@ -25,6 +28,22 @@ std::vector<ArchiveFileRow> FindArchives(const std::string& folder) {
                     FormatDateTime(zip::FileDateTime(path))});
   }
   return rows;
+}
+
+std::string NewestArchiveName(const std::string& folder, const std::vector<ArchiveFileRow>& rows) {
+  std::string newest;
+  std::pair<time_t, long> newestTime{};
+  for (const ArchiveFileRow& row : rows) {
+    if (row.name.empty()) continue;
+    struct stat st {};
+    if (::stat(RestoreArchivePath(folder, row.name).c_str(), &st) != 0) continue;
+    const std::pair<time_t, long> written{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    if (newest.empty() || std::tie(written, row.name) > std::tie(newestTime, newest)) {
+      newest = row.name;
+      newestTime = written;
+    }
+  }
+  return newest;
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// The Restore tab's decisions that need no widgets: the archives of a folder as grid rows, their
-// sort, the entries of one archive as grid rows, the count captions, and the default restore
-// folder derived from a project's first backup source.
+// The Restore tab's decisions that need no widgets: the archives of a folder as grid rows, the
+// newest of them, their sort, the entries of one archive as grid rows, the count captions, and the
+// default restore folder derived from a project's first backup source.
 #pragma once
 
 #include <optional>
@@ -26,6 +26,11 @@ struct ArchiveFileRow {
 // sub-folders), in the order the file system returns them. A folder that cannot be read gives
 // no rows.
 std::vector<ArchiveFileRow> FindArchives(const std::string& folder);
+
+// The name of the row whose archive in folder was written last (to the file system's precision),
+// of equal times the name that sorts last; the archive a restore most likely wants. Rows whose
+// file has gone since the folder was read are passed over; empty when no row names an archive.
+std::string NewestArchiveName(const std::string& folder, const std::vector<ArchiveFileRow>& rows);
 
 // Sorts rows by field with an exchange sort that compares every earlier row with the last
 // unsorted one. Name and size are compared as byte strings (so size "100" comes before "20");

@@ -106,6 +106,11 @@ std::string ComposeWizardFileName(const WizardModel& m, const GlobalSettings& se
   return ComposeArchiveName(naming, now);
 }
 
+std::optional<std::string> SuffixNote(ArchiveSuffix suffix, const GlobalSettings& settings) {
+  if (suffix != ArchiveSuffix::None || settings.overwriteArchives) return std::nullopt;
+  return kSameArchiveEveryRunNote;
+}
+
 std::string WizardProjectName(const WizardModel& m) {
   return zip::Trim(m.projectName);
 }

@@ -1,12 +1,13 @@
 // The add-project wizard without its widgets: the inputs with a fresh wizard's defaults, the check
-// each step runs when Next leaves it, the archive-name preview, and the record and project-list
-// keys that Finish writes.
+// each step runs when Next leaves it, the archive-name preview with the note on a suffix that
+// repeats the archive name, and the record and project-list keys that Finish writes.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/ArchiveName.h"
 #include "core/DataFolder.h"
 #include "core/GlobalSettings.h"
 #include "core/ProjectRecord.h"
@@ -57,6 +58,16 @@ std::optional<std::string> CheckWizardStep(int step, WizardModel& model,
 // say for Number) and ".zip".
 std::string ComposeWizardFileName(const WizardModel& model, const GlobalSettings& settings,
                                   const zip::DateTime& now);
+
+// Shown by the wizard and the Backup tab while the suffix is "None" and Preferences keeps
+// existing archives: every run names the same archive, so each run after the first stops.
+inline constexpr const char* kSameArchiveEveryRunNote =
+    "Each backup after the first will stop because the archive exists. Turn on overwriting in "
+    "Preferences or choose a date or number suffix.";
+
+// The note to show beside the suffix choice: kSameArchiveEveryRunNote when the suffix is None
+// and overwriting is off in settings; nothing otherwise.
+std::optional<std::string> SuffixNote(ArchiveSuffix suffix, const GlobalSettings& settings);
 
 // The project name Finish uses: the step 1 text, trimmed.
 std::string WizardProjectName(const WizardModel& model);

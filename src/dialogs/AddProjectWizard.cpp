@@ -29,6 +29,7 @@
 #include "dialogs/Icons.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/SourceListCommands.h"
+#include "dialogs/WidgetStyle.h"
 #include "zip/Prompts.h"
 #include "zip/Text.h"
 
@@ -232,8 +233,10 @@ AddProjectWizard::AddProjectWizard(const core::GlobalSettings& settings,
     selectRow->addWidget(select);
     file->addLayout(selectRow);
 
+    suffixNote_ = NewNoteLabel("LabelSuffixNote", w);
     page->addWidget(prefixGroup);
     page->addWidget(suffixGroup);
+    page->addWidget(suffixNote_);
     page->addWidget(fileGroup);
     page->addStretch();
     connect(select, &QPushButton::clicked, this, &AddProjectWizard::ChooseSaveFolder);
@@ -511,6 +514,9 @@ void AddProjectWizard::OnSuffixChanged() {
   nextNumber_->setEnabled(number);
   numberStep_->setEnabled(number);
   numberStepLabel_->setEnabled(number);
+  const std::optional<std::string> note = core::SuffixNote(Model().form.suffix, settings_);
+  suffixNote_->setText(note ? Q(*note) : QString());
+  suffixNote_->setVisible(note.has_value());
   UpdatePreview();
 }
 

@@ -54,7 +54,8 @@ class AddProjectWizard : public QDialog {
   void ChooseSaveFolder();
   // Rebuilds the archive-name preview from the inputs.
   void UpdatePreview();
-  // The handlers that keep the inputs' enabled states (and the preview or the step 3 note).
+  // The handlers that keep the inputs' enabled states (and the preview, the step 3 note or the
+  // suffix note).
   void OnSuffixChanged();
   void OnScheduleModeChanged();
   void OnUsePasswordToggled();
@@ -95,6 +96,7 @@ class AddProjectWizard : public QDialog {
   QSpinBox* nextNumber_;
   QLabel* numberStepLabel_;
   QSpinBox* numberStep_;
+  QLabel* suffixNote_;  // why every run after the first would stop, when it would
   QLineEdit* archivePath_;
   // Step 5.
   QCheckBox* usePassword_;

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include "dialogs/GuiText.h"
 #include "dialogs/Icons.h"
 #include "dialogs/QtPrompts.h"
+#include "dialogs/WidgetStyle.h"
 #include "restore/FindInBackupsDialog.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
@@ -195,11 +197,7 @@ RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent),
   entryCount_ = CountLabel("LabelfileNumber", bottom);
   detailsRow->addWidget(entryCount_);
   bottomLayout->addLayout(detailsRow);
-  archiveState_ = new QLabel(bottom);
-  archiveState_->setObjectName(QStringLiteral("LabelArchiveState"));
-  archiveState_->setStyleSheet(QStringLiteral("color: #b00000"));
-  archiveState_->setWordWrap(true);
-  archiveState_->hide();
+  archiveState_ = NewNoteLabel("LabelArchiveState", bottom);
   bottomLayout->addWidget(archiveState_);
   entries_ = MakeGrid("StringGrid1",
                       {QStringLiteral("Filename"), QStringLiteral("Size(KB)"),
@@ -251,7 +249,10 @@ void RestoreTab::BuildFilesGroup(QWidget* parent) {
   findInBackups_ = new QPushButton(QStringLiteral("Find in backups..."), box);
   findInBackups_->setObjectName(QStringLiteral("FindInBackups"));
   findInBackups_->setAutoDefault(false);
-  findInBackups_->setToolTip(QStringLiteral("Find which archives of the Zip folder hold a file"));
+  // The main window gives the find the desktop's find key.
+  findInBackups_->setToolTip(
+      QStringLiteral("Find which archives of the Zip folder hold a file (%1)")
+          .arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
   listRow->addWidget(findInBackups_);
   archiveCount_ = CountLabel("LabelZipNumber", box);
   listRow->addWidget(archiveCount_);
@@ -446,24 +447,35 @@ void RestoreTab::KeepRestoreFolder() {
 
 void RestoreTab::Refresh() {
   DetachSelect detach(selectDetached_);
-  const std::vector<core::ArchiveFileRow> rows = core::FindArchives(S(archiveFolder_->text()));
+  const std::string folder = S(archiveFolder_->text());
+  const std::vector<core::ArchiveFileRow> rows = core::FindArchives(folder);
   ShowArchiveRows(rows);
   if (rows.empty()) {
     ShowEntryRows({});
   } else {
-    SortArchiveList(host_.Settings().sortField);
+    // The list keeps the order the user chose; the newest backup is the one selected.
+    SortArchiveList(host_.Settings().sortField, core::NewestArchiveName(folder, rows));
   }
   archiveCount_->setText(Q(core::TotalFilesCaption(static_cast<int>(rows.size()))));
 }
 
 void RestoreTab::SortArchiveList(core::ArchiveSortField field) {
+  SortArchiveList(field, FileNameAt(CurrentRow()));
+}
+
+void RestoreTab::SortArchiveList(core::ArchiveSortField field, const std::string& selected) {
   std::vector<core::ArchiveFileRow> rows = ArchiveRows();
   if (rows.empty() || rows.front().name.empty()) return;
   DetachSelect detach(selectDetached_);
   core::SortArchiveRows(rows, field, host_.Settings().sortDescending);
   ShowArchiveRows(rows);
-  archives_->setCurrentCell(0, 0);
-  ListArchiveContents(FileNameAt(0));
+  const std::string name = zip::Trim(selected);
+  const auto at = std::find_if(rows.begin(), rows.end(),
+                               [&name](const auto& row) { return zip::Trim(row.name) == name; });
+  const int row = at == rows.end() ? 0 : static_cast<int>(at - rows.begin());
+  archives_->setCurrentCell(row, 0);
+  archives_->scrollToItem(archives_->item(row, 0));
+  ListArchiveContents(FileNameAt(row));
 }
 
 core::ArchiveSortField RestoreTab::HeldSortField() const {

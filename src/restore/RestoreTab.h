@@ -38,7 +38,8 @@ class RestoreTab : public QWidget {
   // Entering the tab: lists the current project's save folder and sets the restore folder to the
   // one last chosen for the project, else to the default from its first backup source.
   void ShowProjectArchives();
-  // Lists the archives of the folder field again (sorted, first one selected and listed).
+  // Lists the archives of the folder field again, sorted as the settings hold, with the newest
+  // archive selected and its entries listed.
   void Refresh();
   // The restore command: restores the archive of the current row after confirmation (only the
   // selected entries while "Restore Selected" asks for it). "Always" into the root asks again.
@@ -57,7 +58,8 @@ class RestoreTab : public QWidget {
 
   // Shows the entries of the archive named name in the folder field's folder.
   void ListArchiveContents(const std::string& name);
-  // Sorts the archive list by field in the held direction and lists the first archive.
+  // Sorts the archive list by field in the held direction; the selected archive stays selected
+  // (the first row when there was none) and is listed.
   void SortArchiveList(core::ArchiveSortField field);
   // The sort items: holds field and direction in the settings, checks them in the menu and
   // sorts the list.
@@ -81,6 +83,9 @@ class RestoreTab : public QWidget {
   void BuildArchiveMenu();
   void BrowseFolder(QLineEdit* field);
 
+  // Sorts as SortArchiveList(field), then selects and lists the archive named selected (the
+  // first row when no row holds it).
+  void SortArchiveList(core::ArchiveSortField field, const std::string& selected);
   // A row became current: lists its archive's entries.
   void OnArchiveRowSelected(int row);
   // The sort field held in the settings.

@@ -1,5 +1,5 @@
-// The Restore tab's logic without widgets: the archive rows of a folder, their sort, the entry
-// rows of an archive, and the default restore folder.
+// The Restore tab's logic without widgets: the archive rows of a folder, the newest of them, their
+// sort, the entry rows of an archive, and the default restore folder.
 #include "core/ArchiveFolder.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +61,41 @@ TEST(FindArchives, MissingOrEmptyFolderGivesNoRows) {
   EXPECT_TRUE(core::FindArchives(dir / "missing").empty());
   EXPECT_TRUE(core::FindArchives(dir.Path().string()).empty());
   EXPECT_TRUE(core::FindArchives("").empty());  // never the root folder
+}
+
+// The newest archive is the one written last, whatever its name, size or place in the list;
+// equal times take the name that sorts last; rows whose file has gone are passed over.
+TEST(NewestArchiveName, TheArchiveWrittenLast) {
+  TempDir dir;
+  const std::string folder = dir.Path().string();
+  for (const char* name : {"docs9.zip", "docs10.zip", "docs11.zip", "same1.zip", "same2.zip"})
+    WriteFile(dir / name, name);
+  SetMTime(dir / "docs9.zip", 2024, 5, 1, 12, 0, 0);
+  SetMTime(dir / "docs10.zip", 2024, 5, 3, 12, 0, 0);
+  SetMTime(dir / "docs11.zip", 2024, 5, 2, 12, 0, 0);
+  const std::vector<ArchiveFileRow> rows = core::FindArchives(folder);
+  std::vector<ArchiveFileRow> some;
+  for (const auto& r : rows)
+    if (r.name.rfind("docs", 0) == 0) some.push_back(r);
+  ASSERT_EQ(some.size(), 3u);
+  EXPECT_EQ(core::NewestArchiveName(folder, some), "docs10.zip");
+  std::reverse(some.begin(), some.end());
+  EXPECT_EQ(core::NewestArchiveName(folder + "/", some), "docs10.zip");
+
+  // A second later, to the nanosecond, wins; the same moment takes the last name.
+  namespace fs = std::filesystem;
+  const auto t = fs::last_write_time(dir / "docs10.zip");
+  fs::last_write_time(dir / "same1.zip", t + std::chrono::nanoseconds(1));
+  fs::last_write_time(dir / "same2.zip", t);
+  EXPECT_EQ(core::NewestArchiveName(folder, rows), "same1.zip");
+  fs::last_write_time(dir / "same2.zip", t + std::chrono::nanoseconds(1));
+  EXPECT_EQ(core::NewestArchiveName(folder, rows), "same2.zip");
+
+  fs::remove(dir / "same1.zip");
+  fs::remove(dir / "same2.zip");
+  EXPECT_EQ(core::NewestArchiveName(folder, rows), "docs10.zip");
+  EXPECT_EQ(core::NewestArchiveName(folder, {}), "");
+  EXPECT_EQ(core::NewestArchiveName(folder, {{"", "", ""}}), "");
 }
 
 struct SortCase {

@@ -1,12 +1,14 @@
 // Tests of the add-project wizard's logic: the step checks and their messages, the preview for
-// each suffix, and what Finish writes.
+// each suffix, the note on a suffix that stops every later run, and what Finish writes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "RecordingPrompts.h"
 #include "TestSupport.h"
 #include "core/ArchiveName.h"
+#include "core/BackupRun.h"
 #include "core/IniFile.h"
 #include "core/ProjectWizard.h"
 
@@ -162,6 +164,44 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"NumberPadded", ArchiveSuffix::Number, true, 4, 7, "Docs0007.zip"},
         PreviewCase{"NumberWiderThanPad", ArchiveSuffix::Number, true, 2, 123, "Docs123.zip"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The note under the suffix appears exactly when a second backup of the project stops because its
+// archive exists: two real runs for each suffix, with overwriting off and on.
+TEST(WizardTest, SuffixNoteWhenEverySecondRunStops) {
+  for (const ArchiveSuffix suffix :
+       {ArchiveSuffix::None, ArchiveSuffix::Date, ArchiveSuffix::Number}) {
+    for (const bool overwrite : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(suffix)) + (overwrite ? " overwrite" : ""));
+      TempDir dir;
+      WriteFile(dir / "src/a.txt", "text\n");
+      GlobalSettings settings;
+      settings.overwriteArchives = overwrite;
+      ProjectForm form = NewWizardModel().form;
+      form.prefix = "p";
+      form.suffix = suffix;
+      form.currentSavePath = dir / "out/";
+      form.sources = {dir / "src/*.*"};
+      RunHooks hooks;
+      zip::DateTime now = At(2026, 3, 14, 9, 0, 0);
+      hooks.clock = [&now] { return now = now.AddSeconds(1); };
+      ComposeArchivePath(form, settings, now);
+      testsupport::RecordingPrompts prompts;
+      const DataFolder folder(dir / "home");
+      ASSERT_EQ(RunBackup(folder, "P", settings, form, prompts, hooks).outcome,
+                BackupOutcome::Succeeded)
+          << prompts.seen.back();
+      const bool stops = RunBackup(folder, "P", settings, form, prompts, hooks).outcome ==
+                         BackupOutcome::Interrupted;
+
+      const std::optional<std::string> note = SuffixNote(suffix, settings);
+      EXPECT_EQ(note.has_value(), stops);
+      EXPECT_EQ(note.value_or(kSameArchiveEveryRunNote), kSameArchiveEveryRunNote);
+    }
+  }
+  EXPECT_STREQ(kSameArchiveEveryRunNote,
+               "Each backup after the first will stop because the archive exists. Turn on "
+               "overwriting in Preferences or choose a date or number suffix.");
+}
 
 TEST(WizardTest, DefaultPreviewIsHomeFolderNameAndOne) {
   WizardModel m = NewWizardModel();

@@ -1,7 +1,8 @@
 // The main window as a user lives in it, offscreen on a temporary data folder: a project written
 // by hand is loaded at start; edit, cancel and save; a backup with its progress, busy state,
 // message, log rows and advanced number; rename, copy and delete with their data files; the
-// source-list buttons; the schedule timer's ticks.
+// source-list buttons; the note on a suffix that stops every later run; the schedule timer's
+// ticks.
 #include <QtTest>
 
 #include "DialogTestSupport.h"
@@ -10,11 +11,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -29,7 +32,9 @@
 
 #include "app/MainWindow.h"
 #include "core/IniFile.h"
+#include "core/ProjectWizard.h"
 #include "dialogs/AddProjectWizard.h"
+#include "dialogs/PreferencesDialog.h"
 #include "dialogs/TimedMessageWindow.h"
 #include "zip/Prompts.h"
 
@@ -330,6 +335,40 @@ class MainWindowTest : public QObject {
     QTEST(useLastBackupTime->isEnabled(), "todayEnabled");
     QTEST(Child<QDateEdit>(tab, "DateTimePickerToday")->isEnabled(), "pickersEnabled");
     QTEST(Child<QTimeEdit>(tab, "DateTimePickerTime")->isEnabled(), "pickersEnabled");
+  }
+
+  // A project whose archive name never changes ("None") says that every run after the first
+  // stops while Preferences keeps existing archives; choosing a suffix or overwriting in
+  // Preferences takes the note away.
+  void suffixNoteFollowsSuffixAndPreferences() {
+    WriteProjects();
+    auto w = Start();
+    QWidget* tab = BackupPage(w.get());
+    auto* note = Child<QLabel>(tab, "LabelSuffixNote");
+    QVERIFY(note->isHidden());  // Docs is numbered
+    Child<QComboBox>(w.get(), "comboProject")->setCurrentText("Photos");
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(), QString(core::kSameArchiveEveryRunNote));
+
+    w->EditProject();
+    Child<QRadioButton>(tab, "RadioUseDate")->setChecked(true);
+    QVERIFY(note->isHidden());
+    Child<QRadioButton>(tab, "RadioUseNone")->setChecked(true);
+    QVERIFY(!note->isHidden());
+    w->CancelEdit();
+
+    // Preferences writes into this data folder and the autostart entry under a temporary folder.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    core::SetDataFolderOverride(Home());
+    testsupport::WhenModal<gui::PreferencesDialog>([](gui::PreferencesDialog* form) {
+      Child<QRadioButton>(form, "rbOverwrite")->setChecked(true);
+      Child<QPushButton>(form, "btnApply")->click();
+    });
+    w->findChild<QAction*>("menuPreferences")->trigger();
+    core::SetDataFolderOverride("");
+    QVERIFY(w->Settings().overwriteArchives);
+    QVERIFY(note->isHidden());
   }
 
   // A run from the tray loads the project from the file first, even when it is current; while a

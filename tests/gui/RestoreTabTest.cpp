@@ -1,8 +1,8 @@
-// The Restore tab on real archives: the archive list and its sort menu, the contents grid, the
-// restore folder (default and kept per project), restores in the overwrite modes, the question
-// before the originals are overwritten, a wrong password, a truncated archive shown and restored
-// as damaged, the filter and "Restore Selected", "Find in backups...", encryption marks, copy,
-// delete, open.
+// The Restore tab on real archives: the archive list with the newest archive selected and its
+// sort menu, the contents grid, the restore folder (default and kept per project), restores in the
+// overwrite modes, the question before the originals are overwritten, a wrong password, a
+// truncated archive shown and restored as damaged, the filter and "Restore Selected", "Find in
+// backups...", encryption marks, copy, delete, open.
 #include <QtTest>
 
 #include "DialogTestSupport.h"
@@ -139,6 +139,10 @@ class RestoreTabTest : public QObject {
     host_->form.currentSavePath = folder;
     tab_->ShowProjectArchives();
   }
+  QString CurrentArchive() {
+    const QTableWidgetItem* item = Archives()->item(Archives()->currentRow(), 0);
+    return item ? item->text() : QString();
+  }
   void SelectArchive(const QString& name) {
     const int row = Column(Archives(), 0).indexOf(name);
     QVERIFY(row >= 0);
@@ -190,12 +194,12 @@ class RestoreTabTest : public QObject {
     const std::string zipCommand = "cd '" + src + "' && zip -q -r -D -P pw '" + archives_ +
                                    "secret.zip' a.txt sub >/dev/null 2>&1";
     QCOMPARE(std::system(zipCommand.c_str()), 0);
-    // The find lists the newest archive first.
+    // The find lists the newest archive first; the tab selects the newest, secret.zip.
+    SetMTime(archives_ + "damaged.zip", 2024, 5, 31, 12, 0, 0);
     SetMTime(archives_ + "alpha.zip", 2024, 6, 1, 12, 0, 0);
     SetMTime(archives_ + "secret.zip", 2024, 6, 2, 12, 0, 0);
-    SetMTime(archives_ + "damaged.zip", 2024, 6, 3, 12, 0, 0);
 
-    // Names, sizes and dates each give another order; sizes sort as text.
+    // Names, sizes and dates each give another order; sizes sort as text. a.zip is the newest.
     const struct {
       const char* name;
       int kb;
@@ -295,18 +299,22 @@ class RestoreTabTest : public QObject {
     QCOMPARE(Row(Archives(), 2), (QStringList{"c.zip", "100", "2024-05-02 12:00:00"}));
     QCOMPARE(Find<QLabel>("LabelZipNumber")->text(), QString("(Total 3 files)"));
 
+    // Another order moves the rows, not the selection.
+    SelectArchive("b.zip");
     Find<QAction>(field.toLatin1().constData())->trigger();
     Find<QAction>(direction.toLatin1().constData())->trigger();
     QCOMPARE(Column(Archives(), 0), expected);
-    QCOMPARE(Archives()->currentRow(), 0);
+    QCOMPARE(CurrentArchive(), QString("b.zip"));
     // The choice is held in the settings the main window saves.
     QCOMPARE(static_cast<int>(host_->settings.sortField), sortField);
     QCOMPARE(host_->settings.sortDescending, direction == "PopupmenuDesc");
 
-    // A new tab lists in the held order and shows it checked in the menu.
+    // A new tab lists in the held order, with the newest archive selected, and shows the order
+    // checked in the menu.
     tab_ = std::make_unique<gui::RestoreTab>(*host_);
     ShowFolder(sorting_);
     QCOMPARE(Column(Archives(), 0), expected);
+    QCOMPARE(CurrentArchive(), QString("a.zip"));
     Find<QMenu>("PopupMenuString")->aboutToShow();
     QVERIFY(Find<QAction>(field.toLatin1().constData())->isChecked());
     QVERIFY(Find<QAction>(direction.toLatin1().constData())->isChecked());
@@ -466,6 +474,31 @@ class RestoreTabTest : public QObject {
     QCOMPARE(log[0].project, std::string("Docs"));
     QVERIFY(QString::fromStdString(log[0].information)
                 .startsWith(QString::fromStdString(archives_ + "alpha.zip  ")));
+  }
+
+  // Entering the tab selects the newest archive wherever the order puts it, lists it, and the
+  // restore command takes it.
+  void restoreTakesTheNewestArchive_data() {
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<int>("row");
+    QTest::newRow("ascending") << "PopupmenuAsc" << 2;
+    QTest::newRow("descending") << "PopupmenuDesc" << 0;
+  }
+
+  void restoreTakesTheNewestArchive() {
+    QFETCH(QString, direction);
+    QFETCH(int, row);
+    host_->settings.sortDescending = direction == "PopupmenuDesc";
+    ShowFolder(archives_);
+    QCOMPARE(Archives()->currentRow(), row);
+    QCOMPARE(CurrentArchive(), QString("secret.zip"));
+    QCOMPARE(Row(Entries(), 1), (QStringList{"b.txt", "2", "sub/", "2024-02-03 04:05:06"}));
+    QVERIFY(boxes_.empty());
+
+    host_->prompts.confirm = false;
+    tab_->RestoreSelectedArchive();
+    QCOMPARE(Leading(host_->prompts.questions, 1),
+             (std::vector<std::string>{"Do you want to restore the file 'secret.zip'?"}));
   }
 
   void refusedConfirmationRestoresNothing() {

@@ -1,5 +1,6 @@
 // The add-project wizard's window: walking forward and back with each page's refusal, the
-// enabled states its handlers keep, the preview, the help topics, and Finish and Cancel.
+// enabled states its handlers keep, the preview and the note on a suffix that stops every later
+// run, the help topics, and Finish and Cancel.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +18,7 @@
 #include "core/ArchiveName.h"
 #include "core/IniFile.h"
 #include "core/ProjectRules.h"
+#include "core/ProjectWizard.h"
 #include "core/Schedule.h"
 #include "dialogs/AddProjectWizard.h"
 #include "dialogs/Help.h"
@@ -237,6 +239,34 @@ class WizardTest : public QObject {
                 .hasMatch());
     Child<QRadioButton>(&w, "RadioUseNone")->setChecked(true);
     QCOMPARE(preview->text(), home + "p.zip");
+  }
+
+  // "None" with overwriting off in Preferences shows why every later backup would stop.
+  void suffixNoteWhenEveryRunNamesTheSameArchive_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("none, keep") << "RadioUseNone" << false << true;
+    QTest::newRow("none, overwrite") << "RadioUseNone" << true << false;
+    QTest::newRow("date, keep") << "RadioUseDate" << false << false;
+    QTest::newRow("number, keep") << "RadioUserNumber" << false << false;
+  }
+
+  void suffixNoteWhenEveryRunNamesTheSameArchive() {
+    QFETCH(QString, suffix);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, shown);
+    testsupport::TempDataFolder data;
+    core::GlobalSettings settings;
+    settings.overwriteArchives = overwrite;
+    AddProjectWizard w(settings, data.Folder());
+    auto* note = Child<QLabel>(&w, "LabelSuffixNote");
+    QVERIFY(note->isHidden());  // Number is the default
+    Child<QRadioButton>(&w, suffix.toLatin1().constData())->setChecked(true);
+    QCOMPARE(!note->isHidden(), shown);
+    if (shown) QCOMPARE(note->text(), QString(core::kSameArchiveEveryRunNote));
+    Child<QRadioButton>(&w, "RadioUserNumber")->setChecked(true);
+    QVERIFY(note->isHidden());
   }
 
   void helpFollowsTheStep() {
