@@ -57,13 +57,14 @@ std::optional<std::string> DestinationProblem(std::string_view archivePath) {
   return "The backup filename must be a full path, beginning with \"/\" or \"~/\": '" + path + "'";
 }
 
-std::optional<std::string> WritableFolderProblem(const std::string& folder) {
+std::optional<std::string> WritableFolderProblem(const std::string& folder, bool probeWrite) {
   if (folder.empty()) return std::nullopt;
   const std::string shown = zip::ExcludeTrailingPathDelimiter(folder);
   if (!zip::DirectoryExists(folder) && !zip::ForceDirectories(folder)) {
     const int err = errno;
     return "Cannot create the folder '" + shown + "': " + std::strerror(err);
   }
+  if (!probeWrite) return std::nullopt;
   // A file made and removed again says what permissions alone do not (a read-only mount, a
   // file system that takes no new files).
   std::string probe = zip::IncludeTrailingPathDelimiter(folder) + ".ovaruz-write-test-XXXXXX";

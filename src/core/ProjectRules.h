@@ -33,7 +33,8 @@ std::optional<std::string> DestinationProblem(std::string_view archivePath);
 
 // Makes the folder a run writes into when it is missing and checks that a file can be made in it
 // (one is made and removed at once). Returns the reason, naming the folder and the system's error
-// text, or nothing. An empty folder passes.
-std::optional<std::string> WritableFolderProblem(const std::string& folder);
+// text, or nothing. An empty folder passes. Without probeWrite only a folder that cannot be made
+// is a problem.
+std::optional<std::string> WritableFolderProblem(const std::string& folder, bool probeWrite = true);
 
 }  // namespace core

@@ -178,7 +178,11 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
       return result;
     }
     // A destination that cannot be made or written to fails the restore once, not every entry.
-    if (auto problem = WritableFolderProblem(reader.DestDir())) {
+    // The root is only made sure of: restoring full paths to "/" writes into the folders below
+    // it, which a user may write to where "/" itself is not.
+    const std::string& destination = reader.DestDir();
+    if (auto problem = WritableFolderProblem(
+            destination, destination.find_first_not_of('/') != std::string::npos)) {
       result.error = *problem;
       result.outcome = RestoreOutcome::Failed;
       return result;
