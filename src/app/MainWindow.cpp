@@ -137,6 +137,11 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTi
     if (index == 1) Guarded([this] { restoreTab_->ShowProjectArchives(); });
   });
   ShowFocusFrames(this);
+  // The status line sits beside the tabs, where it takes no height from the window.
+  projectStatus_ = new QLabel(tabs_);
+  projectStatus_->setObjectName("ProjectStatus");
+  projectStatus_->setContentsMargins(8, 0, 4, 0);
+  tabs_->setCornerWidget(projectStatus_, Qt::TopRightCorner);
   runStatus_ = new RunStatus(central);
   prompts_.Watch(runStatus_);
   v->addWidget(tabs_);
@@ -151,10 +156,22 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTi
   BuildMenus();
   BuildTray();
 
+  // A data file that cannot be read or is not INI text is reported once, and the window stays
+  // read-only: it loads nothing more, runs nothing and writes nothing, so the file stays as it is.
+  try {
+    core::CheckDataFiles(folder_);
+  } catch (const std::exception& e) {
+    readOnly_ = true;
+    projectStatus_->setText(Q(std::string("Read-only: ") + e.what()));
+    projectStatus_->setToolTip(projectStatus_->text());
+    prompts_.ReportError(e.what());
+  }
   // Settings (with the start-minimised state), the log view's rows, the log.
-  Guarded([this] { LoadGlobalSettings(); });
-  logView_->SetLogCount(settings_.logCount);
-  Guarded([this] { LoadLog(); });
+  if (!readOnly_) {
+    Guarded([this] { LoadGlobalSettings(); });
+    logView_->SetLogCount(settings_.logCount);
+    Guarded([this] { LoadLog(); });
+  }
   ApplyControlStates();
   // Size and place are chosen when the window is first shown, on the screens there are then.
 }
@@ -396,7 +413,7 @@ void MainWindow::PlaceOnScreen() {
 
 void MainWindow::SaveOnExit() {
   scheduleTimer_->stop();
-  if (projectBox_->count() == 0) return;
+  if (readOnly_ || projectBox_->count() == 0) return;
   if (placed_) {
     // The size the window has when neither maximised nor minimised.
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
@@ -439,11 +456,12 @@ void MainWindow::LoadCurrentProject() {
   form_ = model;
   backupTab_->Show(model);
   tabs_->setCurrentIndex(0);
+  ShowRunStatuses();
 }
 
 void MainWindow::ApplyControlStates() {
   const core::ControlStates c =
-      core::DecideControlStates({projectBox_->count() > 0, editMode_, busy_});
+      core::DecideControlStates({projectBox_->count() > 0, editMode_, busy_, readOnly_});
   projectBox_->setEnabled(c.projectBox);
   newCommand_->setEnabled(c.addProject);
   editCommand_->setEnabled(c.editProject);
@@ -598,7 +616,16 @@ void MainWindow::EnableRunControls(bool enabled) {
 }
 
 core::BackupOutcome MainWindow::StartBackup(bool unattended) {
-  if (busy_ || runStarting_ || projectBox_->count() == 0) return core::BackupOutcome::NotStarted;
+  if (readOnly_ || busy_ || runStarting_ || projectBox_->count() == 0)
+    return core::BackupOutcome::NotStarted;
+  // A data folder that cannot take the run's writes (full, read-only) stops the run before it
+  // makes an archive whose log entry and number would be lost.
+  try {
+    core::CheckDataFolderWritable(folder_);
+  } catch (const std::exception& e) {
+    prompts_.ReportError(e.what());
+    return core::BackupOutcome::Failed;
+  }
   // From the first question to the last message no other run may start: the timer and the tray
   // keep working while those boxes are open.
   runStarting_ = true;
@@ -630,7 +657,7 @@ core::BackupOutcome MainWindow::StartBackup(bool unattended) {
 }
 
 void MainWindow::StartRestore() {
-  if (busy_ || runStarting_) return;
+  if (readOnly_ || busy_ || runStarting_) return;
   // The archive to restore is the one the Restore tab shows selected: entering it lists the
   // project's archives with the newest selected, and the confirmation names it.
   tabs_->setCurrentIndex(1);
@@ -664,10 +691,13 @@ void MainWindow::RefreshPage() {
 // ---------------------------------------------------------------- log
 
 void MainWindow::LoadLog() {
-  logView_->ShowLog(core::LoadLog(folder_, settings_.logCount));
+  log_ = core::LoadLog(folder_, settings_.logCount);
+  logView_->ShowLog(log_);
+  ShowRunStatuses();
 }
 
 void MainWindow::ClearLog() {
+  if (readOnly_) return;
   Guarded([this] { core::ClearLog(folder_); });
   LoadLog();
 }

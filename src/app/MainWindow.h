@@ -21,6 +21,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -82,6 +83,8 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   void EnableRunControls(bool enabled);
   bool Busy() const { return busy_; }
   bool EditMode() const { return editMode_; }
+  // True when a data file was found unfit at start-up: nothing runs, is saved or is logged.
+  bool ReadOnly() const { return readOnly_; }
 
   // --- Log ---
   void LoadLog();
@@ -100,6 +103,9 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   void ShowSchedulingState();
   // The tray's "Backup Project" menu: one item per listed project.
   void RebuildBackupMenu();
+  // The current project's last and next run in the status line, every project's in the tray's
+  // tooltip.
+  void ShowRunStatuses();
   // A project chosen in the tray: loads it and backs it up (not while a run or an edit is on).
   void BackupFromTray(const std::string& project);
   // Makes the listed project current and loads it.
@@ -160,6 +166,8 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   bool startMinimized_ = false;
   bool loadingBox_ = false;
   bool placed_ = false;  // sized and placed on a screen (at the first show)
+  bool readOnly_ = false;
+  core::ActivityLog log_;  // as last shown in the Log tab
 
   QComboBox* projectBox_;
   QToolButton *addButton_, *editButton_, *saveButton_, *cancelButton_, *renameButton_, *copyButton_,
@@ -176,7 +184,8 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   BackupTab* backupTab_;
   RestoreTab* restoreTab_;
   LogView* logView_;
-  RunStatus* runStatus_;  // the progress bar, and during a run its details and Cancel
+  QLabel* projectStatus_;  // the status line: the current project's last and next run
+  RunStatus* runStatus_;   // the progress bar, and during a run its details and Cancel
   QTimer* scheduleTimer_;
   QSystemTrayIcon* trayIcon_;
   QMenu* trayMenu_;

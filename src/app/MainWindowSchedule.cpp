@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -12,6 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "core/IniFile.h"
+#include "core/ProjectStatus.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
 #include "dialogs/Icons.h"
@@ -21,7 +23,10 @@ namespace gui {
 
 namespace {
 constexpr int kHelpMainWindow = 1;
-}
+const char kTrayTip[] = "Tessaly VIR Ovaruz. Right-click to backup";
+// Projects the tray's tooltip names one by one; the rest are counted.
+constexpr std::size_t kTrayTipProjects = 10;
+}  // namespace
 
 void MainWindow::BuildTray() {
   trayMenu_ = new QMenu(this);
@@ -45,7 +50,7 @@ void MainWindow::BuildTray() {
 
   trayIcon_ = new QSystemTrayIcon(this);
   trayIcon_->setObjectName("RxTrayIcon1");
-  trayIcon_->setToolTip("Tessaly VIR Ovaruz. Right-click to backup");
+  trayIcon_->setToolTip(kTrayTip);
   trayIcon_->setContextMenu(trayMenu_);
   trayIcon_->setIcon(IconFor(Icon::SchedulingOn));
   connect(trayIcon_, &QSystemTrayIcon::activated, this,
@@ -75,8 +80,30 @@ void MainWindow::RefreshSchedule() {
   // because another one was saved. An empty table is kept too, so that a project scheduled
   // again later starts afresh rather than from a stale entry.
   scheduleTable_ = core::RebuildScheduleTable(scheduleTable_, settings_.projects, ini, Now());
-  if (scheduleTable_.empty()) return;
+  ShowRunStatuses();
+  if (scheduleTable_.empty() || readOnly_) return;
   scheduleTimer_->start();
+}
+
+void MainWindow::ShowRunStatuses() {
+  if (readOnly_) return;
+  core::IniDocument ini;
+  try {
+    ini = core::IniFile(folder_.ProjectIni()).Load();
+  } catch (const std::exception&) {
+    return;  // a display only: the command that reads or writes the file next reports it
+  }
+  const std::vector<core::ProjectRunStatus> statuses = core::ProjectRunStatuses(
+      settings_.projects, ini, scheduleTable_, log_, schedulingSwitch_->isChecked(), Now());
+  const std::string current = ProjectBoxText();
+  std::string line;
+  for (const core::ProjectRunStatus& status : statuses)
+    if (status.project == current) line = core::ProjectStatusLine(status);
+  projectStatus_->setText(Q(line));
+  projectStatus_->setToolTip(Q(line));
+  std::string tip = kTrayTip;
+  if (!statuses.empty()) tip += "\n" + core::ProjectStatusLines(statuses, kTrayTipProjects);
+  trayIcon_->setToolTip(Q(tip));
 }
 
 void MainWindow::OnScheduleTick() {
@@ -91,6 +118,8 @@ void MainWindow::OnScheduleTick() {
         MakeProjectCurrent(project);
         return StartBackup(true) != core::BackupOutcome::Invalid;
       });
+  // Due times have moved on, or only come closer.
+  ShowRunStatuses();
 }
 
 void MainWindow::OnSchedulingSwitched() {
@@ -116,6 +145,7 @@ void MainWindow::ShowSchedulingState() {
   QApplication::setWindowIcon(icon);
   setWindowIcon(icon);
   trayIcon_->setIcon(icon);
+  ShowRunStatuses();
 }
 
 void MainWindow::RebuildBackupMenu() {

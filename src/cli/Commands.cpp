@@ -8,6 +8,7 @@
 #include "cli/ProjectCommands.h"
 #include "cli/RunCommands.h"
 #include "core/DataFolder.h"
+#include "core/IniFile.h"
 
 namespace cli {
 
@@ -44,7 +45,8 @@ const char kUsage[] =
     "Program data commands (the data folder: --home DIR, else $OVARUZ_HOME, else a project.ini\n"
     "beside the program, else ~/.config/ovaruz/):\n"
     "  [--home DIR] projects\n"
-    "      one row per project: name, suffix kind, next archive path, schedule\n"
+    "      one row per project: name, suffix kind, next archive path, schedule, next run (a\n"
+    "      date and time, \"due now\", or \"no schedule\", \"no day chosen\", \"scheduling off\")\n"
     "  [--home DIR] backup PROJECT [--verify]\n"
     "      back the project up as a scheduled run does (no question); --verify reads the new\n"
     "      archive back before old ones are deleted, as the project's \"Verify the archive\n"
@@ -74,6 +76,10 @@ const char kUsage[] =
     "  [--home DIR] log\n"
     "      the activity log, newest first, tab-separated: date, operation, status, project,\n"
     "      information\n"
+    "\n"
+    "A data file that is not INI text stops every data command (status 1) and is left as it\n"
+    "is; backup and restore stop before anything is made when the data folder cannot take\n"
+    "their writes (full, read-only).\n"
     "\n"
     "A PATTERN of restore and find is matched against stored paths: '*' stands for any\n"
     "characters, '/' included; '?' for one; '<a-c>' for one of a set ('<!...>' outside it);\n"
@@ -133,6 +139,16 @@ int Run(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream
     return 0;
   }
   std::vector<std::string> rest(args.begin() + 1, args.end());
+  // A data file that cannot be read or is not INI text stops every command over the data folder
+  // before it reads or writes anything (exit status 1, the file named once); a backup or restore
+  // stops before it makes anything when the folder cannot take its writes (full, read-only).
+  // The scheduler checks before each run instead.
+  static const char* const kDataCommands[] = {"log",       "projects", "backup", "restore",
+                                              "scheduler", "verify",   "find"};
+  for (const char* data : kDataCommands)
+    if (cmd == data) core::CheckDataFiles(core::DataFolder::Current());
+  if (cmd == "backup" || cmd == "restore")
+    core::CheckDataFolderWritable(core::DataFolder::Current());
   try {
     if (cmd == "list") return ListCommand(rest, out, err);
     if (cmd == "test") return TestCommand(rest, out, err);

@@ -112,12 +112,27 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
         [&](const std::string& project) {
           core::GlobalSettings runSettings = settings;
           runSettings.promptBeforeBackup = prompt;
+          // A data folder that cannot take the run's writes (full, read-only) fails the run
+          // before it makes an archive; the next due time tries again.
+          try {
+            core::CheckDataFolderWritable(folder);
+          } catch (const core::EIniFileException& e) {
+            err << "ovaruz-cli: " << e.what() << '\n';
+            out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tbackup\t" << project
+                << "\tFails\t\n"
+                << std::flush;
+            return true;
+          }
           core::ProjectForm form;
           core::LoadProject(folder, project, runSettings, zip::DateTime::Now(), form);
           const core::BackupResult result =
               core::RunBackup(folder, project, runSettings, form, prompts, hooks);
+          // An archive made whose completion (log, ring, number) failed is no success.
+          const bool incomplete =
+              result.outcome == core::BackupOutcome::Succeeded && !result.message.empty();
           out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tbackup\t" << project << '\t'
-              << OutcomeText(result.outcome) << '\t' << result.archivePath << '\n'
+              << (incomplete ? "Fails" : OutcomeText(result.outcome)) << '\t' << result.archivePath
+              << '\n'
               << std::flush;
           return result.outcome != core::BackupOutcome::Invalid;
         });

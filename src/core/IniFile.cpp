@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "core/DataFolderLock.h"
+#include "zip/CodePage.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
 
@@ -43,6 +45,23 @@ std::string ReadAll(const std::string& path) {
   }
   ::close(fd);
   return text;
+}
+
+// The document of a data file's bytes. Throws EIniFileException::NotIniText when they hold a NUL
+// byte, are not UTF-8, or have lines other than blank ones but no section header: a file of
+// random bytes fails one of these, and reading it as INI text would show an empty file that the
+// next write replaces.
+IniDocument ParseDataFile(const std::string& path, const std::string& text) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos)
+    throw EIniFileException::NotIniText(path, "a NUL byte at offset " + std::to_string(nul));
+  if (!zip::IsValidUtf8(text)) throw EIniFileException::NotIniText(path, "not UTF-8");
+  IniDocument doc = IniDocument::Parse(text);
+  std::string_view body = text;
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  if (body.find_first_not_of(" \t\r\n") != std::string_view::npos && doc.SectionNames().empty())
+    throw EIniFileException::NotIniText(path, "no [section] line");
+  return doc;
 }
 
 // 0, or the errno of the failed write.
@@ -119,7 +138,7 @@ void ReplaceFile(const std::string& fileName, const std::string& text) {
 }  // namespace
 
 IniDocument IniFile::Load() const {
-  return IniDocument::Parse(ReadAll(fileName_));
+  return ParseDataFile(fileName_, ReadAll(fileName_));
 }
 
 void IniFile::Edit(const std::function<void(IniDocument&)>& change) {
@@ -130,14 +149,52 @@ void IniFile::Edit(const std::function<void(IniDocument&)>& change) {
   } catch (const EIniFileException& e) {
     throw EIniFileException(fileName_, e.Errno());
   }
-  // Read under the lock; an unreadable file throws rather than being replaced by one that holds
-  // only the new keys.
-  IniDocument doc = IniDocument::Parse(ReadAll(fileName_));
+  // Read under the lock; an unreadable file, or one that is not INI text, throws rather than being
+  // replaced by one that holds only the new keys.
+  IniDocument doc = ParseDataFile(fileName_, ReadAll(fileName_));
   const std::string unchanged = doc.Text();
   change(doc);
   std::string after = doc.Text();
   if (after == unchanged) return;
   ReplaceFile(fileName_, after);
+}
+
+void CheckDataFiles(const DataFolder& folder) {
+  for (const std::string& file : {folder.ProjectIni(), folder.LogFile(), folder.StoreNumberFile()})
+    IniFile(file).Load();
+}
+
+void CheckDataFolderWritable(const DataFolder& folder) {
+  const std::string log = folder.LogFile();
+  std::optional<DataFolderLock> lock;
+  try {
+    lock.emplace(folder.Path());
+  } catch (const EIniFileException& e) {
+    throw EIniFileException(log, e.Errno());
+  }
+  // A replacement needs room for a new copy of its file: the largest of the three, and a block.
+  off_t room = 4096;
+  off_t largest = 0;
+  for (const std::string& file :
+       {folder.ProjectIni(), folder.LogFile(), folder.StoreNumberFile()}) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) largest = std::max(largest, st.st_size);
+  }
+  room += largest;
+  std::string pattern = folder.Path() + ".ovaruz-room.XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = ::mkstemp(buffer.data());
+  if (fd < 0) throw EIniFileException(log, errno);
+  int err = ::posix_fallocate(fd, 0, room);
+  // File systems without fallocate: a block written and flushed shows whether anything fits.
+  if (err == EOPNOTSUPP || err == EINVAL) {
+    err = WriteAllFd(fd, std::string(4096, '\0'));
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+  }
+  ::close(fd);
+  ::unlink(buffer.data());
+  if (err != 0) throw EIniFileException(log, err);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/DataFolder.h"
 #include "core/IniDocument.h"
 #include "core/IniFileError.h"
 
@@ -19,8 +20,10 @@ class IniFile {
 
   // The file's current content; a missing file reads as an empty document. Throws
   // EIniFileException ("Cannot read " + FileName() + ": " + reason, with the errno) when the file
-  // exists but cannot be read, so that nothing mistakes it for an empty one. Take one snapshot
-  // for several reads that belong together.
+  // exists but cannot be read, so that nothing mistakes it for an empty one, and
+  // EIniFileException::NotIniText when its bytes are not INI text (a NUL byte, not UTF-8, or
+  // non-blank lines without any section header): such a file is never read as empty, so no
+  // write replaces it either. Take one snapshot for several reads that belong together.
   IniDocument Load() const;
 
   // Single reads: each loads the file once (see IniDocument for the rules) and throws as Load.
@@ -57,5 +60,17 @@ class IniFile {
  private:
   std::string fileName_;
 };
+
+// Loads project.ini, log.txt and StoreNumber.txt of the folder once, so that a program stops
+// before it runs anything when one of them cannot be read or is not INI text. Throws the first
+// EIniFileException; missing and empty files are fine.
+void CheckDataFiles(const DataFolder& folder);
+
+// Makes sure the folder can take the writes of a run before the run makes anything: its lock can
+// be taken and a file as large as its largest data file, plus a block, fits in it. Throws
+// EIniFileException naming the folder's log.txt with the errno ("Unable to write to
+// <folder>/log.txt: No space left on device", "...: Read-only file system") otherwise, so that a
+// run never makes an archive whose log entry, ring and number cannot be recorded.
+void CheckDataFolderWritable(const DataFolder& folder);
 
 }  // namespace core

@@ -25,6 +25,11 @@ ControlStates DecideControlStates(const WindowState& s) {
   c.projectGroups = s.editMode;
   c.trayBackups = !s.busy && s.hasProject;
   c.firstStart = !s.hasProject;
+  if (s.readOnly) {
+    c = ControlStates();
+    c.exit = !s.busy;
+    c.tabs = !s.busy;
+  }
   return c;
 }
 

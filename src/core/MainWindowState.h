@@ -15,6 +15,7 @@ struct WindowState {
   bool hasProject = false;  // the project box lists at least one project
   bool editMode = false;    // the Backup tab is being edited
   bool busy = false;        // a backup or restore runs
+  bool readOnly = false;    // a data file is not fit to be read or written: nothing may change
 };
 
 // Which of the main window's controls are enabled.
@@ -38,7 +39,8 @@ struct ControlStates {
 };
 
 // Browse mode enables the project commands, edit mode only Save and Cancel; a run locks all but
-// the tabs' contents; commands that act on a project stay off while there is none.
+// the tabs' contents; commands that act on a project stay off while there is none. Read-only
+// leaves only the tabs (to look) and Exit.
 ControlStates DecideControlStates(const WindowState& state);
 
 struct Size {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/DateText.h"
 #include "core/ProjectRecord.h"
 
 namespace core {
@@ -16,11 +17,6 @@ constexpr std::array<std::string_view, 7> kDayNames = {"Sunday",   "Monday", "Tu
                                                        "Thursday", "Friday", "Saturday"};
 
 constexpr std::int64_t kNoonSeconds = 12 * 3600;
-constexpr std::int64_t kHourSeconds = 3600;
-constexpr std::int64_t kMinutesPerDay = 1440;
-constexpr int kEditorMinutesMin = 2;
-constexpr int kEditorMinutesMax = 1000;
-constexpr int kEditorMinutesFallback = 5;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -115,41 +111,71 @@ std::optional<std::int64_t> ParseTimeOfDay(std::string_view text) {
   return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
+bool EffectiveSchedule::Runs() const {
+  return mode == ScheduleMode::DailyAt || mode == ScheduleMode::EveryMinutes ||
+         (mode == ScheduleMode::Weekly && weekDay >= 0);
+}
+
+std::int64_t EffectiveSchedule::IntervalSeconds() const {
+  if (!Runs()) return 0;
+  if (mode == ScheduleMode::EveryMinutes) return std::int64_t{minutes} * 60;
+  return mode == ScheduleMode::Weekly ? 7 * kSecondsPerDay : kSecondsPerDay;
+}
+
+EffectiveSchedule DecideSchedule(ScheduleMode scheduleMode, std::string_view value) {
+  EffectiveSchedule s;
+  switch (scheduleMode) {
+    case ScheduleMode::DailyAt:
+      s.timeOfDay = ParseTimeOfDay(value).value_or(kNoonSeconds);
+      break;
+    case ScheduleMode::EveryMinutes:
+      if (const std::optional<std::int64_t> minutes = ParseInteger(value))
+        s.minutes = static_cast<int>(
+            std::clamp<std::int64_t>(*minutes, kMinScheduleMinutes, kMaxScheduleMinutes));
+      break;
+    case ScheduleMode::Weekly:
+      for (int d = 0; d < 7; ++d)
+        if (EqualNoCase(kDayNames[static_cast<std::size_t>(d)], Trim(value))) s.weekDay = d;
+      break;
+    default:
+      return s;
+  }
+  s.mode = scheduleMode;
+  return s;
+}
+
 std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, ScheduleMode scheduleMode,
                                             std::string_view value, const zip::DateTime& now) {
+  const EffectiveSchedule schedule = DecideSchedule(scheduleMode, value);
+  if (!schedule.Runs()) return std::nullopt;
   const zip::DateTime today = now.DatePart();
   ScheduleEntry entry;
   entry.project = std::string(project);
   entry.scheduleMode = scheduleMode;
   entry.scheduleParameter = std::string(value);
-  switch (scheduleMode) {
+  entry.intervalSeconds = schedule.IntervalSeconds();
+  switch (schedule.mode) {
     case ScheduleMode::DailyAt:
-      entry.due = today.AddSeconds(ParseTimeOfDay(value).value_or(kNoonSeconds));
-      entry.intervalSeconds = kSecondsPerDay;
-      return entry;
-    case ScheduleMode::EveryMinutes: {
-      const std::optional<std::int64_t> minutes = ParseInteger(value);
-      // Counts below one minute would give a zero or negative interval, a project due at every
-      // tick; they take the one-hour fallback like counts of a day or more.
-      entry.intervalSeconds =
-          minutes && *minutes >= 1 && *minutes < kMinutesPerDay ? *minutes * 60 : kHourSeconds;
+      entry.due = today.AddSeconds(schedule.timeOfDay);
+      break;
+    case ScheduleMode::EveryMinutes:
       entry.due = now.AddSeconds(entry.intervalSeconds);
-      return entry;
-    }
-    case ScheduleMode::Weekly: {
+      break;
+    default: {
       int days = 0;
-      while (days < 8 && WeekDayName(today.AddDays(days).WeekDay()) != value) ++days;
+      while (today.AddDays(days).WeekDay() != schedule.weekDay) ++days;
       entry.due = today.AddDays(days).AddSeconds(kNoonSeconds);
-      entry.intervalSeconds = 7 * kSecondsPerDay;
-      return entry;
+      break;
     }
-    default:
-      return std::nullopt;
   }
+  return entry;
 }
 
 bool IsProjectScheduled(const IniDocument& projectIni, std::string_view project) {
-  return IsScheduledMode(ReadScheduleMode(projectIni, ProjectSection(project)));
+  const std::string section = ProjectSection(project);
+  return DecideSchedule(ReadScheduleMode(projectIni, section),
+                        projectIni.ReadString(section, kKeyStartTimeOrIncrease))
+      .Runs();
 }
 
 ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,
@@ -160,17 +186,19 @@ ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,
 ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
                                    const std::vector<std::string>& projects,
                                    const IniDocument& projectIni, const zip::DateTime& now) {
+  // The first previous entry of each name, so that a rebuild stays linear in the list.
+  std::unordered_map<std::string_view, const ScheduleEntry*> earlier;
+  for (const ScheduleEntry& e : previous) earlier.emplace(e.project, &e);
   ScheduleTable table;
   for (const std::string& project : projects) {
     const std::string section = ProjectSection(project);
     const ScheduleMode mode = ReadScheduleMode(projectIni, section);
     if (!IsScheduledMode(mode)) continue;
     const std::string value = projectIni.ReadString(section, kKeyStartTimeOrIncrease);
-    const auto kept = std::find_if(previous.begin(), previous.end(), [&](const ScheduleEntry& e) {
-      return e.project == project && e.scheduleMode == mode && e.scheduleParameter == value;
-    });
-    if (kept != previous.end()) {
-      table.push_back(*kept);
+    const auto kept = earlier.find(project);
+    if (kept != earlier.end() && kept->second->scheduleMode == mode &&
+        kept->second->scheduleParameter == value) {
+      table.push_back(*kept->second);
     } else if (std::optional<ScheduleEntry> entry = ComputeDueTime(project, mode, value, now)) {
       table.push_back(std::move(*entry));
     }
@@ -179,30 +207,32 @@ ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
 }
 
 std::string ScheduleText(ScheduleMode scheduleMode, std::string_view value) {
-  switch (scheduleMode) {
+  const EffectiveSchedule s = DecideSchedule(scheduleMode, value);
+  switch (s.mode) {
     case ScheduleMode::DailyAt:
-      return "Daily once at " + FormatSecondsOfDay(ParseTimeOfDay(value).value_or(kNoonSeconds));
-    case ScheduleMode::EveryMinutes: {
-      const std::optional<std::int64_t> minutes = ParseInteger(value);
-      const std::int64_t shown =
-          minutes ? std::clamp<std::int64_t>(*minutes, kEditorMinutesMin, kEditorMinutesMax)
-                  : kEditorMinutesFallback;
-      return "Daily every " + std::to_string(shown) + " minutes";
-    }
-    case ScheduleMode::Weekly: {
-      std::string text = "Weekly every on";
-      for (std::string_view day : kDayNames) {
-        if (EqualNoCase(day, Trim(value))) {
-          text += ' ';
-          text += day;
-          break;
-        }
-      }
-      return text;
-    }
+      return "Daily once at " + FormatSecondsOfDay(s.timeOfDay);
+    case ScheduleMode::EveryMinutes:
+      return "Daily every " + std::to_string(s.minutes) + " minutes";
+    case ScheduleMode::Weekly:
+      return s.weekDay < 0 ? "Weekly every on"
+                           : "Weekly every on " + std::string(WeekDayName(s.weekDay));
     default:
       return "None";
   }
+}
+
+std::unordered_map<std::string, zip::DateTime> DueTimes(const ScheduleTable& table) {
+  std::unordered_map<std::string, zip::DateTime> due;
+  for (const ScheduleEntry& e : table) due.emplace(e.project, e.due);
+  return due;
+}
+
+std::string NextRunText(const EffectiveSchedule& schedule, const std::optional<zip::DateTime>& due,
+                        bool schedulingEnabled, const zip::DateTime& now) {
+  if (schedule.mode == ScheduleMode::Weekly && !schedule.Runs()) return "no day chosen";
+  if (!schedule.Runs() || !due) return "no schedule";
+  if (!schedulingEnabled) return "scheduling off";
+  return *due > now ? FormatDateAndTime(*due) : "due now";
 }
 
 bool TickMayRun(const TickGate& gate) {

@@ -1,6 +1,7 @@
-// The schedule model: the due-time rules of the four schedule modes, the schedule table built
-// from the project list, the text that describes a schedule, and the timer tick that runs due
-// projects one after another. Every function takes the clock as a value; none reads it itself.
+// The schedule model: the one decision of the schedule a project's stored keys give, the due-time
+// rules of the four schedule modes, the schedule table built from the project list, the texts
+// that describe a schedule and a project's next run, and the timer tick that runs due projects
+// one after another. Every function takes the clock as a value; none reads it itself.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/IniDocument.h"
@@ -23,7 +25,7 @@ inline constexpr std::int64_t kSecondsPerDay = 86400;
 struct ScheduleEntry {
   std::string project;               // the name as listed in the project box
   zip::DateTime due;                 // when the project next runs
-  std::int64_t intervalSeconds = 0;  // added to due after each run; always at least 60
+  std::int64_t intervalSeconds = 0;  // added to due after each run; always at least 120
   // The schedule inputs the entry was computed from (BackupMode, StartTime_or_Increase): a
   // rebuild keeps the entry while they stay the same. Nothing: not known, never kept.
   std::optional<ScheduleMode> scheduleMode = {};
@@ -44,17 +46,46 @@ std::string_view WeekDayName(int weekDay);
 // since midnight; nothing when the text has another form or names no real time (24:00, 12:60).
 std::optional<std::int64_t> ParseTimeOfDay(std::string_view text);
 
+// The range of minutes the Backup tab's "Daily every" box offers, and what a stored count that is
+// not a whole number becomes.
+inline constexpr int kMinScheduleMinutes = 2;
+inline constexpr int kMaxScheduleMinutes = 1000;
+inline constexpr int kFallbackScheduleMinutes = 60;
+
+// The schedule a project has, decided once from its stored BackupMode and StartTime_or_Increase:
+// the Backup tab shows it, `projects` prints it, and the timers run it, so what is shown is what
+// runs. Every stored value becomes one the editor can show:
+//  DailyAt: the time of day "H:m[:s]"; anything else is 12:00:00.
+//  EveryMinutes: a whole number of minutes brought into kMinScheduleMinutes ..
+//    kMaxScheduleMinutes (1 becomes 2, a day or more 1000); anything else is
+//    kFallbackScheduleMinutes.
+//  Weekly: the day whose English name equals the value without regard to case and surrounding
+//    blanks, at 12:00:00; no such day: no day, and the project does not run.
+//  A mode outside 0..2 is None: the project does not run.
+struct EffectiveSchedule {
+  ScheduleMode mode = ScheduleMode::None;
+  std::int64_t timeOfDay = 12 * 3600;      // DailyAt: seconds since midnight
+  int minutes = kFallbackScheduleMinutes;  // EveryMinutes
+  int weekDay = -1;                        // Weekly: 0 = Sunday .. 6; -1: none
+
+  // True when the schedule makes the project run.
+  bool Runs() const;
+  // The time between two runs (0 when it does not run).
+  std::int64_t IntervalSeconds() const;
+};
+
+// The effective schedule of a project's stored keys, by the rules above.
+EffectiveSchedule DecideSchedule(ScheduleMode scheduleMode, std::string_view value);
+
 // The first due time and interval of a project with the given mode and StartTime_or_Increase
-// value, computed at now; nothing when the mode is not scheduled.
-//  0: today at the time of day value (12:00:00 when it does not parse), every day.
-//  1: value = N minutes, N a decimal integer from 1 to 1439: now + N minutes, every N minutes;
-//     any other value: now + one hour, every hour.
-//  2: the first of today .. today + 7 days whose English day name equals value exactly (case
-//     included), else today + 8 days; at 12:00:00; every 7 days.
+// value, computed at now from DecideSchedule; nothing when that schedule does not run.
+//  DailyAt: today at its time (a time already passed is due at once), every day.
+//  EveryMinutes: now + its minutes, every so many minutes.
+//  Weekly: the first of today .. today + 6 days that is its day, at 12:00:00; every 7 days.
 std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, ScheduleMode scheduleMode,
                                             std::string_view value, const zip::DateTime& now);
 
-// True when the project's record in project.ini has a scheduled BackupMode (missing: None). This
+// True when the project's record in project.ini has a schedule that runs (DecideSchedule). This
 // is the schedule mark of the project box and the tray submenu.
 bool IsProjectScheduled(const IniDocument& projectIni, std::string_view project);
 
@@ -74,11 +105,20 @@ ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
                                    const std::vector<std::string>& projects,
                                    const IniDocument& projectIni, const zip::DateTime& now);
 
-// The text that describes a schedule as the Backup tab shows it: "None"; "Daily once at HH:mm:ss"
-// (12:00:00 when the time does not parse); "Daily every N minutes" (N as the number box shows it:
-// 5 when not an integer, kept within 2..1000); "Weekly every on Day" (the listed day name that
-// equals the value without regard to case; no day after "on" when none matches).
+// The text that describes a schedule (DecideSchedule) as the Backup tab shows it: "None";
+// "Daily once at HH:mm:ss"; "Daily every N minutes"; "Weekly every on Day" (no day after "on"
+// when there is none).
 std::string ScheduleText(ScheduleMode scheduleMode, std::string_view value);
+
+// The due time of each project in the table, by its listed name.
+std::unordered_map<std::string, zip::DateTime> DueTimes(const ScheduleTable& table);
+
+// When a project runs next, as text: "no schedule" when its schedule is None, "no day chosen"
+// when it is weekly without a day, "scheduling off" while the global switch is off; else its due
+// time ("yyyy-mm-dd HH:mm:ss"), or "due now" when that is not later than now (it runs at the next
+// tick). due is the project's entry in the schedule table (nothing: "no schedule").
+std::string NextRunText(const EffectiveSchedule& schedule, const std::optional<zip::DateTime>& due,
+                        bool schedulingEnabled, const zip::DateTime& now);
 
 // What the timer tick looks at besides the table.
 struct TickGate {

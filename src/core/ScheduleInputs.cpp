@@ -1,41 +1,28 @@
 // Mapping between the schedule inputs and the two stored schedule keys.
 #include "core/ScheduleInputs.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "core/ProjectRecord.h"
 #include "core/Schedule.h"
-#include "zip/Text.h"
 
 namespace core {
 
 void LoadScheduleInputs(ScheduleMode scheduleMode, std::string_view value, ScheduleInputs& inputs) {
+  if (KnownScheduleMode(scheduleMode) != scheduleMode) return;
+  const EffectiveSchedule s = DecideSchedule(scheduleMode, value);
   switch (scheduleMode) {
     case ScheduleMode::DailyAt:
-      inputs.timeOfDay = ParseTimeOfDay(value).value_or(12 * 3600);
+      inputs.timeOfDay = s.timeOfDay;
       break;
-    case ScheduleMode::EveryMinutes: {
-      const std::string text = zip::Trim(value);
-      int minutes = 5;
-      try {
-        std::size_t used = 0;
-        const long long n = std::stoll(text, &used);
-        if (used == text.size()) minutes = static_cast<int>(std::clamp<long long>(n, 2, 1000));
-      } catch (const std::exception&) {
-      }
-      inputs.minutes = minutes;
+    case ScheduleMode::EveryMinutes:
+      inputs.minutes = s.minutes;
       break;
-    }
     case ScheduleMode::Weekly:
-      inputs.weekDay = -1;
-      for (int d = 0; d < 7; ++d)
-        if (zip::SameText(WeekDayName(d), value)) inputs.weekDay = d;
-      break;
-    case ScheduleMode::None:
+      inputs.weekDay = s.weekDay;
       break;
     default:
-      return;
+      break;
   }
   inputs.mode = scheduleMode;
 }

@@ -17,10 +17,9 @@ struct ScheduleInputs {
   int weekDay = -1;                        // the chosen day, 0 = Sunday; -1: none
 };
 
-// Shows a stored schedule in the inputs, changing only what the mode loads: a time that does not
-// parse shows 12:00:00, a minute count that is not an integer shows 5 (kept within 2..1000), a
-// day name is matched without regard to case (none: no selection). A mode outside 0..3 changes
-// nothing.
+// Shows a stored schedule in the inputs as DecideSchedule decides it (what shows is what runs),
+// changing only what the mode loads: the time, the minutes or the day (none: no selection). A
+// mode outside 0..3 changes nothing.
 void LoadScheduleInputs(ScheduleMode scheduleMode, std::string_view value, ScheduleInputs& inputs);
 
 // The mode and StartTime_or_Increase a save writes for the inputs ("HH:mm:ss", the minutes, the

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -145,20 +146,82 @@ TEST(Cli, LogListsTheActivityLogNewestFirst) {
 }
 
 // The projects command reads a project.ini written by hand in the program's format: one row per
-// project in project-box order (sorted without regard to case) with its naming and schedule.
-TEST(Cli, ProjectsListNamingAndSchedule) {
+// project in project-box order (sorted without regard to case) with its naming, its schedule as
+// the Backup tab shows it and runs it, and its next run (for a scheduler started now) or why
+// there is none.
+TEST(Cli, ProjectsListNamingScheduleAndNextRun) {
   testsupport::TempDir home;
-  testsupport::WriteFile(home / "project.ini",
-                         "[Common]\nProject Count=2\nCount0=Photos\nCount1=docs\n\n"
-                         "[docs]\nFilename prefix=docs-\nSuffix=2\nValue=7\nIncrease Value=1\n"
-                         "Save Path=/backup/\nBackupMode=0\nStartTime_or_Increase=09:00:00\n\n"
-                         "[Photos]\nFilename prefix=photos\nSuffix=0\nSave Path=/backup/pics/\n"
-                         "BackupMode=2\nStartTime_or_Increase=Monday\n");
+  const std::string records =
+      "[docs]\nFilename prefix=docs-\nSuffix=2\nValue=7\nIncrease Value=1\n"
+      "Save Path=/backup/\nBackupMode=0\nStartTime_or_Increase=09:00:00\n\n"
+      "[Photos]\nFilename prefix=photos\nSuffix=0\nSave Path=/backup/pics/\n"
+      "BackupMode=2\nStartTime_or_Increase=monday\n\n"
+      "[Quick]\nFilename prefix=q\nSuffix=0\nSave Path=/q/\nBackupMode=1\n"
+      "StartTime_or_Increase=1\n\n"
+      "[Idle]\nFilename prefix=i\nSuffix=0\nSave Path=/i/\nBackupMode=3\n\n"
+      "[Odd]\nFilename prefix=o\nSuffix=0\nSave Path=/o/\nBackupMode=2\n"
+      "StartTime_or_Increase=Someday\n";
+  const std::string list =
+      "[Common]\nProject Count=5\nCount0=Photos\nCount1=docs\nCount2=Quick\nCount3=Idle\n"
+      "Count4=Odd\n";
+  testsupport::WriteFile(home / "project.ini", list + "\n" + records);
   auto r = RunCli("--home " + ShellQuote(home.Path().string()) + " projects");
   EXPECT_EQ(r.status, 0) << r.output;
+  const std::string when = "(due now|\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)";
+  EXPECT_TRUE(std::regex_match(
+      r.output, std::regex("docs\tNumber\t/backup/docs-8.zip\tDaily once at 09:00:00\t(due now|"
+                           "\\d{4}-\\d\\d-\\d\\d 09:00:00)\n"
+                           "Idle\tNone\t/i/i.zip\tNone\tno schedule\n"
+                           "Odd\tNone\t/o/o.zip\tWeekly every on\tno day chosen\n"
+                           "Photos\tNone\t/backup/pics/photos.zip\tWeekly every on Monday\t" +
+                           when +
+                           "\n"
+                           "Quick\tNone\t/q/q.zip\tDaily every 2 minutes\t" +
+                           when + "\n")))
+      << r.output;
+
+  testsupport::WriteFile(home / "project.ini", list + "Enable schedule=0\n\n" + records);
+  r = RunCli("--home " + ShellQuote(home.Path().string()) + " projects");
+  EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output,
-            "docs\tNumber\t/backup/docs-8.zip\tDaily once at 09:00:00\n"
-            "Photos\tNone\t/backup/pics/photos.zip\tWeekly every on Monday\n");
+            "docs\tNumber\t/backup/docs-8.zip\tDaily once at 09:00:00\tscheduling off\n"
+            "Idle\tNone\t/i/i.zip\tNone\tno schedule\n"
+            "Odd\tNone\t/o/o.zip\tWeekly every on\tno day chosen\n"
+            "Photos\tNone\t/backup/pics/photos.zip\tWeekly every on Monday\tscheduling off\n"
+            "Quick\tNone\t/q/q.zip\tDaily every 2 minutes\tscheduling off\n");
+}
+
+// A data file that is not INI text stops every command over the data folder with one line that
+// names it (status 1), and is left byte for byte as it was; the same files empty are fine.
+TEST(Cli, GarbageDataFilesStopTheCommandAndStayAsTheyAre) {
+  const std::string garbage("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 20);
+  for (const char* file : {"project.ini", "log.txt", "StoreNumber.txt"}) {
+    testsupport::TempDir home;
+    testsupport::WriteFile(home / "project.ini",
+                           "[Common]\nProject Count=1\nCount0=Docs\n[Docs]\nFilename prefix=d\n"
+                           "Save Path=" +
+                               (home / "out/") +
+                               "\nBackup Directory Count=1\n"
+                               "Backup0=" +
+                               (home / "src/*.*") + "\nWhether password Project=0\n");
+    testsupport::WriteFile(home / "src/a.txt", "a\n");
+    const std::string path = home / file;
+    testsupport::WriteFile(path, garbage);
+    for (const char* command : {"projects", "log", "backup Docs", "verify Docs", "find Docs '*'"}) {
+      SCOPED_TRACE(std::string(file) + ": " + command);
+      auto r = RunCliSplit("--home " + ShellQuote(home.Path().string()) + " " + command);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "ovaruz-cli: Cannot read " + path +
+                           ": not a text file of sections (a NUL byte at offset 8); it is left as "
+                           "it is\n");
+    }
+    EXPECT_EQ(ReadFile(path), garbage);
+    EXPECT_FALSE(std::filesystem::exists(home / "out"));
+    testsupport::WriteFile(path, "");
+    const std::string again = std::string(file) == "project.ini" ? " projects" : " backup Docs";
+    EXPECT_EQ(RunCliSplit("--home " + ShellQuote(home.Path().string()) + again).status, 0) << file;
+  }
 }
 
 // A folder named without a trailing separator stands for its files, with those of its subfolders

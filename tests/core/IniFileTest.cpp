@@ -2,14 +2,17 @@
 // replacement keeping owner and mode, unreadable files as errors, failures, and the data-folder
 // lock between threads.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,7 +212,8 @@ TEST(IniAtomicTest, FailedWriteThrowsAndLeavesFileAsItWas) {
     blocked.WriteString("A", "k", "v");
     FAIL() << "no error";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + blocked.FileName());
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to write to " + blocked.FileName() + ": " + std::strerror(ENOTDIR));
   }
 
   // An existing file that cannot be read is not replaced by one holding only the new key.
@@ -300,6 +304,57 @@ const std::pair<const char*, void (*)(const DataFolder&)> kDataFileWriters[] = {
        RecordArchiveInRing(f, "Docs", ArchiveSuffix::Number, 5, f.Path() + "Docs1.zip");
      }},
 };
+
+// A data file whose bytes are not INI text is an error for its reader and its writer, naming the
+// file, and stays byte for byte as it was: read as empty, the next write would replace it.
+// Missing, empty and blank files are fine.
+TEST(IniGarbageTest, NotIniTextIsNeitherReadNorReplaced) {
+  std::string random(4096, ' ');
+  std::mt19937 generator(13);
+  for (char& c : random) c = static_cast<char>(generator());
+  const struct {
+    std::string bytes;
+    std::string fault;
+  } garbage[] = {
+      {random, "a NUL byte at offset "},
+      {std::string("[Common]\nk=a\0b\n", 15), "a NUL byte at offset 12)"},
+      {"[Common]\nProject Count=1\nCount0=Caf\xE9\n", "not UTF-8)"},
+      {"some notes\nk=v\n", "no [section] line)"},
+  };
+  for (const auto& [name, write] : kDataFileWriters) {
+    for (const auto& g : garbage) {
+      SCOPED_TRACE(std::string(name) + ": " + g.fault);
+      TempDir dir;
+      const DataFolder folder(dir.Path().string());
+      const std::string path = folder.Path() + name;
+      WriteFile(path, g.bytes);
+      const std::string expected =
+          "Cannot read " + path + ": not a text file of sections (" + g.fault;
+      const std::function<void()> uses[] = {[&] { IniFile(path).Load(); }, [&] { write(folder); },
+                                            [&] { CheckDataFiles(folder); }};
+      for (const auto& use : uses) {
+        try {
+          use();
+          ADD_FAILURE() << "no error";
+        } catch (const EIniFileException& e) {
+          EXPECT_TRUE(e.IsNotIniText());
+          EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+        }
+      }
+      EXPECT_EQ(ReadFile(path), g.bytes);
+    }
+  }
+  for (const std::string fine : {"", "\n \r\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF; note\n[Common]\n"}) {
+    TempDir dir;
+    const DataFolder folder(dir.Path().string());
+    CheckDataFiles(folder);  // missing
+    for (const auto& [name, write] : kDataFileWriters) {
+      WriteFile(folder.Path() + name, fine);
+      EXPECT_NO_THROW(CheckDataFiles(folder)) << name;
+      EXPECT_NO_THROW(write(folder)) << name;
+    }
+  }
+}
 
 struct Owner {
   uid_t uid;

@@ -77,6 +77,18 @@ TEST(MainWindowStateTest, CommandsFollowProjectEditAndRun) {
        false,
        false,
        false},
+      {"read-only",
+       {true, false, false, true},
+       false,
+       false,
+       false,
+       false,
+       false,
+       false,
+       false,
+       true,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,12 +1,14 @@
 // Tests of the per-project run lock: one holder at a time within a process and across processes,
 // release by the destructor and by the holder's death, the lock file's name, and its failures.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -131,7 +133,7 @@ TEST(ProjectRunLockTest, UnusableLockFileThrowsWithErrno) {
       ProjectRunLock::TryAcquire(folder, c.project);
       ADD_FAILURE() << c.project << ": no error";
     } catch (const EIniFileException& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ": " + std::strerror(c.err));
       EXPECT_EQ(e.Errno(), c.err) << c.project;
     }
   }

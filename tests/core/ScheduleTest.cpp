@@ -1,16 +1,20 @@
-// Tests of the schedule model: due times of every mode and fallback, the table built from the
-// project list, the schedule text, and the timer tick with an injected clock (strictly later,
-// one interval per tick, table order, the three checks, the prompt setting around each run), and
-// the rebuild that keeps unchanged schedules.
+// Tests of the schedule model: due times of every mode and fallback, the one decision that makes
+// what the Backup tab shows what the timer runs, the next-run text, the table built from the
+// project list, the schedule text, and the timer tick with an injected clock (strictly later, one
+// interval per tick, table order, the three checks, the prompt setting around each run), and the
+// rebuild that keeps unchanged schedules.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
 #include "core/IniDocument.h"
 #include "core/Schedule.h"
+#include "core/ScheduleInputs.h"
 
 namespace core {
 namespace {
@@ -46,23 +50,22 @@ TEST(ScheduleDueTime, EveryModeAndFallback) {
       {0, "24:00:00", At(2024, 3, 5, 12), kDay},
       {0, "9 o'clock", At(2024, 3, 5, 12), kDay},
       {0, "12:60", At(2024, 3, 5, 12), kDay},
-      // every N minutes: from now
+      // every N minutes: from now; counts the editor cannot show are brought into 2..1000
       {1, "90", At(2024, 3, 5, 16, 30), 90 * 60},
       {1, "2", At(2024, 3, 5, 15, 2), 120},
-      {1, "1439", At(2024, 3, 6, 14, 59), 1439 * 60},
-      {1, "1440", At(2024, 3, 5, 16), 3600},
-      {1, "1500", At(2024, 3, 5, 16), 3600},
-      {1, "-5", At(2024, 3, 5, 16), 3600},
-      {1, "0", At(2024, 3, 5, 16), 3600},
+      {1, "1", At(2024, 3, 5, 15, 2), 120},
+      {1, "0", At(2024, 3, 5, 15, 2), 120},
+      {1, "-5", At(2024, 3, 5, 15, 2), 120},
+      {1, "1000", At(2024, 3, 6, 7, 40), 1000 * 60},
+      {1, "1440", At(2024, 3, 6, 7, 40), 1000 * 60},
       {1, "ten", At(2024, 3, 5, 16), 3600},
       {1, "", At(2024, 3, 5, 16), 3600},
-      // weekly: nearest day from today on, at noon; exact names only
+      // weekly: nearest day from today on, at noon; names match without regard to case
       {2, "Tuesday", At(2024, 3, 5, 12), 7 * kDay},
       {2, "Wednesday", At(2024, 3, 6, 12), 7 * kDay},
       {2, "Monday", At(2024, 3, 11, 12), 7 * kDay},
       {2, "Sunday", At(2024, 3, 10, 12), 7 * kDay},
-      {2, "monday", At(2024, 3, 13, 12), 7 * kDay},
-      {2, "", At(2024, 3, 13, 12), 7 * kDay},
+      {2, " monday ", At(2024, 3, 11, 12), 7 * kDay},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " '" + c.value + "'");
@@ -86,6 +89,99 @@ TEST(ScheduleDueTime, NoneAndOutOfRangeModesAreNotScheduled) {
     EXPECT_FALSE(IsScheduledMode(Mode(mode))) << mode;
     EXPECT_FALSE(ComputeDueTime("P", Mode(mode), "09:00:00", kNow).has_value()) << mode;
   }
+  // A weekly schedule without a day shows no day and never runs.
+  for (const char* day : {"", "Someday"})
+    EXPECT_FALSE(ComputeDueTime("P", ScheduleMode::Weekly, day, kNow).has_value()) << day;
+}
+
+// What the Backup tab shows of a stored schedule (its inputs and its text) is what the timer
+// runs, whatever the stored value.
+TEST(ScheduleDecision, WhatIsShownIsWhatRuns) {
+  const std::pair<int, const char*> stored[] = {
+      {0, "09:00:00"},
+      {0, "7:5"},
+      {0, "bad"},
+      {0, "24:00"},
+      {1, "1"},
+      {1, "2"},
+      {1, "90"},
+      {1, "1000"},
+      {1, "1001"},
+      {1, "1440"},
+      {1, "999999999999"},
+      {1, "x"},
+      {1, ""},
+      {1, "-3"},
+      {2, "Friday"},
+      {2, "FRIDAY"},
+      {2, " sunday"},
+      {2, "Fri"},
+      {2, ""},
+      {3, "09:00:00"},
+      {7, "09:00:00"},
+  };
+  for (const auto& [mode, value] : stored) {
+    SCOPED_TRACE(std::to_string(mode) + " '" + value + "'");
+    ScheduleInputs inputs;
+    LoadScheduleInputs(KnownScheduleMode(Mode(mode)), value, inputs);
+    const std::string text = ScheduleText(Mode(mode), value);
+    const std::optional<ScheduleEntry> entry = ComputeDueTime("P", Mode(mode), value, kNow);
+    const IniDocument ini = IniDocument::Parse("[P]\nBackupMode=" + std::to_string(mode) +
+                                               "\nStartTime_or_Increase=" + value + "\n");
+    EXPECT_EQ(IsProjectScheduled(ini, "P"), entry.has_value());
+    switch (inputs.mode) {
+      case ScheduleMode::DailyAt:
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->due, kNow.DatePart().AddSeconds(inputs.timeOfDay));
+        EXPECT_EQ(text.substr(0, 14), "Daily once at ");
+        EXPECT_EQ(ParseTimeOfDay(text.substr(14)), inputs.timeOfDay);
+        break;
+      case ScheduleMode::EveryMinutes:
+        ASSERT_TRUE(entry);
+        EXPECT_GE(inputs.minutes, 2);
+        EXPECT_LE(inputs.minutes, 1000);
+        EXPECT_EQ(entry->intervalSeconds, inputs.minutes * 60);
+        EXPECT_EQ(text, "Daily every " + std::to_string(inputs.minutes) + " minutes");
+        break;
+      case ScheduleMode::Weekly:
+        if (inputs.weekDay < 0) {
+          EXPECT_FALSE(entry);
+          EXPECT_EQ(text, "Weekly every on");
+        } else {
+          ASSERT_TRUE(entry);
+          EXPECT_EQ(entry->due.WeekDay(), inputs.weekDay);
+          EXPECT_EQ(text, "Weekly every on " + std::string(WeekDayName(inputs.weekDay)));
+        }
+        break;
+      default:
+        EXPECT_FALSE(entry);
+        EXPECT_EQ(text, "None");
+    }
+  }
+}
+
+// ---- next run ----
+
+TEST(ScheduleNextRun, SaysWhenOrWhyNot) {
+  const EffectiveSchedule daily = DecideSchedule(ScheduleMode::DailyAt, "09:00:00");
+  const zip::DateTime later = At(2024, 3, 6, 9);
+  struct Case {
+    EffectiveSchedule schedule;
+    std::optional<zip::DateTime> due;
+    bool enabled;
+    const char* text;
+  };
+  const Case cases[] = {
+      {daily, later, true, "2024-03-06 09:00:00"},
+      {daily, kNow, true, "due now"},
+      {daily, At(2024, 3, 5, 9), true, "due now"},
+      {daily, later, false, "scheduling off"},
+      {daily, std::nullopt, true, "no schedule"},
+      {DecideSchedule(ScheduleMode::None, ""), std::nullopt, true, "no schedule"},
+      {DecideSchedule(Mode(9), "09:00:00"), std::nullopt, false, "no schedule"},
+      {DecideSchedule(ScheduleMode::Weekly, "Someday"), std::nullopt, true, "no day chosen"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextRunText(c.schedule, c.due, c.enabled, kNow), c.text);
 }
 
 // ---- table ----
@@ -132,8 +228,9 @@ TEST(ScheduleText, AsTheBackupTabShowsIt) {
       {0, "bad", "Daily once at 12:00:00"},
       {1, "90", "Daily every 90 minutes"},
       {1, "1500", "Daily every 1000 minutes"},
+      {1, "1", "Daily every 2 minutes"},
       {1, "0", "Daily every 2 minutes"},
-      {1, "x", "Daily every 5 minutes"},
+      {1, "x", "Daily every 60 minutes"},
       {2, "Monday", "Weekly every on Monday"},
       {2, "monday", "Weekly every on Monday"},
       {2, "Someday", "Weekly every on"},

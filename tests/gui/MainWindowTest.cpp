@@ -2,7 +2,8 @@
 // by hand is loaded at start; edit, cancel and save; a backup with its progress, busy state,
 // message, log rows and advanced number; rename, copy and delete with their data files; the
 // source-list buttons; the note on a suffix that stops every later run; the schedule timer's
-// ticks.
+// ticks; the status line and tray tooltip with each project's last and next run; the read-only
+// state after a garbage data file.
 #include <QtTest>
 
 #include "DialogTestSupport.h"
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -428,6 +430,70 @@ class MainWindowTest : public QObject {
     QCOMPARE(w->ScheduleTable()[0].due, *zip::DateTime::FromParts(2026, 5, 5, 9, 0, 0));
     w->OnScheduleTick();
     QCOMPARE(timed_.size(), std::size_t{1});
+  }
+
+  // The status line shows the current project's last run (from the log) and next run (from the
+  // timer's table), the tray's tooltip every project's; a stored "every 1 minute" is shown and
+  // run as the editor's 2 minutes.
+  void statusLineAndTrayShowLastAndNextRun() {
+    WriteProjects();
+    std::string ini = Ini();
+    ini.replace(ini.find("Project Count=2"), 15, "Project Count=3\nCount2=Quick");
+    ini += "\n[Quick]\nFilename prefix=q\nSave Path=" + Out() +
+           "\nBackupMode=1\nStartTime_or_Increase=1\n";
+    WriteText(Home() + "project.ini", ini);
+    now_ = *zip::DateTime::FromParts(2026, 5, 4, 8, 0, 0);
+    auto w = Start();
+    auto* status = Child<QLabel>(w.get(), "ProjectStatus");
+    auto* tray = w->findChild<QSystemTrayIcon*>("RxTrayIcon1");
+    QVERIFY(tray);
+    QCOMPARE(status->text(), QString("Last run: no run logged. Next run: no schedule."));
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
+    QCOMPARE(status->text(),
+             QString("Last run: Backup Succeeds 2026-05-04 08:00:00. Next run: no schedule."));
+    QCOMPARE(tray->toolTip(),
+             QString("Tessaly VIR Ovaruz. Right-click to backup\n"
+                     "Docs: last Backup Succeeds 2026-05-04 08:00:00, next no schedule\n"
+                     "Photos: last no run logged, next 2026-05-04 09:00:00\n"
+                     "Quick: last no run logged, next 2026-05-04 08:02:00"));
+
+    w->MakeProjectCurrent("Quick");
+    QCOMPARE(Child<QSpinBox>(BackupPage(w.get()), "SpinEditNumber")->value(), 2);
+    QCOMPARE(w->ScheduleTable()[1].intervalSeconds, std::int64_t{120});
+    QCOMPARE(status->text(), QString("Last run: no run logged. Next run: 2026-05-04 08:02:00."));
+
+    answers_ = {true};  // yes, disable
+    Child<QToolButton>(w.get(), "spEnable")->click();
+    QCOMPARE(status->text(), QString("Last run: no run logged. Next run: scheduling off."));
+  }
+
+  // A data file that is not INI text is reported once at start; the window stays read-only (no
+  // run, no save, no log entry, no timer) and the file and the others stay as they were.
+  void garbageDataFileKeepsTheWindowReadOnly() {
+    WriteProjects();
+    const std::string garbage(
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0",
+        10);
+    WriteText(Home() + "log.txt", garbage);
+    const std::string ini = Ini();
+    auto w = Start();
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY(boxes_[0].rfind("Cannot read " + Home() + "log.txt: not a text file of sections", 0) ==
+            0);
+    QVERIFY(w->ReadOnly());
+    QVERIFY(Child<QLabel>(w.get(), "ProjectStatus")->text().startsWith("Read-only: Cannot read "));
+    for (const char* name : {"SpNew", "SpEdit", "SpStart", "SpRestore", "SpDelete"})
+      QVERIFY2(!Child<QToolButton>(w.get(), name)->isEnabled(), name);
+    QVERIFY(!Child<QTimer>(w.get(), "Timer1")->isActive());
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::NotStarted);
+    w->ClearLog();
+    w->close();
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(ReadText(Home() + "log.txt"), garbage);
+    QCOMPARE(Ini(), ini);
+    QVERIFY(!fs::exists(Out() + "docs-7.zip"));
+    QVERIFY(!fs::exists(Home() + "StoreNumber.txt"));
   }
 
   // With no project the Backup tab shows one call to create it and the commands that act on a
