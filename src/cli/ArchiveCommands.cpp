@@ -49,6 +49,37 @@ std::string StoredName(const zip::TZipHeaderInfo& e) {
   return name;
 }
 
+// A name as one field of a tab-separated line: backslash, tab, newline and carriage return are
+// written as \\, \t, \n and \r, so every entry stays one line of the same columns.
+std::string TsvField(const std::string& text) {
+  std::string field;
+  field.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        field += "\\\\";
+        break;
+      case '\t':
+        field += "\\t";
+        break;
+      case '\n':
+        field += "\\n";
+        break;
+      case '\r':
+        field += "\\r";
+        break;
+      default:
+        field += c;
+    }
+  }
+  return field;
+}
+
+// "1 entry", "3 entries"; "1 error", "0 errors".
+std::string Counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // Opens the archive for a command: a file without an end record is rebuilt from its local
 // headers, and one without any is reported as not a ZIP archive.
 void OpenReader(zip::TZipReader& reader, const std::string& path) {
@@ -118,8 +149,8 @@ int ListCommand(const std::vector<std::string>& argv, std::ostream& out, std::os
         const zip::TZipHeaderInfo& e = reader.Entry(i);
         char crc[16];
         std::snprintf(crc, sizeof crc, "%08x", e.CRC32);
-        out << StoredName(e) << '\t' << e.UncompressedSize << '\t' << e.CompressedSize << '\t'
-            << e.CompressionMethod << '\t' << crc << '\t' << FormatDos(e.DateTime) << '\t'
+        out << TsvField(StoredName(e)) << '\t' << e.UncompressedSize << '\t' << e.CompressedSize
+            << '\t' << e.CompressionMethod << '\t' << crc << '\t' << FormatDos(e.DateTime) << '\t'
             << zip::EncryptionName(e.Encryption()) << '\n';
       }
       return 0;
@@ -168,7 +199,8 @@ int TestCommand(const std::vector<std::string>& argv, std::ostream& out, std::os
     int tested = reader.TestEntries(problems);
     for (const auto& p : problems)
       out << (p.name.empty() ? archive : p.name) << ": " << p.reason << '\n';
-    out << "tested " << tested << " entries, " << problems.size() << " errors\n";
+    out << "tested " << Counted(static_cast<std::size_t>(tested), "entry", "entries") << ", "
+        << Counted(problems.size(), "error", "errors") << '\n';
     const bool damaged = ReportDamage(reader, err);
     return problems.empty() && !damaged ? 0 : 1;
   });
@@ -209,9 +241,9 @@ int ExtractCommand(const std::vector<std::string>& argv, std::ostream& out, std:
     for (const zip::TEntryProblem& p : reader.EntryProblems())
       out << "failed: " << p.name << " (" << p.reason << ")\n";
     const zip::TUnZipCounts& n = reader.UnZipCounts();
-    out << "extracted " << n.extracted << " of " << n.selected
-        << (n.selected == 1 ? " entry" : " entries") << " (" << n.skipped << " skipped, "
-        << n.failed << (n.failed == 1 ? " error" : " errors") << ")\n";
+    out << "extracted " << n.extracted << " of "
+        << Counted(static_cast<std::size_t>(n.selected), "entry", "entries") << " (" << n.skipped
+        << " skipped, " << Counted(static_cast<std::size_t>(n.failed), "error", "errors") << ")\n";
     const bool damaged = ReportDamage(reader, err);
     if (!error.empty()) err << "ovaruz-cli: " << error << " (" << archive << ")\n";
     return n.failed == 0 && !damaged && error.empty() ? 0 : 1;

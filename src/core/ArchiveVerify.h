@@ -13,7 +13,7 @@ namespace core {
 // What reading an archive back found.
 struct ArchiveCheck {
   int entries = 0;                           // entries in the archive's directory, folders included
-  int tested = 0;                            // entries decoded and checked
+  int tested = 0;                            // entries checked, folder entries included
   std::vector<zip::TEntryProblem> problems;  // entries that failed, in archive order
   std::vector<std::string> damage;           // what is wrong with the archive as a whole
   std::string error;                         // the error that stopped the reading, if any

@@ -181,6 +181,12 @@ bool IsWriterTempName(const std::string& fileName) {
          fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool GiveNewFileMode(int fd) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return ::fchmod(fd, 0666 & ~mask) == 0;
+}
+
 int CreateWriterTempFile(const std::string& folder, std::string& path) {
   const std::string suffix = kWriterTempSuffix;
   for (int attempt = 0; attempt < 8; ++attempt) {

@@ -70,6 +70,10 @@ bool IsWriterTempName(const std::string& fileName);
 // Returns the descriptor (the caller owns it) and the path in path; -1 with errno set on failure.
 int CreateWriterTempFile(const std::string& folder, std::string& path);
 
+// Gives the open file the mode a file created in the usual way gets (0666 less the umask), as a
+// temporary archive, made 0600, becomes the archive itself. False with errno set on failure.
+bool GiveNewFileMode(int fd);
+
 // Removes the writer's temporary archives in folder that no running writer holds (left by a run
 // that was killed). Returns how many were removed.
 int RemoveStaleWriterTemps(const std::string& folder);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "zip/CodePage.h"
+#include "zip/Crc32.h"
 #include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
 #include "zip/LittleEndian.h"
@@ -160,6 +161,7 @@ void TZipHeaderInfo::Clear() {
   LocalZip64 = false;
   UtcModTime.reset();
   Aes.reset();
+  StoredNameCrc.reset();
   fileName_.clear();
   directory_.clear();
   comment_.reset();
@@ -190,6 +192,7 @@ void TZipHeaderInfo::Assign(const TZipHeaderInfo& s) {
   LocalZip64 = s.LocalZip64;
   UtcModTime = s.UtcModTime;
   Aes = s.Aes;
+  StoredNameCrc = s.StoredNameCrc;
   SetFileName(s.fileName_);
   SetDirectory(s.directory_);
   if (s.FileCommentLength != 0 && s.comment_) comment_ = s.comment_;
@@ -388,6 +391,7 @@ bool TZipHeaderInfo::ReadCentralFromStream(Stream*& stream, const TNextVolumeFun
   UtcModTime = UtcModTimeOf(extra);
   Aes = AesFieldOf(extra);
   SplitName(decoded);
+  StoredNameCrc = Crc32Of(name.data(), name.size());
   comment_.reset();
   FileCommentLength = commentLen;
   ExtractMark = Selected = 0;
@@ -441,6 +445,7 @@ bool TZipHeaderInfo::ReadLocalFromStream(Stream& stream) {
     if (csize == kZip64Marker32) CompressedSize = sizes.CompressedSize;
   }
   SplitName(decoded);
+  StoredNameCrc = Crc32Of(name.data(), name.size());
   comment_.reset();
   ExtractMark = Selected = 0;
   LocalHeaderOffset = start;

@@ -58,6 +58,9 @@ class TZipHeaderInfo {
   // The AES extra field (0x9901) of an AES entry, read from its central header (or local header)
   // and written to both: the headers then carry method 99, and the data's real method is here.
   std::optional<AesExtraField> Aes;
+  // The CRC-32 of the name's bytes as the header read stores them (before any decoding): a local
+  // header is told from its central header by it. None for an entry not read from a header.
+  std::optional<std::uint32_t> StoredNameCrc;
 
   // Sets the initial values: version 20/20, method 8, CRC 0xFFFFFFFF, internal attributes 1,
   // external attributes 0x20, everything else 0 or empty.

@@ -425,6 +425,8 @@ void TZipReader::OpenArchive() {
 
 void TZipReader::SwitchToVolume(int n) {
   CloseArchive();
+  // No volume is open until the next one is.
+  currentVolume_ = -1;
   std::string name = zipName_;
   for (;;) {
     std::string asked = name;
@@ -460,16 +462,15 @@ std::string TZipReader::LastVolumeOfSet() const {
     return last;
   }
   if (!IsNumberedVolume(zipName_)) return {};
-  // Numbered blocks keep it on the highest-numbered one.
+  // Numbered blocks keep it on the highest-numbered one, also when one between is missing (the
+  // entries on the blocks that are there can still be read).
   std::string last;
-  for (int k = std::stoi(ext.substr(1)) + 1; k <= 999; ++k) {
+  const int first = std::stoi(ext.substr(1)) + 1;
+  for (int k = first; k <= 999; ++k) {
     const std::string next = ChangeFileExt(zipName_, "." + ThreeDigits(k));
-    if (!FileExists(next)) {
-      if (last.empty()) throw EMissingVolume(next);
-      break;
-    }
-    last = next;
+    if (FileExists(next)) last = next;
   }
+  if (last.empty()) throw EMissingVolume(ChangeFileExt(zipName_, "." + ThreeDigits(first)));
   return last;
 }
 
@@ -551,6 +552,10 @@ void TZipReader::ReadDirectory() {
   DirectoryRead d;
   d.source = archive_.get();
   if (FindEndRecord(d)) {
+    // An empty file is where the writer starts an archive, but to a reader it is one cut to
+    // nothing: no entries, and damaged.
+    if (!d.auxiliary && archive_->Size() == 0)
+      damage_.findings.push_back("empty file (0 bytes), no end record");
     PositionAtCentralDirectory(d);
   } else if (ReadWithoutEndRecord(d)) {
     return;

@@ -21,6 +21,7 @@
 namespace zip {
 
 class AesEntryCipher;
+class EMissingVolume;
 
 enum class TUZOverwriteMode : int { Prompt = 0, Always = 1, Never = 2, ifNewer = 3, ifOlder = 4 };
 enum class TIncompleteZipMode : int { izAssumeMulti = 0, izAssumeBad = 1, izAssumeNotAZip = 2 };
@@ -178,25 +179,33 @@ class TZipReader : public TZipCipher {
   bool CommentChanged() const { return endCentral_.CommentChanged != 0; }
   // True when the directory was rebuilt from local headers.
   bool Rebuilt() const { return rebuilt_; }
-  // What reading the directory found wrong with the archive (a rebuilt directory, a last entry
-  // cut short, an entry count that disagrees with the directory, entries the directory names but
-  // the archive lacks); empty for an intact archive. Kept until the directory is read again.
+  // What reading the directory found wrong with the archive (an empty file, a rebuilt directory,
+  // a last entry cut short, an entry count that disagrees with the directory, entries the
+  // directory names but the archive lacks), and the missing volumes UnZip and TestEntries met;
+  // empty for an intact archive. Kept until the directory is read again.
   const TArchiveDamage& Damage() const { return damage_; }
   bool Busy() const { return busy_; }
 
-  // Extracts the selected entries below DestDir; returns how many were extracted (a folder entry
-  // counts when folders are recreated). A failed entry raises OnSkippingFile or OnBadCRC (also for
-  // an entry whose method or encryption is not supported) and is kept in EntryProblems with why.
+  // Extracts the selected entries below DestDir (taken as an absolute path with its "." and ".."
+  // applied: only the stored names are checked for ".."); returns how many were extracted (a
+  // folder entry counts when folders are recreated). A failed entry raises OnSkippingFile or
+  // OnBadCRC (also for an entry whose method or encryption is not supported) and is kept in
+  // EntryProblems with why; an entry with an empty name or a NUL byte in it is refused. An entry
+  // on a missing volume fails as such (the volume named once in Damage), and the others are
+  // extracted.
   int UnZip();
   // The entries the last UnZip run could not extract, with the reason for each
   // ("unsupported encryption: AES-256", "CRC error", "size differs: ...").
   const std::vector<TEntryProblem>& EntryProblems() const { return unzipProblems_; }
   // Selected, extracted, skipped and failed entries of the last UnZip run.
   const TUnZipCounts& UnZipCounts() const { return unzipCounts_; }
-  // Decodes every entry (or those matching FilesList when it is not empty) without writing and
-  // checks its size and CRC; returns the number of entries tested and fills problems with each
-  // failure. An entry whose data ends early is a problem of its own and testing goes on; a
-  // missing volume ends it with EMissingVolume.
+  // Checks every entry (or those matching FilesList when it is not empty) without writing: its
+  // name, its local header against its central header, and for a file its decoded size and CRC.
+  // Returns the number of entries tested (folder entries included, as UnZip counts them) and
+  // fills problems with each failure. An entry whose data ends early, or that lies on a missing
+  // volume (named once in Damage), is a problem of its own and testing goes on. An encrypted
+  // entry the password does not open is "wrong password", unless the password opens another
+  // entry whole: then its encryption header is taken for damaged.
   int TestEntries(std::vector<TEntryProblem>& problems);
 
   virtual TMultiMode MultiMode() const { return multiMode_; }
@@ -258,9 +267,15 @@ class TZipReader : public TZipCipher {
   void SkipEntry(TSkipReason reason, const std::string& name, int i, const std::string& why = {});
   // Records entry i as failed with why.
   void EntryFailed(int i, const std::string& name, const std::string& why);
+  // Names a volume of the set that is not there in Damage, once.
+  void NoteMissingVolume(const EMissingVolume& missing);
+  // Records entry i, which lies (at least in part) on a volume that is not there, as failed, and
+  // the volume in Damage.
+  void EntryOnMissingVolume(int i, const EMissingVolume& missing);
   // Positions the archive at entry's data and sets `remaining` to its compressed bytes;
-  // false when the local header cannot be read.
-  bool SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining);
+  // false when the local header cannot be read. local, when given, receives the local header.
+  bool SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining,
+                  TZipHeaderInfo* local = nullptr);
   // Decodes the current entry's data (archive positioned at its data, keys ready when
   // encrypted; for an AES entry, e names the real method, aes holds the keys and remaining counts
   // the encrypted bytes alone, and the authentication code after them is checked) into sink.
@@ -303,6 +318,8 @@ class TZipReader : public TZipCipher {
   bool retry_ = false;
   std::vector<TEntryProblem> unzipProblems_;
   TUnZipCounts unzipCounts_;
+  // The destination of the run, absolute with its "." and ".." applied.
+  std::string runDestDir_;
   // Resolved destination and output folders, kept while they stay the same.
   std::string realDestFor_, realDest_, realOutFor_, realOut_;
   // Folders made or met for folder entries in this run: their modes and times are applied after

@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -79,6 +80,57 @@ bool HasParentComponent(const std::string& path) {
   }
   return false;
 }
+
+// Why an entry's stored name cannot name a file, or empty: an empty name, or one holding a NUL
+// byte (the file system would take it cut short at the NUL).
+std::string UnusableName(const std::string& storedName) {
+  if (storedName.empty()) return "empty name";
+  if (storedName.find('\0') != std::string::npos) return "name holds a NUL byte";
+  return {};
+}
+
+// An encrypted entry that fails the password check while the same password opens another
+// entry whole: its encryption header (or AES verification value) is damaged, unless the entry
+// has a password of its own, which the format cannot tell.
+constexpr const char* kEncryptionHeaderDamaged =
+    "encryption header damaged (or encrypted with another password)";
+
+// Where an entry's local header disagrees with its central header, or empty: the name (the same
+// bytes, or the same name once decoded with each header's Unicode path field), the method, the
+// flags that decide how the data is read, and the CRC and sizes unless a data descriptor carries
+// them.
+std::string LocalHeaderDiffers(const TZipHeaderInfo& central, const TZipHeaderInfo& local) {
+  // Encryption, strong encryption, masked headers; for imploded data also the dictionary and
+  // tree bits. The data-descriptor bit only says where CRC and sizes are (they are compared
+  // when neither header has it); the other bits only describe, and writers set them unevenly.
+  std::uint16_t mask = 0x0001 | 0x0040 | 0x2000;
+  if (central.CompressionMethod == 6) mask |= 0x0006;
+  std::string fields;
+  auto add = [&fields](const std::string& field) {
+    fields += (fields.empty() ? "" : ", ") + field;
+  };
+  if (central.StoredNameCrc && local.StoredNameCrc &&
+      *central.StoredNameCrc != *local.StoredNameCrc && central.FullName() != local.FullName())
+    add("name \"" + local.FullName() + "\"");
+  if (central.CompressionMethod != local.CompressionMethod)
+    add("method " + std::to_string(local.CompressionMethod));
+  if ((central.Flag & mask) != (local.Flag & mask)) {
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "flags 0x%04x", local.Flag);
+    add(flags);
+  }
+  if (!central.HasDataDescriptor() && !local.HasDataDescriptor()) {
+    if (central.CRC32 != local.CRC32) add("CRC");
+    if (central.CompressedSize != local.CompressedSize)
+      add("compressed size " + std::to_string(local.CompressedSize));
+    if (central.UncompressedSize != local.UncompressedSize)
+      add("size " + std::to_string(local.UncompressedSize));
+  }
+  return fields.empty() ? fields : "local header differs from the central directory: " + fields;
+}
+
+// An entry that lies, at least in part, on a volume of the set that is not there.
+constexpr const char* kOnMissingVolume = "lies on a missing volume";
 
 // The canonical form of an existing folder, empty when it cannot be resolved.
 // The folder itself when it exists, else its nearest existing ancestor ("" for the current
@@ -209,6 +261,21 @@ std::string LexicalTarget(const std::string& linkFolder, const std::string& targ
   std::string result;
   for (const std::string& part : parts) result += "/" + part;
   return result.empty() ? std::string("/") : result;
+}
+
+// A destination folder as an absolute path with its "." and ".." components applied to its
+// text (from the current folder when it is relative); unchanged when it is empty or the current
+// folder cannot be named.
+std::string AbsoluteFolder(const std::string& folder) {
+  if (folder.empty()) return folder;
+  std::string current;
+  if (folder[0] != '/') {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return folder;
+    current = cwd;
+    std::free(cwd);
+  }
+  return LexicalTarget(current, folder);
 }
 
 // A path with its empty and "." components left out, for telling whether two paths name one
@@ -409,7 +476,7 @@ std::string TZipReader::DestinationFolder(const TZipHeaderInfo& e) const {
   std::string d = e.Directory();
   // No destination means the current folder, never the file system's root.
   if (!RecreateDirs || d.empty())
-    return destDir_.empty() ? std::string() : IncludeTrailingPathDelimiter(destDir_);
+    return runDestDir_.empty() ? std::string() : IncludeTrailingPathDelimiter(runDestDir_);
   if (!rootDir_.empty() && d.size() >= rootDir_.size() &&
       SameText(d.substr(0, rootDir_.size()), rootDir_))
     d.erase(0, rootDir_.size());
@@ -417,10 +484,10 @@ std::string TZipReader::DestinationFolder(const TZipHeaderInfo& e) const {
   bool drive = d.size() >= 2 && d[1] == ':' &&
                ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'));
   if (d.empty() || (!leadingSeparator && !drive))
-    return d.empty() ? IncludeTrailingPathDelimiter(destDir_) : JoinPath(destDir_, d);
-  if (destDir_.empty()) return d;
-  if (leadingSeparator) return JoinPath(destDir_, d);
-  return JoinPath(destDir_, d.substr(2));
+    return d.empty() ? IncludeTrailingPathDelimiter(runDestDir_) : JoinPath(runDestDir_, d);
+  if (runDestDir_.empty()) return d;
+  if (leadingSeparator) return JoinPath(runDestDir_, d);
+  return JoinPath(runDestDir_, d.substr(2));
 }
 
 void TZipReader::SkipEntry(TSkipReason reason, const std::string& name, int i,
@@ -450,12 +517,26 @@ void TZipReader::SkipEntryOf(std::int64_t size, const std::string& storedName, T
   EntryFailed(i, storedName, text);
 }
 
+void TZipReader::NoteMissingVolume(const EMissingVolume& missing) {
+  const std::string finding = missing.what();
+  if (std::find(damage_.findings.begin(), damage_.findings.end(), finding) ==
+      damage_.findings.end())
+    damage_.findings.push_back(finding);
+}
+
+void TZipReader::EntryOnMissingVolume(int i, const EMissingVolume& missing) {
+  retry_ = false;
+  NoteMissingVolume(missing);
+  SkipEntry(TSkipReason::srOpenFailed, current_.FullName(), i, kOnMissingVolume);
+}
+
 void TZipReader::EntryFailed(int i, const std::string& name, const std::string& why) {
   unzipProblems_.push_back({i, name, why});
   ++unzipCounts_.failed;
 }
 
-bool TZipReader::SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining) {
+bool TZipReader::SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining,
+                            TZipHeaderInfo* local) {
   if (e.DiskNumberStart >= static_cast<std::uint32_t>(volumeCount_)) return false;
   if (multiMode_ != TMultiMode::mmNone && currentVolume_ != static_cast<int>(e.DiskNumberStart))
     SwitchToVolume(static_cast<int>(e.DiskNumberStart) + 1);
@@ -463,6 +544,12 @@ bool TZipReader::SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining) {
   const std::int64_t size = run_ && run_->archiveSize >= 0 ? run_->archiveSize : archive_->Size();
   if (e.LocalHeaderOffset < 0 || e.LocalHeaderOffset > size - kLocalHeaderSize) return false;
   archive_->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
+  if (local) {
+    if (!local->ReadLocalFromStream(*archive_)) return false;
+    archive_->Seek(local->LocalExtraLength, TSeekOrigin::soCurrent);
+    remaining = e.CompressedSize;
+    return true;
+  }
   if (archive_->Read(raw, kLocalHeaderSize) != kLocalHeaderSize ||
       ReadU32LE(raw) != kLocalHeaderSignature)
     return false;
@@ -638,6 +725,9 @@ int TZipReader::UnZip() {
   unzipCounts_ = {};
   realDestFor_ = realOutFor_ = "?";
   if (destDir_ == "?") return 0;
+  // Stored names are checked for ".." on their own: the destination's own "." and ".." are
+  // applied first.
+  runDestDir_ = AbsoluteFolder(destDir_);
   LoadZipDirectory();
   OpenArchive();
 
@@ -659,7 +749,7 @@ int TZipReader::UnZip() {
     if (!KeepZipOpen) CloseArchive();
   };
   try {
-    if (!destDir_.empty() && !DirectoryExists(destDir_)) ForceDirectories(destDir_);
+    if (!runDestDir_.empty() && !DirectoryExists(runDestDir_)) ForceDirectories(runDestDir_);
     if (endCentral_.ThisDisk != 0 && SortMode != TZipSortMode::ByNone) {
       BuildSortedView(TZipSortMode::ByNone);
       resorted = true;
@@ -703,8 +793,14 @@ int TZipReader::UnZip() {
         // A folder entry whose folders are not recreated has nothing to extract.
         if (e.FileName().empty() && !RecreateDirs) continue;
         ++unzipCounts_.selected;
-        do ExtractEntry(i);
-        while (retry_);
+        do {
+          try {
+            ExtractEntry(i);
+          } catch (const EMissingVolume& missing) {
+            // The entries on the volumes that are there are still extracted.
+            EntryOnMissingVolume(i, missing);
+          }
+        } while (retry_);
       }
     }
     run->Settle();
@@ -750,9 +846,9 @@ void TZipReader::ExtractEntry(int i) {
 
   if (!LocateEntryData(x)) return;
   const std::string folder = DestinationFolder(e);
-  if (realDestFor_ != destDir_) {
-    realDestFor_ = destDir_;
-    realDest_ = RealFolder(destDir_);
+  if (realDestFor_ != runDestDir_) {
+    realDestFor_ = runDestDir_;
+    realDest_ = RealFolder(runDestDir_);
   }
   if (IsFolderEntry(e)) {
     ExtractFolderEntry(x, folder);
@@ -771,6 +867,11 @@ void TZipReader::ExtractEntry(int i) {
 
 bool TZipReader::LocateEntryData(EntryExtraction& x) {
   const TZipHeaderInfo& e = current_;
+  // A name that cannot be a file's is refused, never written under what is left of it.
+  if (const std::string unusable = UnusableName(x.storedName); !unusable.empty()) {
+    SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index, unusable);
+    return false;
+  }
   if (!e.FileName().empty() && !SeekToData(e, x.remaining)) {
     // A local header that cannot be found cannot be extracted.
     SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index, "local header not found");
@@ -1025,6 +1126,8 @@ bool TZipReader::DecodeToOutput(EntryExtraction& x, std::string& problem) {
     decoded = DecodeData(x.aes ? realMethod : e, x.remaining, sink, &problem, x.aes.get());
   } catch (const EAbort&) {
     throw;
+  } catch (const EMissingVolume&) {
+    throw;  // UnZip records the entry and goes on
   } catch (const Exception& err) {
     // The error ends the run; the entry it stopped at counts as failed.
     EntryFailed(x.index, x.storedName, err.what());
@@ -1089,81 +1192,111 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
     if (run_) run_->Abandon();
     run_ = nullptr;
   });
+  // Encrypted entries that failed the password check (their places in problems), and whether
+  // the password opened one whole: then those are damaged rather than the password wrong.
+  std::vector<std::size_t> refused;
+  bool passwordOpens = false;
+  auto problem = [&](int i, const TZipHeaderInfo& e, const std::string& why) {
+    run.Settle();
+    problems.push_back({i, e.FullName(), why});
+  };
   for (int i = 0; i < EntryCount(); ++i) {
     const TZipHeaderInfo& e = Entry(i);
-    if (e.FileName().empty()) continue;
     std::string name = LowerCase(e.FullName());
     if (!patterns.empty() &&
         std::none_of(patterns.begin(), patterns.end(),
                      [&](const std::string& p) { return MatchWildcard(LowerCase(p), name); }))
       continue;
+    // Folder entries count as extraction counts them; their local headers are checked too.
     ++tested;
-    const bool whole = run.Takes(e);
-    if (whole)
-      run.Collect();
-    else
-      run.Settle();
-    std::int64_t remaining = 0;
-    if (!SeekToData(e, remaining)) {
-      run.Settle();
-      problems.push_back({i, e.FullName(), "local header not found"});
-      continue;
-    }
-    if (whole) {
-      std::unique_ptr<ExtractJob> job = ExtractRun::NewJob(i, e);
-      job->write = false;
-      if (run.Send(std::move(job), archive_->Position(), {})) continue;
-      run.Settle();
-    }
-    const std::string unsupported = UnsupportedReason(e);
-    if (!unsupported.empty()) {
-      problems.push_back({i, e.FullName(), unsupported});
-      continue;
-    }
-    std::optional<AesExtraField> aesField;
-    std::unique_ptr<AesEntryCipher> aes;
-    if (e.IsEncrypted() && e.CompressionMethod == kMethodAes) aesField = AesFieldFor(e);
-    if (e.IsEncrypted()) {
-      const AesOpening opening = aesField ? OpenAesEntry(*aesField, remaining, aes)
-                                 : ReadEncryptionHeader(Password, *archive_, remaining) !=
-                                         ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime)
-                                     ? AesOpening::BadPassword
-                                     : AesOpening::Ok;
-      if (opening == AesOpening::BadPassword) {
-        problems.push_back({i, e.FullName(),
-                            Password.empty() ? "encrypted, no password given" : "wrong password"});
-        continue;
-      }
-      if (opening == AesOpening::Damaged) {
-        problems.push_back({i, e.FullName(), kAesDamaged});
-        continue;
-      }
-    }
-    TZipHeaderInfo realMethod;
-    if (aes) {
-      realMethod.Assign(e);
-      realMethod.CompressionMethod = aesField->method;
-    }
-    Crc = 0xFFFFFFFFu;
-    std::string problem;
-    bool ok;
     try {
-      ok = DecodeData(
-          aes ? realMethod : e, remaining,
-          [this](const std::uint8_t* d, std::size_t n) { UpdateCrc(d, n); }, &problem, aes.get());
-    } catch (const EFatalUnzipError& err) {
-      // This entry's data ends early; the others may still be whole.
-      ok = false;
-      problem = err.what();
-    }
-    if (!ok) {
-      problems.push_back({i, e.FullName(), problem});
-    } else if ((!aesField || aesField->version != 2) && ~Crc != e.CRC32) {
-      problems.push_back(
-          {i, e.FullName(), e.IsEncrypted() && !aes ? "CRC error (wrong password?)" : "CRC error"});
+      const bool whole = run.Takes(e);
+      if (whole)
+        run.Collect();
+      else
+        run.Settle();
+      if (const std::string unusable = UnusableName(e.FullName()); !unusable.empty()) {
+        problem(i, e, unusable);
+        continue;
+      }
+      std::int64_t remaining = 0;
+      TZipHeaderInfo local;
+      if (!SeekToData(e, remaining, &local)) {
+        problem(i, e, "local header not found");
+        continue;
+      }
+      if (const std::string differs = LocalHeaderDiffers(e, local); !differs.empty()) {
+        problem(i, e, differs);
+        continue;
+      }
+      if (e.FileName().empty()) continue;
+      if (whole) {
+        std::unique_ptr<ExtractJob> job = ExtractRun::NewJob(i, e);
+        job->write = false;
+        if (run.Send(std::move(job), archive_->Position(), {})) continue;
+        run.Settle();
+      }
+      const std::string unsupported = UnsupportedReason(e);
+      if (!unsupported.empty()) {
+        problems.push_back({i, e.FullName(), unsupported});
+        continue;
+      }
+      std::optional<AesExtraField> aesField;
+      std::unique_ptr<AesEntryCipher> aes;
+      if (e.IsEncrypted() && e.CompressionMethod == kMethodAes) aesField = AesFieldFor(e);
+      if (e.IsEncrypted()) {
+        const AesOpening opening = aesField ? OpenAesEntry(*aesField, remaining, aes)
+                                   : ReadEncryptionHeader(Password, *archive_, remaining) !=
+                                           ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime)
+                                       ? AesOpening::BadPassword
+                                       : AesOpening::Ok;
+        if (opening == AesOpening::BadPassword) {
+          if (!Password.empty()) refused.push_back(problems.size());
+          problems.push_back(
+              {i, e.FullName(),
+               Password.empty() ? "encrypted, no password given" : "wrong password"});
+          continue;
+        }
+        if (opening == AesOpening::Damaged) {
+          problems.push_back({i, e.FullName(), kAesDamaged});
+          continue;
+        }
+      }
+      TZipHeaderInfo realMethod;
+      if (aes) {
+        realMethod.Assign(e);
+        realMethod.CompressionMethod = aesField->method;
+      }
+      Crc = 0xFFFFFFFFu;
+      std::string problemText;
+      bool ok;
+      try {
+        ok = DecodeData(
+            aes ? realMethod : e, remaining,
+            [this](const std::uint8_t* d, std::size_t n) { UpdateCrc(d, n); }, &problemText,
+            aes.get());
+      } catch (const EFatalUnzipError& err) {
+        // This entry's data ends early; the others may still be whole.
+        ok = false;
+        problemText = err.what();
+      }
+      if (!ok) {
+        problems.push_back({i, e.FullName(), problemText});
+      } else if ((!aesField || aesField->version != 2) && ~Crc != e.CRC32) {
+        problems.push_back({i, e.FullName(),
+                            e.IsEncrypted() && !aes ? "CRC error (wrong password?)" : "CRC error"});
+      } else if (e.IsEncrypted()) {
+        passwordOpens = true;
+      }
+    } catch (const EMissingVolume& missing) {
+      // The entries on the volumes that are there are still tested.
+      NoteMissingVolume(missing);
+      problem(i, e, kOnMissingVolume);
     }
   }
   run.Settle();
+  if (passwordOpens)
+    for (std::size_t k : refused) problems[k].reason = kEncryptionHeaderDamaged;
   if (!KeepZipOpen) CloseArchive();
   return tested;
 }

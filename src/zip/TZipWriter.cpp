@@ -1055,12 +1055,11 @@ void TZipWriter::WriteSingle(Run& run) {
       WriteFailed(*run.out);
     // An entry taken out after a read error may have left bytes past the end.
     run.out->SetSize(run.out->Position());
-    mode_t mask = ::umask(0);
-    ::umask(mask);
     struct stat old {};
-    ::fchmod(run.out->Handle(), run.updating && ::stat(zipName_.c_str(), &old) == 0
-                                    ? (old.st_mode & 07777)
-                                    : (0666 & ~mask));
+    if (run.updating && ::stat(zipName_.c_str(), &old) == 0)
+      ::fchmod(run.out->Handle(), old.st_mode & 07777);
+    else
+      GiveNewFileMode(run.out->Handle());
     if (::fsync(run.out->Handle()) != 0) {
       const int err = errno;
       throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);

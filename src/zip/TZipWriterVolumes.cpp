@@ -97,10 +97,12 @@ void TZipWriter::OpenVolume(Run& run) {
   run.room = capacity > 0 ? capacity : std::numeric_limits<std::int64_t>::max();
 }
 
-// Writes out the current volume and flushes it to the disk; a numbered block keeps its lock.
+// Writes out the current volume and flushes it to the disk; a numbered block keeps its lock and
+// takes the mode of a new file, as a single archive does.
 static void CloseVolume(std::unique_ptr<BufferedFileStream>& out, std::vector<int>* locks) {
   if ((out->GetState() == BufferedStream::State::bsWriting && !out->FlushBuffer()) || out->Failed())
     WriteFailed(*out);
+  if (locks) GiveNewFileMode(out->Handle());
   if (::fsync(out->Handle()) != 0) {
     const int err = errno;
     throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);

@@ -108,6 +108,7 @@ TEST(Cli, HelpVersionAndUsageErrors) {
 TEST(Cli, UnreadableArchivesGiveOneErrorLine) {
   testsupport::TempDir tmp;
   testsupport::WriteFile(tmp / "text.zip", "this is not an archive at all");
+  testsupport::WriteFile(tmp / "short.zip", "PK\x05\x06");  // too short for an end record
   struct Case {
     std::string path;
     const char* text;
@@ -115,6 +116,7 @@ TEST(Cli, UnreadableArchivesGiveOneErrorLine) {
   const Case cases[] = {
       {tmp / "missing.zip", "Cannot open file"},
       {tmp / "text.zip", "Not a valid zip file!"},
+      {tmp / "short.zip", "Not a valid zip file!"},
   };
   for (const auto& c : cases) {
     for (const char* cmd : {"list", "test"}) {
@@ -421,7 +423,7 @@ TEST(CliRead, AnUnsupportedMethodIsNamed) {
 
 // A set made by "zip -s" is listed, tested and extracted through name.zip. One volume given
 // alone, or a set with a volume missing, ends with one error line naming the missing file and
-// no partial success.
+// no clean result (what does not touch a missing middle volume is still read).
 TEST(CliRead, SplitSetsAndMissingVolumes) {
   REQUIRE_TOOL("zip");
   TempDir t;
@@ -467,6 +469,135 @@ TEST(CliRead, SplitSetsAndMissingVolumes) {
       EXPECT_EQ(r.out.find(" 0 errors"), std::string::npos) << line << r.out;
     }
   }
+}
+
+// A file cut to nothing is a damaged archive to list, test and extract: exit status 1 and one
+// line saying so, never a clean empty archive.
+TEST(CliRead, AnArchiveCutToNothingIsDamaged) {
+  TempDir t;
+  WriteFile(t / "empty.zip", "");
+  for (const std::string command : {"list", "test", "extract"}) {
+    std::string line = command + " " + ShellQuote(t / "empty.zip");
+    if (command == "extract") line += " " + ShellQuote(t / "out");
+    auto r = RunCliSplit(line);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_EQ(r.err, "archive damaged: empty file (0 bytes), no end record\n") << line;
+  }
+}
+
+// A local header that disagrees with its central header (here the names) is named by test, for
+// a folder entry too, as unzip -t names it.
+TEST(CliRead, TestNamesALocalHeaderThatDisagrees) {
+  auto r =
+      RunCliSplit("test " + ShellQuote(std::string(OVARUZ_TEST_DATA) + "/local-name-differs.zip"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "d/: local header differs from the central directory: name \"D/\"\n"
+            "f.txt: local header differs from the central directory: name \"F.txt\"\n"
+            "tested 3 entries, 2 errors\n");
+}
+
+// DEST with "." and ".." components, relative or absolute, is the folder it names.
+TEST(CliRead, ExtractToADestinationWithDots) {
+  TempDir t;
+  WriteFile(t / "src/sub/a.txt", "a\n");
+  ASSERT_EQ(RunCli("create " + ShellQuote(t / "a.zip") + " --recurse --paths --relative " +
+                   ShellQuote(t / "src") + " " + ShellQuote(t / "src"))
+                .status,
+            0);
+  std::filesystem::create_directories(t / "w/x");
+  const struct {
+    std::string dest, lands;
+  } cases[] = {
+      {"../out", t / "out"},
+      {"./x/../x", t / "w/x"},
+      {"\"$PWD\"/../xx", t / "xx"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunCommand("cd " + ShellQuote(t / "w") + " && " + ShellQuote(OVARUZ_CLI) +
+                        " extract ../a.zip " + c.dest);
+    EXPECT_EQ(r.status, 0) << c.dest << "\n" << r.output;
+    EXPECT_EQ(r.output, "extracted 1 of 1 entry (0 skipped, 0 errors)\n") << c.dest;
+    EXPECT_EQ(ReadFile(c.lands + "/sub/a.txt"), "a\n") << c.dest;
+  }
+}
+
+// Without a middle block of a set, the entries that touch it fail and those wholly on the
+// other blocks are extracted; the missing block is named once.
+TEST(CliRead, AMissingMiddleBlockLosesOnlyItsEntries) {
+  TempDir t;
+  auto noise = [](std::size_t n, std::uint32_t x) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    return s;
+  };
+  WriteFile(t / "src/big1.bin", noise(100000, 1));
+  WriteFile(t / "src/big2.bin", noise(90000, 2));
+  WriteFile(t / "src/m.bin", noise(50000, 3));
+  WriteFile(t / "src/z.txt", "small\n");
+  const std::string src = ShellQuote(t / "src");
+  std::filesystem::create_directories(t / "set");
+  auto made =
+      RunCli("create " + ShellQuote(t / "set/v.zip") + " --level 0 --blocks 64K --relative " + src +
+             " " + src + "/big1.bin " + src + "/big2.bin " + src + "/m.bin " + src + "/z.txt");
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_TRUE(std::filesystem::exists(t / "set/v.004"));
+  std::filesystem::rename(t / "set/v.002", t / "gone");
+  for (const char* from : {"v.004", "v.001"}) {
+    const std::string out = t / ("out-" + std::string(from));
+    auto r = RunCliSplit("extract " + ShellQuote(t / ("set/" + std::string(from))) + " " +
+                         ShellQuote(out));
+    EXPECT_EQ(r.status, 1) << from;
+    EXPECT_EQ(r.out,
+              "failed: big1.bin (lies on a missing volume)\n"
+              "failed: big2.bin (lies on a missing volume)\n"
+              "extracted 2 of 4 entries (0 skipped, 2 errors)\n")
+        << from;
+    EXPECT_EQ(r.err, "archive damaged: missing volume: " + (t / "set/v.002") + "\n") << from;
+    EXPECT_TRUE(ReadFile(out + "/m.bin") == noise(50000, 3)) << from;
+    EXPECT_EQ(ReadFile(out + "/z.txt"), "small\n") << from;
+    EXPECT_FALSE(std::filesystem::exists(out + "/big1.bin")) << from;
+  }
+  auto test = RunCliSplit("test " + ShellQuote(t / "set/v.004"));
+  EXPECT_EQ(test.status, 1);
+  EXPECT_EQ(test.out,
+            "big1.bin: lies on a missing volume\n"
+            "big2.bin: lies on a missing volume\n"
+            "tested 4 entries, 2 errors\n");
+}
+
+// list --tsv writes backslash, tab, newline and carriage return in names as \\, \t, \n and \r,
+// one line per entry. test counts the entries extract counts (folder entries too), and says
+// "1 entry" for one.
+TEST(CliRead, TsvEscapesNamesAndTestCountsAsExtract) {
+  TempDir t;
+  WriteFile(t / "src/tab\there.txt", "1");
+  WriteFile(t / "src/new\nline.txt", "2");
+  WriteFile(t / "src/cr\rname.txt", "3");
+  WriteFile(t / "src/back\\slash.txt", "4");
+  WriteFile(t / "src/sub/in.txt", "5");
+  const std::string src = ShellQuote(t / "src");
+  ASSERT_EQ(RunCli("create " + ShellQuote(t / "a.zip") + " --relative " + src + " " + src +
+                   "/'*' " + src + "/sub/")
+                .status,
+            0);
+  auto list = RunCliSplit("list --tsv " + ShellQuote(t / "a.zip"));
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::set<std::string> names;
+  std::istringstream lines(list.out);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6) << line;
+    names.insert(line.substr(0, line.find('\t')));
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"sub/", "tab\\there.txt", "new\\nline.txt",
+                                          "cr\\rname.txt", "back\\\\slash.txt"}));
+  EXPECT_EQ(RunCliSplit("test " + ShellQuote(t / "a.zip")).out, "tested 5 entries, 0 errors\n");
+  EXPECT_EQ(RunCliSplit("extract " + ShellQuote(t / "a.zip") + " " + ShellQuote(t / "out")).out,
+            "extracted 5 of 5 entries (0 skipped, 0 errors)\n");
+  ASSERT_EQ(RunCli("create " + ShellQuote(t / "one.zip") + " " + src + "/sub/in.txt").status, 0);
+  EXPECT_EQ(RunCliSplit("test " + ShellQuote(t / "one.zip")).out, "tested 1 entry, 0 errors\n");
 }
 
 // With --symlinks every link, listed or found, is stored as a link (a listed link to a folder

@@ -171,6 +171,34 @@ TEST(CliHistory, VerifyNamesBadAndMissingArchives) {
   EXPECT_EQ(h.Cli("verify", out, err), 2);
 }
 
+// An archive whose local header names an entry otherwise than its directory, or one cut to
+// nothing, never verifies clean.
+TEST(CliHistory, VerifyFindsADisagreeingLocalHeaderAndAnArchiveCutToNothing) {
+  History h;
+  // a.txt's local header (the first place its name occurs) names it A.txt.
+  std::string bytes = ReadFile(h.Archive(2));
+  const std::string stored = h.Stored("a.txt");
+  const std::size_t at = bytes.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + stored.size() - 5] = 'A';
+  const auto stamp = fs::last_write_time(h.Archive(2));
+  WriteFile(h.Archive(2), bytes);
+  fs::last_write_time(h.Archive(2), stamp);
+  WriteFile(h.Archive(1), "");
+  History::Touch(h.Archive(1), "2024-01-01 10:00:00");
+
+  std::string out, err;
+  EXPECT_EQ(h.Cli("verify Docs", out, err), 1);
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 3u) << out;
+  EXPECT_EQ(lines[0], h.Archive(3) + "\t2024-03-01 10:00:00\t4\tok");
+  EXPECT_EQ(lines[1], h.Archive(2) + "\t2024-02-01 10:00:00\t5\t" + stored +
+                          ": local header differs from the central directory: name \"" +
+                          h.Stored("A.txt") + "\"");
+  EXPECT_EQ(lines[2], h.Archive(1) +
+                          "\t2024-01-01 10:00:00\t0\tdamaged: empty file (0 bytes), no end record");
+}
+
 // find lists every matching entry of every archive, newest archive first, tab-separated; "*"
 // spans folders, letters match either case and a leading "/" may be given. Nothing found is exit
 // status 1; a missing archive is named and the others are still searched.

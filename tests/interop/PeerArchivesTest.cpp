@@ -321,12 +321,13 @@ TEST_P(PeerArchives, ListTestAndExtractMatchThePeer) {
         << plain.output;
   }
 
-  // Every non-folder entry decodes with a matching CRC.
-  int files = 0;
-  for (const auto& row : expected) files += row.substr(0, row.find('\t')).ends_with("/") ? 0 : 1;
+  // Every entry (folders too, as extraction counts them) has a local header that agrees with
+  // the directory, and every file decodes with a matching CRC.
+  const std::size_t entries = expected.size();
   auto test = RunCli("test " + ShellQuote(archive_) + PasswordArgs(c.password));
   EXPECT_EQ(test.status, 0) << test.output;
-  EXPECT_NE(test.output.find("tested " + std::to_string(files) + " entries, 0 errors"),
+  EXPECT_NE(test.output.find("tested " + std::to_string(entries) +
+                             (entries == 1 ? " entry" : " entries") + ", 0 errors"),
             std::string::npos)
       << test.output;
 

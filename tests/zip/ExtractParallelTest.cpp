@@ -256,10 +256,12 @@ TEST(ExtractParallel, TestingFindsTheSameProblemsInEntryOrder) {
     r.Password = "pw";
     r.Threads = threads;
     std::vector<TEntryProblem> problems;
-    EXPECT_EQ(r.TestEntries(problems), 258);
+    EXPECT_EQ(r.TestEntries(problems), 265);  // folder entries included, as extraction counts
     found[threads == 4] = ProblemsText(problems);
   }
   EXPECT_EQ(found[1], found[0]);
-  EXPECT_NE(found[0].find("decoded 3145728\n263 other-secret.txt: wrong password\n"),
+  // The password opens secret.txt: the entry it does not open is not "wrong password".
+  EXPECT_NE(found[0].find("decoded 3145728\n263 other-secret.txt: encryption header damaged (or "
+                          "encrypted with another password)\n"),
             std::string::npos);
 }

@@ -155,6 +155,64 @@ TEST(Extract, NothingLandsOutsideTheDestination) {
             5);
 }
 
+// A destination given with "." and ".." components, relative or absolute, is the folder it
+// names: every entry lands there, and ".." in a stored name is still refused.
+TEST(Extract, DestinationWithDotsIsTheFolderItNames) {
+  testsupport::TempDir tmp;
+  WriteFile(tmp / "a.zip", TestArchive().Add({"a/f.txt", "f"}).Add({"../up.txt", "evil"}).Finish());
+  fs::create_directories(tmp / "x");
+  const struct {
+    std::string dest, lands;
+  } cases[] = {
+      {tmp / "x/../out1", tmp / "out1"},
+      {tmp / "./x/../x", tmp / "x"},
+      {tmp / "new/../out2", tmp / "out2"},
+      {"x/../out3", tmp / "out3"},
+      {"../" + fs::path(tmp.Path()).filename().string() + "/./out4", tmp / "out4"},
+  };
+  const fs::path back = fs::current_path();
+  fs::current_path(tmp.Path());
+  for (const auto& c : cases) {
+    TZipReader r;
+    r.SetZipName(tmp / "a.zip");
+    r.SetDestDir(c.dest);
+    r.DoAll = r.RecreateDirs = true;
+    EXPECT_EQ(r.UnZip(), 1) << c.dest;
+    EXPECT_EQ(ReadFile(c.lands + "/a/f.txt"), "f") << c.dest;
+    ASSERT_EQ(r.EntryProblems().size(), 1u) << c.dest;
+    EXPECT_EQ(r.EntryProblems()[0].name, "../up.txt");
+  }
+  fs::current_path(back);
+  EXPECT_FALSE(fs::exists(tmp / "up.txt"));
+}
+
+// An entry whose name is empty or holds a NUL byte is refused by name, never written under what
+// is left of its name; testing names it the same way.
+TEST(Extract, NamesNoFileCanHaveAreRefused) {
+  Fixture f(TestArchive()
+                .Add({"", "no name"})
+                .Add({std::string("a\0b.txt", 7), "cut"})
+                .Add({"ok.txt", "fine"})
+                .Finish());
+  f.reader.DoAll = f.reader.RecreateDirs = true;
+  EXPECT_EQ(f.reader.UnZip(), 1);
+  std::vector<std::string> failed;
+  for (const TEntryProblem& p : f.reader.EntryProblems()) failed.push_back(p.reason);
+  const std::vector<std::string> expected = {"empty name", "name holds a NUL byte"};
+  EXPECT_EQ(failed, expected);
+  EXPECT_EQ(f.reader.UnZipCounts().failed, 2);
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(f.tmp / "out"))
+    written.push_back(e.path().filename());
+  EXPECT_EQ(written, std::vector<std::string>{"ok.txt"});
+
+  std::vector<TEntryProblem> problems;
+  EXPECT_EQ(f.reader.TestEntries(problems), 3);
+  failed.clear();
+  for (const TEntryProblem& p : problems) failed.push_back(p.reason);
+  EXPECT_EQ(failed, expected);
+}
+
 TEST(Extract, OverwriteModes) {
   struct Case {
     TUZOverwriteMode mode;

@@ -42,6 +42,22 @@ const std::set<std::string> kExpectedToFail = {
     "zip4j/entry_with_checksum_mismatch.zip",
     "zip4j/invalid_zip_file_size_less_than_22kb.zip",
     "zipdetails/0000-errors__badly-formed__Central-Directory-Header__Offset-past-EOF__test.zip",
+    // A local header that disagrees with its central header (name, CRC, sizes; unzip -t names
+    // the same)
+    "libzip/incons-ef-local-dupe-zip64-v1.zip",
+    "libzip/incons-local-compsize-larger.zip",
+    "libzip/incons-local-crc.zip",
+    "libzip/incons-local-filename.zip",
+    "libarchive/test_read_format_zip_7075_utf8_paths.zip",
+    "sharpcompress/Zip.zip64.compressedonly.zip",
+    // A name that no file can have: empty, or holding NUL bytes
+    "libzip/filename_empty.zip",
+    "libzip/incons-filename-nul-byte.zip",
+    "zip2/zip64_magic_in_filename_1.zip",
+    "zip2/zip64_magic_in_filename_2.zip",
+    "zip2/zip64_magic_in_filename_3.zip",
+    "zip2/zip64_magic_in_filename_4.zip",
+    "zip2/zip64_magic_in_filename_5.zip",
     // Encryption we do not decode (strong encryption), an AES entry whose authentication code
     // does not match, or no password known
     "commons-compress/password-encrypted.zip",

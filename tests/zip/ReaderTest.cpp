@@ -247,27 +247,35 @@ std::string NumberedSet(const testsupport::TempDir& tmp) {
   return w.ZipName();
 }
 
-// What test and extract say about the set named by path, read by a new reader: the first
-// problem, or the error that ended them.
+// What test and extract say about the set named by path, each through a new reader: the
+// problems test finds, how many entries extract writes and the damage it names, or the error
+// that ended them ("a.bin: lies on a missing volume; 2 extracted; missing volume: set.002").
 std::string TestAndExtract(const std::string& path, const std::string& dest) {
-  TZipReader r;
-  r.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
+  std::string said;
   try {
-    r.SetZipName(path);
+    TZipReader t;
+    t.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
+    t.SetZipName(path);
     std::vector<TEntryProblem> problems;
-    r.TestEntries(problems);
-    if (!problems.empty()) return problems[0].name + ": " + problems[0].reason;
+    t.TestEntries(problems);
+    for (const TEntryProblem& p : problems) said += p.name + ": " + p.reason + "; ";
+    TZipReader r;
+    r.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
     r.SetZipName(path);
     r.SetDestDir(dest);
     r.DoAll = true;
-    return std::to_string(r.UnZip()) + " extracted";
+    said += std::to_string(r.UnZip()) + " extracted";
+    if (!r.Damage().Empty()) said += "; " + r.Damage().Text();
+    if (t.Damage().Text() != r.Damage().Text()) said += "; test found " + t.Damage().Text();
   } catch (const EMissingVolume& e) {
-    return e.what();
+    said += e.what();
   }
+  return said;
 }
 }  // namespace
 
-// A numbered set is read from any of its blocks; a block that is not there is named.
+// A numbered set is read from any of its blocks. A block that is not there is named once; the
+// entries that touch it fail and those wholly on the other blocks are tested and extracted.
 TEST(Reader, NumberedSetsAndTheirMissingBlocks) {
   testsupport::TempDir tmp;
   const std::string last = NumberedSet(tmp);
@@ -276,13 +284,24 @@ TEST(Reader, NumberedSetsAndTheirMissingBlocks) {
   EXPECT_EQ(TestAndExtract(tmp / "set/set.003", tmp / "out2"), "3 extracted");
   EXPECT_EQ(testsupport::ReadFile(tmp / "out2/b.txt"), std::string(70000, 'b'));
   std::filesystem::rename(tmp / "set/set.002", tmp / "set/gone");
-  EXPECT_EQ(TestAndExtract(last, tmp / "out3"), "missing volume: " + (tmp / "set/set.002"));
-  EXPECT_EQ(TestAndExtract(tmp / "set/set.001", tmp / "out3"),
-            "missing volume: " + (tmp / "set/set.002"));
+  const std::string missing = "missing volume: " + (tmp / "set/set.002");
+  for (const std::string& from : {last, tmp / "set/set.001"}) {
+    testsupport::TempDir out;
+    EXPECT_EQ(TestAndExtract(from, out / "x"),
+              "a.bin: lies on a missing volume; 2 extracted; " + missing)
+        << from;
+    EXPECT_EQ(testsupport::ReadFile(out / "x/b.txt"), std::string(70000, 'b'));
+    EXPECT_FALSE(std::filesystem::exists(out / "x/a.bin"));
+  }
+  // Without its last block the set has no directory to read.
+  std::filesystem::rename(last, tmp / "set/gone-last");
+  std::filesystem::rename(tmp / "set/gone", tmp / "set/set.002");
+  EXPECT_EQ(TestAndExtract(tmp / "set/set.001", tmp / "out3"), "missing volume: " + last);
 }
 
 // A set made by Info-ZIP's "zip -s" (name.z01, name.z02, ..., name.zip) is read from name.zip,
-// or from any earlier volume; a volume that is not there is named.
+// or from any earlier volume; a volume that is not there is named once, and what does not touch
+// it is still read.
 TEST(Reader, SplitSetsAndTheirMissingVolumes) {
   REQUIRE_TOOL("zip");
   testsupport::TempDir tmp;
@@ -300,10 +319,12 @@ TEST(Reader, SplitSetsAndTheirMissingVolumes) {
   EXPECT_EQ(TestAndExtract(tmp / "split.z01", tmp / "out2"), "2 extracted");
 
   std::filesystem::rename(tmp / "split.z02", tmp / "gone");
-  EXPECT_EQ(TestAndExtract(tmp / "split.zip", tmp / "out3"),
-            "missing volume: " + (tmp / "split.z02"));
+  EXPECT_EQ(
+      TestAndExtract(tmp / "split.zip", tmp / "out3"),
+      "noise.bin: lies on a missing volume; 1 extracted; missing volume: " + (tmp / "split.z02"));
+  EXPECT_EQ(testsupport::ReadFile(tmp / "out3/note.txt"), "a note\n");
   std::filesystem::rename(tmp / "split.zip", tmp / "gone.zip");
-  EXPECT_EQ(TestAndExtract(tmp / "split.z01", tmp / "out3"),
+  EXPECT_EQ(TestAndExtract(tmp / "split.z01", tmp / "out4"),
             "missing volume: " + (tmp / "split.zip"));
 }
 
@@ -336,4 +357,116 @@ TEST(Reader, HostileArchivesEndWithALibraryError) {
     }
   }
   EXPECT_GT(seen, 0);
+}
+
+namespace {
+// What TestEntries finds in the archive bytes with password: how many entries it tested, then
+// "NAME: REASON" for each problem.
+std::vector<std::string> Tested(const std::string& bytes, const std::string& password = "") {
+  testsupport::TempDir tmp;
+  testsupport::WriteFile(tmp / "a.zip", bytes);
+  TZipReader r;
+  r.Password = password;
+  r.SetZipName(tmp / "a.zip");
+  std::vector<TEntryProblem> problems;
+  std::vector<std::string> found = {std::to_string(r.TestEntries(problems)) + " tested"};
+  for (const TEntryProblem& p : problems) found.push_back(p.name + ": " + p.reason);
+  return found;
+}
+
+// Where the local header of the entry stored as name starts (its name's first place).
+std::size_t LocalHeaderOf(const std::string& bytes, const std::string& name) {
+  const std::size_t at = bytes.find(name);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.compare(at - 30, 4, "PK\x03\x04"), 0);
+  return at - 30;
+}
+}  // namespace
+
+// A local header that disagrees with its central header is damage naming the entry, field by
+// field, folder entries included (unzip -t reports the same); a data descriptor's flag leaves
+// CRC and sizes to the descriptor.
+TEST(Reader, LocalHeaderThatDisagreesWithTheDirectoryIsDamage) {
+  const std::string differs = "f.txt: local header differs from the central directory: ";
+  const struct {
+    std::size_t at;  // offset in f.txt's local header
+    std::string bytes;
+    std::string said;  // "" for no problem
+  } cases[] = {
+      {30, "F", differs + "name \"F.txt\""},
+      {8, std::string("\x08\x00", 2), differs + "method 8"},
+      {6, std::string("\x01\x00", 2), differs + "flags 0x0001"},
+      {14, std::string(4, '\0'), differs + "CRC"},
+      {18, "\x63", differs + "compressed size 99"},
+      {22, "\x63", differs + "size 99"},
+      {18, std::string("\x63\x00\x00\x00\x63", 5), differs + "compressed size 99, size 99"},
+      {6, std::string("\x08\x00", 2), ""},
+  };
+  TestArchive a;
+  a.Add({"d/", ""});
+  a.Add({"f.txt", "the f file\n"});
+  a.Add({"g.txt", "the g file\n"});
+  const std::string whole = a.Finish();
+  EXPECT_EQ(Tested(whole), std::vector<std::string>{"3 tested"});
+  for (const auto& c : cases) {
+    std::string bytes = whole;
+    bytes.replace(LocalHeaderOf(bytes, "f.txt") + c.at, c.bytes.size(), c.bytes);
+    std::vector<std::string> expected = {"3 tested"};
+    if (!c.said.empty()) expected.push_back(c.said);
+    EXPECT_EQ(Tested(bytes), expected) << c.said;
+  }
+  // The fixture: f.txt named F.txt and d/ named D/ in their local headers alone.
+  EXPECT_EQ(
+      Tested(testsupport::ReadFile(std::string(OVARUZ_TEST_DATA) + "/local-name-differs.zip")),
+      (std::vector<std::string>{
+          "3 tested", "d/: local header differs from the central directory: name \"D/\"",
+          "f.txt: local header differs from the central directory: name \"F.txt\""}));
+}
+
+// An encrypted entry whose check byte fails while the password opens another entry whole has a
+// damaged encryption header; when the password opens none, it is the password that is wrong.
+TEST(Reader, DamagedEncryptionHeaderIsToldFromAWrongPassword) {
+  TestArchive a;
+  a.Add({"a.txt", "alpha", false, "pw"});
+  a.Add({"b.txt", "beta", false, "pw"});
+  std::string bytes = a.Finish();
+  // b.txt's check byte, the last of the 12 bytes before its data.
+  const std::size_t header = LocalHeaderOf(bytes, "b.txt");
+  const auto u16 = [&](std::size_t i) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[i]) |
+                                    static_cast<unsigned char>(bytes[i + 1]) << 8);
+  };
+  bytes[header + 30 + u16(header + 26) + u16(header + 28) + 11] ^= 0x55;
+  EXPECT_EQ(
+      Tested(bytes, "pw"),
+      (std::vector<std::string>{
+          "2 tested", "b.txt: encryption header damaged (or encrypted with another password)"}));
+  // A wrong password fails both check bytes, or (one time in 256) passes one and fails its CRC.
+  const std::vector<std::string> wrong = Tested(bytes, "not it");
+  ASSERT_EQ(wrong.size(), 3u);
+  for (std::size_t k = 1; k < wrong.size(); ++k)
+    EXPECT_NE(wrong[k].find("wrong password"), std::string::npos) << wrong[k];
+}
+
+// A file cut to nothing has no entries and is damaged; the writer still starts an archive in
+// an empty file.
+TEST(Reader, AnEmptyFileIsDamaged) {
+  testsupport::TempDir tmp;
+  testsupport::WriteFile(tmp / "empty.zip", "");
+  TZipReader r;
+  r.SetZipName(tmp / "empty.zip");
+  r.LoadZipDirectory();
+  EXPECT_EQ(r.EntryCount(), 0);
+  EXPECT_EQ(r.Damage().findings, std::vector<std::string>{"empty file (0 bytes), no end record"});
+
+  testsupport::WriteFile(tmp / "src/f.txt", "f");
+  TZipWriter w;
+  w.SetZipName(tmp / "empty.zip");
+  w.FilesList = {tmp / "src/f.txt"};
+  EXPECT_EQ(w.Zip(), 1);
+  r.SetZipName(tmp / "other.zip");
+  r.SetZipName(tmp / "empty.zip");
+  r.LoadZipDirectory();
+  EXPECT_EQ(r.EntryCount(), 1);
+  EXPECT_TRUE(r.Damage().Empty());
 }

@@ -42,8 +42,9 @@ class TestArchive {
  public:
   TestArchive& Add(const EntryPlan& plan) {
     auto e = std::make_unique<zip::TZipHeaderInfo>();
-    std::string dir =
-        plan.name.back() == '/' ? plan.name : plan.name.substr(0, plan.name.rfind('/') + 1);
+    std::string dir = !plan.name.empty() && plan.name.back() == '/'
+                          ? plan.name
+                          : plan.name.substr(0, plan.name.rfind('/') + 1);
     e->SetDirectory(dir);
     e->SetFileName(plan.name.substr(dir.size()));
     std::string body = plan.data;

@@ -1,6 +1,7 @@
 // Multi-volume writing: numbered block files read back by the reader, headers never split across
 // volumes, the final names, and the auxiliary directory file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -109,6 +110,14 @@ TEST(WriterVolumes, BlockFilesRoundTripThroughTheReader) {
       EXPECT_EQ(c.zfc, fs::exists(tmp / "out/set.zfc"));
       EXPECT_LE(FileSizeOf(tmp / "out/set.001"), c.first);
       EXPECT_LE(FileSizeOf(tmp / "out/set.002"), c.block);
+    }
+    // Every volume has the mode a single archive has: that of a new file, umask applied.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const auto& f : fs::directory_iterator(tmp / "out")) {
+      struct stat st {};
+      ASSERT_EQ(::stat(f.path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << f.path();
     }
     // The reader, opening the last volume, lists and extracts everything.
     TZipReader r;
