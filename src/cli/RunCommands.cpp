@@ -26,8 +26,8 @@ void NameFailedEntries(const core::RestoreResult& result, std::ostream& err) {
     err << "failed: " << p.name << " (" << p.reason << ")\n";
 }
 
-// restore --project NAME --as-of "YYYY-MM-DD HH:MM" DEST PATTERN...: each matching path as the
-// newest archive at or before that moment holds it.
+// restore --project NAME --as-of "YYYY-MM-DD HH:MM" DEST PATTERN...: the matching paths of the
+// project's tree at that moment, each as the newest archive at or before it holds it.
 int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string when = *args.Value("--as-of");
   const std::optional<zip::DateTime> asOf = core::TryParseDateTime(when);
@@ -48,7 +48,9 @@ int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
     err << "ovaruz-cli restore: " << note.path << ": " << note.text << '\n';
   const std::vector<std::string> patterns(args.Positional().begin() + 1, args.Positional().end());
   KeepFreedMemory();
-  const core::AsOfPlan plan = core::PlanAsOfRestore(archives.archives, patterns, *asOf);
+  const core::AsOfPlan plan = core::PlanAsOfRestore(
+      archives.archives, patterns, *asOf,
+      archives.onlyNewerFiles ? core::AsOfTree::RecordedList : core::AsOfTree::WholeArchive);
   for (const core::ArchiveNote& note : plan.notes)
     err << "ovaruz-cli restore: " << note.path << ": " << note.text << '\n';
   if (!plan.unmatched.empty()) {
@@ -75,7 +77,11 @@ int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
   const core::AsOfResult result = core::RunAsOfRestore(folder, settings.logCount, project, plan,
                                                        options, reader, prompts, core::RunHooks{});
   for (const core::RestoreResult& run : result.runs) NameFailedEntries(run, err);
-  return prompts.EndRun(result.outcome == core::RestoreOutcome::Succeeded ? 0 : 1);
+  for (const std::string& path : plan.unheld)
+    err << "ovaruz-cli restore: no archive of '" << project << "' at or before "
+        << core::FormatDateAndTime(*asOf) << " holds '" << path << "'\n";
+  return prompts.EndRun(
+      result.outcome == core::RestoreOutcome::Succeeded && plan.unheld.empty() ? 0 : 1);
 }
 
 // The exit status of a backup run (see the help text).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/RunTree.h"
 #include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
 #include "zip/MatchWildcard.h"
@@ -45,7 +46,9 @@ std::vector<std::string> UnmatchedPatterns(const zip::TZipReader& reader,
     bool matched = false;
     for (int i = 0; i < reader.EntryCount() && !matched; ++i) {
       const zip::TZipHeaderInfo& e = reader.Entry(i);
-      matched = (folders || !e.FileName().empty()) && MatchesAnyPattern(selecting, StoredPath(e));
+      const std::string path = StoredPath(e);
+      matched = (folders || !e.FileName().empty()) && !IsRunTreeEntry(path) &&
+                MatchesAnyPattern(selecting, path);
     }
     if (!matched) unmatched.push_back(pattern);
   }
@@ -82,7 +85,7 @@ FindResult FindEntries(const std::vector<ProjectArchive>& archives,
     for (int i = 0; i < reader.EntryCount(); ++i) {
       const zip::TZipHeaderInfo& e = reader.Entry(i);
       std::string path = StoredPath(e);
-      if (!MatchesAnyPattern(selecting, path)) continue;
+      if (IsRunTreeEntry(path) || !MatchesAnyPattern(selecting, path)) continue;
       result.found.push_back({archive.path, archive.date, std::move(path), e.UncompressedSize,
                               EntryModified(e), e.FileName().empty()});
     }

@@ -31,7 +31,8 @@ std::string StoredPath(const zip::TZipHeaderInfo& entry);
 zip::DateTime EntryModified(const zip::TZipHeaderInfo& entry);
 
 // The user's patterns (as given) that select no entry of the archive loaded in reader: file
-// entries, and folder entries too when folders is on (as an extraction selects them).
+// entries but the list of paths a backup keeps, and folder entries too when folders is on (as an
+// extraction selects them).
 std::vector<std::string> UnmatchedPatterns(const zip::TZipReader& reader,
                                            const std::vector<std::string>& patterns, bool folders);
 
@@ -53,8 +54,9 @@ struct FindResult {
 };
 
 // Every entry of the archives (missing ones are noted and passed over) whose stored path matches
-// one of the user's patterns. Only each archive's directory is read. pump, when set, is called
-// between archives and while a directory is read.
+// one of the user's patterns; the list of paths a backup keeps (kRunTreeEntry) is no such entry.
+// Only each archive's directory is read. pump, when set, is called between archives and while a
+// directory is read.
 FindResult FindEntries(const std::vector<ProjectArchive>& archives,
                        const std::vector<std::string>& patterns,
                        const std::function<void()>& pump = {});

@@ -24,6 +24,7 @@
 #include "core/ProjectRunLock.h"
 #include "core/RetentionRing.h"
 #include "core/RunProgress.h"
+#include "core/RunTree.h"
 #include "core/SourceList.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
@@ -199,6 +200,7 @@ class BackupJob {
     std::string destination;
     try {
       if (suffix_ == ArchiveSuffix::Date) ComposeArchivePath(run_, settings_, started_);
+      if (suffix_ == ArchiveSuffix::Number) SkipNumbersInRing();
       result_.archivePath = ExpandHomeFolder(run_.archivePath);
       const std::string& path = result_.archivePath;
       if (zip::FileExists(path) && !settings_.overwriteArchives) {
@@ -263,17 +265,36 @@ class BackupJob {
       if (tracker_) tracker_->Exclude(std::max<std::int64_t>(zip::FileSizeOf(name), 0));
       return false;
     };
+    // A run that stores only newer files keeps the list of every path it found in its archive,
+    // so that a restore as of this run knows which files existed, stored here or before.
+    if (run_.onlyNewerFiles) {
+      writer.OnStartZipInfo = [this, next = writer.OnStartZipInfo](
+                                  zip::TZipWriter& w, int files, std::int64_t bytes,
+                                  zip::TEndCentral& end, bool& stop) {
+        for (const std::string& line : w.FilesList) {
+          if (IsOwnArchive(line)) continue;
+          std::string stored = w.StoredName(line);
+          if (!stored.empty()) tree_.push_back(std::move(stored));
+        }
+        if (next) next(w, files, bytes, end, stop);
+      };
+      writer.OnFinalEntries = [this](zip::TZipWriter&) {
+        return std::vector<zip::TMemoryEntry>{
+            {std::string(kRunTreeEntry), FormatRunTree(std::move(tree_))}};
+      };
+    }
     writer.OnZipComplete = [this](zip::TZipWriter&, int count) {
       completed_ = true;
       result_.fileCount = count;
     };
     // The new archive is read back while it still has its temporary name: one that does not
-    // restore never replaces an archive of that name, nor costs an older one in the ring.
-    if (run_.verifyAfterBackup) {
-      writer.OnArchiveWritten = [this](zip::TZipWriter&, const std::string& written) {
-        VerifyWritten(written);
-      };
-    }
+    // restore never replaces an archive of that name, nor costs an older one in the ring. Then
+    // the number it carries is stored, before it takes its name.
+    writer.OnArchiveWritten = [this](zip::TZipWriter&, const std::string& written) {
+      if (run_.verifyAfterBackup) VerifyWritten(written);
+      StoreNumber();
+      hooks_.CompletionStep("name");
+    };
     return true;
   }
 
@@ -317,21 +338,36 @@ class BackupJob {
         BackupSucceededText(project_, zipName, result_.sizeKb, result_.skippedFiles,
                             result_.missingSources, result_.verified),
         MessageKind::Information, kMessageSeconds);
+    hooks_.CompletionStep("log");
     Log(kStatusSucceeds, ArchiveLogInfo(zipName, result_.sizeKb * 1024) +
                              RunNotes(result_.skippedFiles, result_.missingSources) +
                              VerifiedNote(result_.verified));
+    hooks_.CompletionStep("ring");
     Step([&] {
       RecordArchiveInRing(folder_, project_, suffix_, run_.archivesToKeep.value, zipName);
     });
-
-    const bool storeValue = suffix_ == ArchiveSuffix::Number;
-    if (run_.useLastBackupTime) run_.newerThan = started_;
-    Step([&] { StoreAdvances(folder_, project_, run_, storeValue, run_.useLastBackupTime); });
-    if (storeValue)
+    // Only now that the archive is in place: a run killed before leaves the next run the older
+    // threshold, so no file changed since then is missed.
+    if (run_.useLastBackupTime) {
+      run_.newerThan = started_;
+      hooks_.CompletionStep("time");
+      Step([&] { StoreAdvances(folder_, project_, run_, false, true); });
+    }
+    if (suffix_ == ArchiveSuffix::Number)
       run_.nextNumber.Set(std::int64_t{run_.nextNumber.value} + run_.numberStep.value);
     Step([&] { ComposeArchivePath(run_, settings_, hooks_.Now()); });
     form.nextNumber = run_.nextNumber;
     form.newerThan = run_.newerThan;
+    form.archivePath = run_.archivePath;
+  }
+
+  // A run that ended after its number was stored (the archive may even have its name): the form
+  // moves on to the next number too, as the stored project has.
+  void ShowStoredNumber(ProjectForm& form) {
+    if (!numberStored_) return;
+    run_.nextNumber.Set(std::int64_t{run_.nextNumber.value} + run_.numberStep.value);
+    Step([&] { ComposeArchivePath(run_, settings_, hooks_.Now()); });
+    form.nextNumber = run_.nextNumber;
     form.archivePath = run_.archivePath;
   }
 
@@ -369,10 +405,14 @@ class BackupJob {
   // Whether a file found or listed is stored: the project's own archives never are, also when
   // the destination lies in a source; with "Only files newer than", older files are not.
   bool Accepts(const std::string& name) const {
-    if (IsArchiveOfNaming(zip::ExtractFileName(name), run_.prefix, suffix_) &&
-        zip::SameFile(zip::FolderOrCurrent(name), archiveFolder_))
-      return false;
+    if (IsOwnArchive(name)) return false;
     return !(run_.onlyNewerFiles && FileOlderThan(name, run_.newerThan));
+  }
+
+  // A name this project gives its archives, in the folder they go to.
+  bool IsOwnArchive(const std::string& name) const {
+    return IsArchiveOfNaming(zip::ExtractFileName(name), run_.prefix, suffix_) &&
+           zip::SameFile(zip::FolderOrCurrent(name), archiveFolder_);
   }
 
   void Interrupt(const std::string& text, const std::string& information) {
@@ -390,6 +430,28 @@ class BackupJob {
       if (result_.message.empty()) result_.message = e.what();
       prompts_.ReportError(e.what());
     }
+  }
+
+  // A number whose archive the ring still holds is never written again (a run killed between
+  // the ring and the number by an older version left one behind): the run takes the next one
+  // the step gives, as long as the number can still grow.
+  void SkipNumbersInRing() {
+    while (RingHolds(folder_, project_, ExpandHomeFolder(run_.archivePath))) {
+      const int before = run_.nextNumber.value;
+      run_.nextNumber.Set(std::int64_t{before} + run_.numberStep.value);
+      if (run_.nextNumber.value == before) return;
+      ComposeArchivePath(run_, settings_, started_);
+    }
+  }
+
+  // Stores the running number the new archive carries while it still has its temporary name: a
+  // run killed from then on leaves the next run a new number, so none writes under this
+  // archive's name. A number that cannot be stored ends the run before the archive takes it.
+  void StoreNumber() {
+    if (suffix_ != ArchiveSuffix::Number) return;
+    hooks_.CompletionStep("number");
+    StoreAdvances(folder_, project_, run_, true, false);
+    numberStored_ = true;
   }
 
   // Reads the written archive back under its temporary name; one that fails is set aside and
@@ -425,7 +487,9 @@ class BackupJob {
   zip::DateTime started_;
   std::string archiveFolder_;
   std::string verifyFailure_;
+  std::vector<std::string> tree_;  // stored paths of everything the run found (newer-files runs)
   bool completed_ = false;
+  bool numberStored_ = false;
   std::unique_ptr<ProgressTracker> tracker_;  // only when the caller follows the progress
 };
 
@@ -459,7 +523,10 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
     hooks.EnableRunControls(true);
     hooks.Progress(0);
   });
-  if (job.Write(writer)) job.Complete(writer, form);
+  if (job.Write(writer))
+    job.Complete(writer, form);
+  else
+    job.ShowStoredNumber(form);
   return job.Result();
 }
 

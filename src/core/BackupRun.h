@@ -76,7 +76,13 @@ std::optional<RunNotice> BackupNotice(const std::string& project, const BackupRe
 // Runs a backup of project, shown in form, with the settings' PromptBeforeBackup, IsOverWrite,
 // padding and log limit. The run works on a copy of the form taken at its start; on success the
 // form's running number, newer-than threshold and archive path are updated as the run advances
-// them.
+// them. The running number the archive carries is stored while the archive still has its
+// temporary name (a number that cannot be stored fails the run; a run that ends later moves the
+// form to the next number too), then the archive takes its name, then come the message, the
+// log, the ring and the last-backup time: a run killed at any moment never leaves a later run
+// this archive's name. A number whose archive the ring still holds is passed over for the next.
+// With "Only files newer than" on, the archive also holds, as its last entry, the list of every
+// path the run found (kRunTreeEntry, never encrypted, not counted in fileCount).
 // Questions and messages go through prompts, the busy
 // state and progress through hooks. Errors never leave the function: they are reported through
 // prompts.ReportError and returned as Failed.

@@ -21,29 +21,6 @@ namespace core {
 
 namespace {
 
-// "NoFile" and digits: what an older ring stored for a slot never filled (a relative name that
-// stands for no archive).
-bool IsRingPlaceholder(const std::string& value) {
-  const std::string word = "NoFile";
-  return value.size() > word.size() && zip::StartsWith(value, word) &&
-         std::all_of(value.begin() + static_cast<std::ptrdiff_t>(word.size()), value.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The ring's archive paths, newest slot first.
-std::vector<std::string> RingPaths(const IniDocument& ring, std::string_view project) {
-  const int max = std::clamp(ring.ReadInteger(project, "Max", 2), 1, kMaxKeepCount);
-  const int head = ring.ReadInteger(project, "Head", 0);
-  std::vector<std::string> paths;
-  for (int k = 0; k < max; ++k) {
-    // Head is the newest slot; the ones before it, wrapping round, are older.
-    const int slot = (((head - 1 - k) % max) + max) % max + 1;
-    std::string value = ring.ReadString(project, "N" + std::to_string(slot));
-    if (!value.empty() && !IsRingPlaceholder(value)) paths.push_back(std::move(value));
-  }
-  return paths;
-}
-
 struct Candidate {
   ProjectArchive archive;
   int ringRank;  // place in the ring, newest first; past the ring for folder finds
@@ -55,6 +32,7 @@ ProjectArchives ListProjectArchives(const DataFolder& folder, std::string_view p
   ProjectArchives result;
   const IniDocument ini = IniFile(folder.ProjectIni()).Load();
   const ProjectRecord record = ReadProjectRecord(ini, project, zip::DateTime::Now());
+  result.onlyNewerFiles = record.onlyNewerFiles;
   if (record.usePassword && !record.password.empty())
     result.password = zip::Trim(ScramblePassword(record.password, PasswordKey(project), false));
 

@@ -29,6 +29,7 @@ struct ProjectArchives {
   // that are not there, newest slot first.
   std::vector<ProjectArchive> archives;
   std::string password;               // the project's password, when protection is on
+  bool onlyNewerFiles = false;        // its archives store only files newer than a moment
   std::vector<ArchiveNote> problems;  // a destination folder that could not be read
 };
 

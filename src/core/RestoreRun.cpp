@@ -9,6 +9,7 @@
 #include "core/ArchiveFind.h"
 #include "core/ProjectRules.h"
 #include "core/RunProgress.h"
+#include "core/RunTree.h"
 #include "zip/Exceptions.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
@@ -151,6 +152,8 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
       reader.RecreateDirs = options.useOriginalFolder;
       reader.DoAll = options.patterns.empty();
       reader.FilesList = EntryPatterns(options.patterns);
+      // The list of paths a backup keeps in its archive is no file of the user's.
+      reader.WithheldNames = {std::string(kRunTreeEntry)};
       reader.OverwriteMode = options.overwriteMode;
       // A truncated archive has lost its end record: what its local headers hold is restored,
       // and the run fails as damaged.

@@ -84,7 +84,8 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
                          const RunHooks& hooks);
 
 // The extraction of RunRestore alone, without its checks, question, message and log: sets reader
-// up from options and extracts. A reader that cannot be set up is reported through
+// up from options and extracts; the list of paths a backup keeps in its archive (kRunTreeEntry)
+// is never extracted nor counted. A reader that cannot be set up is reported through
 // prompts.ReportError and gives NotStarted; otherwise the outcome is Succeeded or Failed as
 // RunRestore decides it. A destination folder that cannot be created or written to fails the
 // restore with that reason before any entry is tried. A cancel (hooks.cancelRequested) ends the

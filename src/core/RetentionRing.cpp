@@ -21,15 +21,6 @@ std::string SlotKey(int slot) {
   return "N" + std::to_string(slot);
 }
 
-// "NoFile" followed by digits: the stand-in an older ring stored for a slot never filled. It is a
-// relative name, so deleting it would act on whatever the current directory holds.
-bool IsPlaceholder(const std::string& name) {
-  const std::string word = "NoFile";
-  if (name.size() <= word.size() || !zip::StartsWith(name, word)) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(word.size()), name.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Paths that must survive: existing files by identity, all by their normalised spelling.
 class HeldPaths {
  public:
@@ -55,6 +46,33 @@ class HeldPaths {
 
 }  // namespace
 
+bool IsRingPlaceholder(const std::string& value) {
+  const std::string word = "NoFile";
+  return value.size() > word.size() && zip::StartsWith(value, word) &&
+         std::all_of(value.begin() + static_cast<std::ptrdiff_t>(word.size()), value.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string> RingPaths(const IniDocument& ring, std::string_view project) {
+  const int max = std::clamp(ring.ReadInteger(project, "Max", 2), 1, kMaxKeepCount);
+  const int head = ring.ReadInteger(project, "Head", 0);
+  std::vector<std::string> paths;
+  for (int k = 0; k < max; ++k) {
+    // Head is the newest slot; the ones before it, wrapping round, are older.
+    const int slot = (((head - 1 - k) % max) + max) % max + 1;
+    std::string value = ring.ReadString(project, SlotKey(slot));
+    if (!value.empty() && !IsRingPlaceholder(value)) paths.push_back(std::move(value));
+  }
+  return paths;
+}
+
+bool RingHolds(const DataFolder& folder, std::string_view project, const std::string& path) {
+  HeldPaths held;
+  for (const std::string& name : RingPaths(IniFile(folder.StoreNumberFile()).Load(), project))
+    held.Add(name);
+  return held.Holds(path);
+}
+
 void RecordArchiveInRing(const DataFolder& folder, std::string_view project, ArchiveSuffix suffix,
                          int keepCount, const std::string& path) {
   if (suffix == ArchiveSuffix::None) return;
@@ -65,6 +83,25 @@ void RecordArchiveInRing(const DataFolder& folder, std::string_view project, Arc
     // Values from a hand-edited file are bounded so that the loops below stay short.
     const int max = std::clamp(doc.ReadInteger(project, "Max", 2), 1, kMaxKeepCount);
     int head = std::max(0, doc.ReadInteger(project, "Head", 0));
+    // A path the ring holds already (an archive written again under its name) leaves its slot,
+    // so that it is held once, as the newest: the slots are renumbered oldest first with the
+    // freed ones oldest of all, and the new archive takes the first of them.
+    std::vector<std::string> oldestFirst;
+    for (int k = 1; k <= max; ++k)
+      oldestFirst.push_back(doc.ReadString(project, SlotKey(((head + k - 1) % max) + 1)));
+    HeldPaths recorded;
+    recorded.Add(path);
+    const auto stays =
+        std::remove_if(oldestFirst.begin(), oldestFirst.end(),
+                       [&](const std::string& e) { return !e.empty() && recorded.Holds(e); });
+    const auto freed = std::distance(stays, oldestFirst.end());
+    if (freed > 0) {
+      oldestFirst.erase(stays, oldestFirst.end());
+      oldestFirst.insert(oldestFirst.begin(), static_cast<std::size_t>(freed), std::string());
+      for (int k = 1; k <= max; ++k)
+        doc.WriteString(project, SlotKey(k), oldestFirst[static_cast<std::size_t>(k - 1)]);
+      head = max;
+    }
     if (keep < max) {
       // The limit was lowered: list the ring from oldest to newest, drop the oldest beyond the
       // limit and renumber the rest so that slot 1 is the oldest kept and slot keep the newest.
@@ -88,7 +125,8 @@ void RecordArchiveInRing(const DataFolder& folder, std::string_view project, Arc
   // Only now that the ring is stored: a failed write must not have cost any archive.
   std::vector<std::string> candidates;
   for (const std::string& name : dropped)
-    if (!name.empty() && !IsPlaceholder(name) && zip::FileExists(name)) candidates.push_back(name);
+    if (!name.empty() && !IsRingPlaceholder(name) && zip::FileExists(name))
+      candidates.push_back(name);
   if (candidates.empty()) return;
   HeldPaths held;
   held.Add(path);

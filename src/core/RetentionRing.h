@@ -5,9 +5,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ArchiveName.h"
 #include "core/DataFolder.h"
+#include "core/IniDocument.h"
 
 namespace core {
 
@@ -15,10 +17,24 @@ namespace core {
 inline constexpr int kMinKeepCount = 2;
 inline constexpr int kMaxKeepCount = 50000;
 
+// True for "NoFile" followed by digits: the stand-in an older ring stored for a slot never
+// filled (a relative name that stands for no archive).
+bool IsRingPlaceholder(const std::string& value);
+
+// The archive paths of the project's ring in ring (StoreNumber.txt as loaded), newest slot first;
+// empty slots and placeholders left out.
+std::vector<std::string> RingPaths(const IniDocument& ring, std::string_view project);
+
+// True when a slot of the project's ring holds path, compared as files (another spelling of the
+// same path counts). Throws EIniFileException when StoreNumber.txt exists but cannot be read.
+bool RingHolds(const DataFolder& folder, std::string_view project, const std::string& path);
+
 // Records path, the archive a successful backup just made, as the newest of the project's ring of
 // keepCount archives, and deletes from disk the archives that fall out: when the keep count was
 // lowered, the oldest beyond it at once, and then the one whose slot the new archive takes. Does
-// nothing for the None suffix. StoreNumber.txt is updated in one atomic replacement under the
+// nothing for the None suffix. A path the ring holds already (compared as files) moves to the
+// newest slot and costs no other archive: no path is held twice, so the ring keeps as many
+// archives as it counts. StoreNumber.txt is updated in one atomic replacement under the
 // folder lock, before any file is deleted. A delete never touches the new archive, a file still
 // held by another slot of the ring (compared as files, so another spelling of the same path
 // counts), or a "NoFile<n>" placeholder of an older ring; failed deletes are ignored. Slots left

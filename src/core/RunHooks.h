@@ -25,6 +25,11 @@ struct RunHooks {
   // The run's work is over and only its report (messages, log) follows, which cannot be
   // cancelled: the GUI takes the progress details and Cancel away.
   std::function<void()> workDone;
+  // Called with the name of each step of a backup's completion just before the step is taken:
+  // "number" (the running number is stored), "name" (the archive takes its final name), "log",
+  // "ring" and "time" (the last-backup time is stored). A test ends the process here to see
+  // what a kill at that moment leaves.
+  std::function<void(const char* step)> completionStep;
   // The current local date and time; empty: the system clock.
   std::function<zip::DateTime()> clock;
   // The steady clock of runProgress's pacing and time-left estimate; empty: the system's.
@@ -45,6 +50,9 @@ struct RunHooks {
   }
   void WorkDone() const {
     if (workDone) workDone();
+  }
+  void CompletionStep(const char* step) const {
+    if (completionStep) completionStep(step);
   }
 };
 

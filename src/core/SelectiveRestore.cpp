@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "core/ArchiveFind.h"
+#include "core/RunTree.h"
+#include "zip/Exceptions.h"
 #include "zip/Text.h"
 
 namespace core {
@@ -67,13 +70,42 @@ int AsOfPlan::Paths() const {
 
 AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
                          const std::vector<std::string>& patterns, const zip::DateTime& asOf,
-                         const std::function<void()>& pump) {
+                         AsOfTree tree, const std::function<void()>& pump) {
   AsOfPlan plan;
   std::vector<ProjectArchive> inTime;
   for (const ProjectArchive& archive : archives)
     if (archive.missing || archive.date <= asOf) inTime.push_back(archive);
   FindResult found = FindEntries(inTime, patterns, pump);
   plan.notes = std::move(found.notes);
+
+  // The newest archive in time stands for the tree: its entries, or the list it records.
+  const auto newest = std::find_if(inTime.begin(), inTime.end(),
+                                   [](const ProjectArchive& a) { return !a.missing; });
+  if (newest != inTime.end()) {
+    if (tree == AsOfTree::WholeArchive) {
+      std::erase_if(found.found,
+                    [&](const FoundEntry& entry) { return entry.archive != newest->path; });
+    } else {
+      std::optional<std::vector<std::string>> listed;
+      try {
+        listed = ReadRunTree(newest->path);
+      } catch (const zip::EUserCanceled&) {
+        throw;
+      } catch (const zip::Exception& e) {
+        plan.notes.push_back({newest->path, std::string("the list of paths: ") + e.what()});
+      }
+      if (listed) {
+        const std::set<std::string> existed(listed->begin(), listed->end());
+        std::erase_if(found.found,
+                      [&](const FoundEntry& entry) { return !existed.count(entry.storedPath); });
+        std::set<std::string> held;
+        for (const FoundEntry& entry : found.found) held.insert(entry.storedPath);
+        const std::vector<std::string> selecting = EntryPatterns(patterns);
+        for (const std::string& path : *listed)
+          if (!held.count(path) && MatchesAnyPattern(selecting, path)) plan.unheld.push_back(path);
+      }
+    }
+  }
 
   std::vector<std::vector<std::string>> selecting;  // each pattern's own selecting patterns
   for (const std::string& pattern : patterns) selecting.push_back(EntryPatterns({pattern}));
@@ -107,6 +139,9 @@ AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
     if (!taken.paths.count(entry.storedPath) && taken.keys.count(MatchKey(entry.storedPath)))
       plan.sources[it->second].caseTwins = true;
   }
+  for (const std::string& path : plan.unheld)
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+      if (!used[i]) used[i] = MatchesAnyPattern(selecting[i], path);
   for (std::size_t i = 0; i < patterns.size(); ++i)
     if (!used[i]) plan.unmatched.push_back(patterns[i]);
   return plan;

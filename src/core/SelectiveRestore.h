@@ -1,6 +1,6 @@
-// Restoring a project as it was at a moment: for each stored path that matches the patterns,
-// the newest version kept in an archive dated at or before that moment, each taken from its own
-// archive.
+// Restoring a project as it was at a moment: the tree of the newest archive dated at or before
+// it (its entries, or the list of paths it records), each path in its newest version kept by
+// then, each taken from its own archive.
 #pragma once
 
 #include <functional>
@@ -33,20 +33,36 @@ struct AsOfSource {
   bool caseTwins = false;
 };
 
+// What a project's archives tell of its tree at a moment.
+enum class AsOfTree {
+  // Each archive holds every file of its run: the tree is the newest archive in time, exactly.
+  WholeArchive,
+  // Archives store only files newer than a threshold and record the list of every path their
+  // run found: the tree is the list of the newest archive in time, each path in its newest
+  // version kept by then. An archive without a list (made before lists were kept) gives every
+  // path that any archive in time holds, in its newest version.
+  RecordedList,
+};
+
 struct AsOfPlan {
   std::vector<AsOfSource> sources;     // newest archive first
   std::vector<std::string> unmatched;  // the user's patterns that select nothing in time
-  std::vector<ArchiveNote> notes;      // archives missing or not read in full
+  // Paths of the tree that match but that no archive in time holds (the run could not read
+  // them, or the archive that stored them is gone): not restored.
+  std::vector<std::string> unheld;
+  std::vector<ArchiveNote> notes;  // archives missing or not read in full
   // The number of stored paths the plan restores.
   int Paths() const;
 };
 
-// Chooses, for every stored path that matches one of the patterns in an archive dated at or
-// before asOf, the newest such archive (archives is newest first, as ListProjectArchives gives
-// it; of equal dates the one listed first wins). Reads only directories; pump as FindEntries.
+// Chooses, for every path of the project's tree at asOf (as tree says) that matches one of the
+// patterns, the newest archive dated at or before asOf that holds it (archives is newest first,
+// as ListProjectArchives gives it; of equal dates the one listed first is the newer). Reads
+// only directories, and the list of the newest archive in time; pump as FindEntries. An
+// archive or list that cannot be read is noted; a list that cannot be read counts as none.
 AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
                          const std::vector<std::string>& patterns, const zip::DateTime& asOf,
-                         const std::function<void()>& pump = {});
+                         AsOfTree tree, const std::function<void()>& pump = {});
 
 struct AsOfResult {
   RestoreOutcome outcome = RestoreOutcome::NotStarted;

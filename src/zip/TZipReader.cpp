@@ -221,6 +221,7 @@ void TZipReader::Assign(const TZipReader& s) {
   OverwriteMode = s.OverwriteMode;
   FilesList = s.FilesList;
   DoAll = s.DoAll;
+  WithheldNames = s.WithheldNames;
   IncompleteZipMode = s.IncompleteZipMode;
   KeepZipOpen = s.KeepZipOpen;
   DoProcessMessages = s.DoProcessMessages;

@@ -94,9 +94,9 @@ class TZipReader : public TZipCipher {
 
   // Copies from source: the archive name (only the name: this reader's loaded directory and
   // open archive stay as they are), DestDir, RootDir, SortMode, Threads, RecreateDirs,
-  // OverwriteMode, FilesList, DoAll, IncompleteZipMode, KeepZipOpen, DoProcessMessages,
-  // RetainAttributes, ReplaceReadOnly, FlushFilesOnClose, every On... handler and the
-  // ProcessMessages and SetBusyCursor hooks. Not copied: Password, MultiMode and
+  // OverwriteMode, FilesList, DoAll, WithheldNames, IncompleteZipMode, KeepZipOpen,
+  // DoProcessMessages, RetainAttributes, ReplaceReadOnly, FlushFilesOnClose, every On... handler
+  // and the ProcessMessages and SetBusyCursor hooks. Not copied: Password, MultiMode and
   // CheckDiskLabels, and the results of the last run.
   void Assign(const TZipReader& source);
 
@@ -118,6 +118,9 @@ class TZipReader : public TZipCipher {
   TUZOverwriteMode OverwriteMode = TUZOverwriteMode::Prompt;
   std::vector<std::string> FilesList;
   bool DoAll = false;
+  // Stored names (compared exactly) that UnZip never selects, also with DoAll: entries an
+  // archive keeps for the program that wrote it rather than for its user.
+  std::vector<std::string> WithheldNames;
   TIncompleteZipMode IncompleteZipMode = TIncompleteZipMode::izAssumeMulti;
   bool KeepZipOpen = false;
   bool DoProcessMessages = true;

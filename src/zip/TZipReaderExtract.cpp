@@ -757,9 +757,13 @@ int TZipReader::UnZip() {
     runTotal_ = runDone_ = 0;
     selectedCount_ = EntryCount();
     TSortedZip& view = View();
+    auto withheld = [this](const TZipHeaderInfo& e) {
+      return !WithheldNames.empty() && std::find(WithheldNames.begin(), WithheldNames.end(),
+                                                 e.FullName()) != WithheldNames.end();
+    };
     for (TZipHeaderInfo* e : view) {
       e->ExtractMark = DoAll;
-      if (!e->FileName().empty() || RecreateDirs) {
+      if ((!e->FileName().empty() || RecreateDirs) && !withheld(*e)) {
         std::string name = LowerCase(e->FullName());
         for (const std::string& line : FilesList) {
           if (MatchWildcard(LowerCase(line), name)) {
@@ -789,7 +793,7 @@ int TZipReader::UnZip() {
     if ((selectedCount_ > 0 || folders) && !stop) {
       for (int i = 0; i < view.Count(); ++i) {
         const TZipHeaderInfo& e = *view.Items(i);
-        if (!DoAll && !e.ExtractMark) continue;
+        if ((!DoAll && !e.ExtractMark) || withheld(e)) continue;
         // A folder entry whose folders are not recreated has nothing to extract.
         if (e.FileName().empty() && !RecreateDirs) continue;
         ++unzipCounts_.selected;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -168,6 +169,7 @@ void TZipWriter::Assign(const TZipWriter& s) {
   OnNoSuchFile = s.OnNoSuchFile;
   OnUpdate = s.OnUpdate;
   OnArchiveWritten = s.OnArchiveWritten;
+  OnFinalEntries = s.OnFinalEntries;
 }
 
 void TZipWriter::SetStorePaths(bool on) {
@@ -225,6 +227,11 @@ std::string TZipWriter::StoredPath(const std::string& fullName) const {
   // extract outside any destination with other tools).
   if (!folder.empty() && !storeVolumes_) folder.erase(0, ExtractFileDrive(folder).size());
   return CleanStoredFolder(folder);
+}
+
+std::string TZipWriter::StoredName(const std::string& fullName) const {
+  const bool folder = !fullName.empty() && IsPathDelimiter(fullName.back());
+  return StoredPath(fullName) + (folder ? std::string() : ExtractFileName(fullName));
 }
 
 void TZipWriter::Gather(Run& run) {
@@ -927,6 +934,7 @@ int TZipWriter::ZipCore(bool raiseComplete) {
   const bool savedKeep = KeepZipOpen;
   KeepZipOpen = true;
   Run run;
+  run.finalEntries = raiseComplete;
   try {
     if (!FilesList.empty()) Gather(run);
     run.multi = MultiMode() != TMultiMode::mmNone;
@@ -1026,6 +1034,39 @@ void TZipWriter::AddListedFiles(Run& run) {
   }
 }
 
+void TZipWriter::AddMemoryEntry(Run& run, const TMemoryEntry& memory) {
+  auto entry = std::make_unique<TZipHeaderInfo>();
+  TZipHeaderInfo& e = *entry;
+  const std::size_t slash = memory.name.rfind('/');
+  const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  e.SetDirectory(memory.name.substr(0, nameAt));
+  e.SetFileName(memory.name.substr(nameAt));
+  int index;
+  if (e.FullName().empty() || run.nameIndex->Find(&e, index)) return;
+  const std::time_t now = std::time(nullptr);
+  e.VersionMadeBy = (kHostUnix << 8) | 20;
+  e.DateTime = DateTimeToDos(DateTime::FromTimeT(now));
+  e.UtcModTime = static_cast<std::int64_t>(now);
+  e.ExternalAttributes = static_cast<std::uint32_t>(S_IFREG | 0644) << 16;
+  e.DiskNumberStart = 0;
+  e.LocalHeaderOffset = run.out->Position();
+  WholeFile whole;
+  whole.data.assign(memory.data.begin(), memory.data.end());
+  PackWhole(PackLevel > 0 ? &WholeDeflater(run) : nullptr, whole);
+  const bool deflated = whole.compressTried && whole.deflated;
+  const std::vector<std::uint8_t>& bytes = deflated ? whole.packed : whole.data;
+  e.CompressionMethod = deflated ? kMethodDeflated : kMethodStored;
+  e.InternalAttributes = whole.text ? 1 : 0;
+  e.CRC32 = whole.crc;
+  e.UncompressedSize = static_cast<std::int64_t>(whole.data.size());
+  e.CompressedSize = static_cast<std::int64_t>(bytes.size());
+  e.LocalZip64 = e.UncompressedSize >= kZip64Threshold;
+  e.SaveLocalToStream(*run.out);
+  // Written as it is: the run's cipher is for the files only.
+  if (run.out->Write(bytes.data(), e.CompressedSize) != e.CompressedSize) WriteFailed(*run.out);
+  Register(run, std::move(entry));
+}
+
 void TZipWriter::WriteSingle(Run& run) {
   // The new archive is written beside its final name, flushed to the disk and only then moved
   // into place: a failure, a cancel, a full disk or a kill never harms an archive of that name.
@@ -1044,6 +1085,8 @@ void TZipWriter::WriteSingle(Run& run) {
     StartEndRecord(run);
     if (run.updating) ProcessExistingEntries(run);
     AddListedFiles(run);
+    if (run.finalEntries && OnFinalEntries)
+      for (const TMemoryEntry& memory : OnFinalEntries(*this)) AddMemoryEntry(run, memory);
     run.end.CentralDirectoryOffset = run.out->Position();
     run.end.CentralDirectoryDisk = 0;
     for (TZipHeaderInfo* e : *run.newDir) e->SaveCentralToStream(*run.out);

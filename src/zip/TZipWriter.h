@@ -35,6 +35,12 @@ struct TSkippedFile {
   std::string reason;
 };
 
+// An entry made from bytes in memory rather than from a file.
+struct TMemoryEntry {
+  std::string name;  // the stored name, "/" between folders
+  std::string data;
+};
+
 // Multi-volume settings.
 struct TMultiZipInfo {
   std::int64_t BlockSize = 1457600;
@@ -70,8 +76,8 @@ class TZipWriter : public TZipReader {
   // Store83Names, TempPath, SkipIfArchiveBitNotSet, ResetArchiveBitOnZip, ExcludeList,
   // NoCompressList, AddDirEntriesOnRecurse, StoreSymlinks, Encryption, AcceptFile and the
   // handlers OnZipComplete, OnStartZipInfo, OnStartZip, OnDisposeFile, OnEndZip, OnDeleteEntry,
-  // OnNoSuchFile, OnUpdate and OnArchiveWritten. Not copied: ExistingArchive, OnPrepareNextDisk,
-  // OnRecursingFile, OnFileSkipped and the skipped files of the last run.
+  // OnNoSuchFile, OnUpdate, OnArchiveWritten and OnFinalEntries. Not copied: ExistingArchive,
+  // OnPrepareNextDisk, OnRecursingFile, OnFileSkipped and the skipped files of the last run.
   void Assign(const TZipWriter& source);
 
   // --- Published properties; the setters keep the coupled options consistent ---
@@ -129,6 +135,16 @@ class TZipWriter : public TZipReader {
   // belongs here. What the handler throws ends the run with the archive of the final name as it
   // was; the temporary file is removed unless the handler moved it.
   std::function<void(TZipWriter&, const std::string& WrittenName)> OnArchiveWritten;
+  // Asked once a single-volume run of Zip has written every listed file: the entries it returns
+  // follow them, each deflated when PackLevel is above 0 and that makes it smaller, never
+  // encrypted, dated now, mode 0644. They are not counted among the entries written from files.
+  // One whose name an entry of the run has already is left out.
+  std::function<std::vector<TMemoryEntry>(TZipWriter&)> OnFinalEntries;
+
+  // The name under which a run stores the listed or found file or folder fullName (a folder ends
+  // with a separator), as StorePaths, RelativePaths and StoreVolumes say; "/" between folders
+  // on POSIX.
+  std::string StoredName(const std::string& fullName) const;
 
   // Writes the archive; returns the number of entries written from files in this run. Raises
   // OnZipComplete unless an error is raised. FilesList is empty afterwards in every case. On an
@@ -208,6 +224,7 @@ class TZipWriter : public TZipReader {
   void StartEndRecord(Run& run);
   void AddListedFiles(Run& run);
   void WriteSingle(Run& run);
+  void AddMemoryEntry(Run& run, const TMemoryEntry& memory);
   // Multi-volume output: volumes, placing entries and headers, the final names, the ".zfc" file.
   void WriteVolumes(Run& run);
   void OpenVolume(Run& run);

@@ -19,6 +19,7 @@ namespace zip {
 struct TZipWriter::Run {
   std::string outputName;  // the temporary file of a single-volume run
   bool updating = false;
+  bool finalEntries = false;  // OnFinalEntries is asked (not in the run that writes a comment)
   bool multi = false;
   std::unique_ptr<BufferedFileStream> out;  // the output file, or the current volume
   Stream* sink = nullptr;                   // where entry data goes

@@ -250,7 +250,8 @@ TEST(CliRun, KeepCountLeavesTheNewestArchives) {
 
 // "Only files newer than" with a fixed threshold takes only the files changed after it; with
 // "Use last backup date" the threshold moves to the end of each run, so an unchanged source gives
-// an archive without entries, and a file changed afterwards is taken by the next run.
+// an archive without files, and a file changed afterwards is taken by the next run. Each archive
+// also holds the list of paths its run found (.ovaruz/tree.txt).
 TEST(CliRun, NewerFilesFilter) {
   REQUIRE_TOOL("unzip");
   Workspace w;
@@ -262,19 +263,22 @@ TEST(CliRun, NewerFilesFilter) {
                                                      "Suffix=2\nValue=0\nisUseNew=1\nisUseToday=1\n"
                                                      "NewDateTime=2019-01-01 00:00:00"));
   ASSERT_EQ(w.Cli("backup Fixed").status, 0);
-  EXPECT_EQ(Workspace::Entries(w.Out() + "Fixed1.zip"), (std::set<std::string>{"b.txt"}))
+  EXPECT_EQ(Workspace::Entries(w.Out() + "Fixed1.zip"),
+            (std::set<std::string>{"b.txt", "tree.txt"}))
       << "a file changed exactly at the threshold is taken, one changed earlier is not";
 
   ASSERT_EQ(w.Cli("backup Moving").status, 0);
-  EXPECT_EQ(Workspace::Entries(w.Out() + "Moving1.zip"), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Workspace::Entries(w.Out() + "Moving1.zip"),
+            (std::set<std::string>{"a.txt", "b.txt", "tree.txt"}));
   EXPECT_EQ(w.Ini().find("NewDateTime=2019-01-01"), std::string::npos) << w.Ini();
   auto empty = w.Cli("backup Moving");
   ASSERT_EQ(empty.status, 0) << empty.output;
   EXPECT_NE(empty.output.find("File Size:    '0Kb'"), std::string::npos) << empty.output;
-  EXPECT_TRUE(Workspace::Entries(w.Out() + "Moving2.zip").empty());
+  EXPECT_EQ(Workspace::Entries(w.Out() + "Moving2.zip"), std::set<std::string>{"tree.txt"});
   Workspace::Touch(w.Source("a.txt"), "now + 1 hour");
   ASSERT_EQ(w.Cli("backup Moving").status, 0);
-  EXPECT_EQ(Workspace::Entries(w.Out() + "Moving3.zip"), (std::set<std::string>{"a.txt"}));
+  EXPECT_EQ(Workspace::Entries(w.Out() + "Moving3.zip"),
+            (std::set<std::string>{"a.txt", "tree.txt"}));
 }
 
 // A password-protected backup (the password stored scrambled, as the program saves it) is

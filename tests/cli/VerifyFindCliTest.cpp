@@ -264,9 +264,9 @@ TEST(CliHistory, SelectiveRestore) {
   EXPECT_EQ(h.Log(), log);
 }
 
-// As of a moment, each matching path comes from the newest archive dated at or before it (one
-// dated exactly then included), also when the newest archive no longer holds it; the project's
-// password is used. A pattern that matches nothing stored by then stops the restore.
+// As of a moment, the project (which stores every file) is the newest archive dated at or before
+// it (one dated exactly then included), with the project's password: a file deleted before that
+// backup does not come back, and a pattern that matches nothing of that tree stops the restore.
 TEST(CliHistory, AsOfRestore) {
   History h;
   std::string out, err;
@@ -281,13 +281,21 @@ TEST(CliHistory, AsOfRestore) {
   EXPECT_EQ(ReadFile(h.Restored("feb", "sub/b.txt")), "beta 1");
   EXPECT_EQ(ReadFile(h.Restored("feb", "c.txt")), "gamma 2");
 
-  ASSERT_EQ(h.Cli("restore --project Docs --as-of '2024-03-01 10:00' " + ShellQuote(h.Path("mar")) +
+  EXPECT_EQ(h.Cli("restore --project Docs --as-of '2024-03-01 10:00' " + ShellQuote(h.Path("mar")) +
                       " " + ShellQuote("/" + h.Stored("a.txt")) + " '*/b.txt'",
+                  out, err),
+            1);
+  EXPECT_NE(err.find("at or before 2024-03-01 10:00:00 matches '*/b.txt'"), std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(h.Path("mar")));
+  ASSERT_EQ(h.Cli("restore --project Docs --as-of '2024-03-01 10:00' " + ShellQuote(h.Path("mar")) +
+                      " '*'",
                   out, err),
             0)
       << out << err;
   EXPECT_EQ(ReadFile(h.Restored("mar", "a.txt")), "alpha 3");
-  EXPECT_EQ(ReadFile(h.Restored("mar", "sub/b.txt")), "beta 1");
+  EXPECT_EQ(ReadFile(h.Restored("mar", "c.txt")), "gamma 2");
+  EXPECT_FALSE(fs::exists(h.Restored("mar", "sub/b.txt")));
   const std::string log = h.Log();
   EXPECT_NE(log.find("\tRestore\tSucceeds\tDocs\t" + h.Archive(3)), std::string::npos) << log;
   EXPECT_NE(log.find("\tRestore\tSucceeds\tDocs\t" + h.Archive(2)), std::string::npos) << log;

@@ -161,16 +161,21 @@ TEST_F(RetentionRingTest, NeverDeletesTheArchiveJustMade) {
   EXPECT_EQ(testsupport::ReadFile(Archive("a1")), "new content");
 }
 
-TEST_F(RetentionRingTest, NeverDeletesAPathAnotherSlotHolds) {
+// A path made again is held once, as the newest: its old slot is freed, so no other archive
+// falls out for it, and the one made before it goes first.
+TEST_F(RetentionRingTest, APathMadeAgainIsHeldOnceAsTheNewest) {
   Backup("a1", 3);
   Backup("a2", 3);
-  Backup("a1", 3);  // slots: a1, a2, a1
-  Backup("a3", 3);  // slot 1 comes round: a1 is still held by slot 3
+  Backup("a1", 3);  // oldest first: (free), a2, a1
+  EXPECT_EQ(RingPaths(Store().Load(), "Docs"), (Names{Archive("a1"), Archive("a2")}));
+  Backup("a3", 3);  // takes the freed slot
   EXPECT_EQ(OnDisk(), (Names{"a1", "a2", "a3"}));
-  Backup("a4", 3);  // slot 2: a2 goes
+  Backup("a4", 3);  // a2 goes
   EXPECT_EQ(OnDisk(), (Names{"a1", "a3", "a4"}));
-  Backup("a5", 3);  // slot 3: a1 is held by no other slot now
+  Backup("a5", 3);  // a1 goes
   EXPECT_EQ(OnDisk(), (Names{"a3", "a4", "a5"}));
+  EXPECT_EQ(RingPaths(Store().Load(), "Docs"),
+            (Names{Archive("a5"), Archive("a4"), Archive("a3")}));
 }
 
 // An older ring may hold "NoFile<n>" stand-ins; they name nothing the ring made, so a file of that

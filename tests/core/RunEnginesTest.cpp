@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "core/IniFile.h"
 #include "core/ProjectRunLock.h"
 #include "core/RestoreRun.h"
+#include "core/RetentionRing.h"
 #include "zip/FileUtils.h"
 #include "zip/Paths.h"
 #include "zip/Stream.h"
@@ -309,6 +312,101 @@ TEST(BackupRun, OneRunPerProjectAndTheDestinationIsMade) {
   EXPECT_EQ(f.prompts.seen[0],
             "error:Cannot create the folder '" + f.dir / "blocker/sub" + "': Not a directory");
   EXPECT_EQ(core::LoadLog(f.folder, 100).rows.at(0).status, "Fails");
+}
+
+// A number whose archive the ring holds (left by a run killed before its number was stored) is
+// passed over: the run takes the next one and the kept archive stays as it was.
+TEST(BackupRun, ANumberTheRingHoldsIsPassedOver) {
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwriting" : "keeping");
+    Fixture f;
+    f.settings.overwriteArchives = overwrite;
+    f.form.nextNumber.Set(2);
+    core::ComposeArchivePath(f.form, f.settings, f.now);
+    WriteFile(f.dir / "out/p2.zip", "kept archive");
+    WriteFile(f.folder.StoreNumberFile(), "[Proj]\nMax=3\nHead=1\nN1=" + f.dir / "out/p2.zip\n");
+    const core::BackupResult r = f.Backup();
+    ASSERT_EQ(r.outcome, core::BackupOutcome::Succeeded) << r.message;
+    EXPECT_EQ(r.archivePath, f.dir / "out/p3.zip");
+    EXPECT_EQ(ReadFile(f.dir / "out/p2.zip"), "kept archive");
+    EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).Load().ReadString("Proj", "Value"), "3");
+    EXPECT_EQ(f.form.archivePath, f.dir / "out/p4.zip");
+  }
+}
+
+// A file that takes the archive's name at the last moment (overwriting off) is kept and the run
+// is interrupted; its number was stored already, so the form and the next run move on to the
+// next one instead of meeting the same name again.
+TEST(BackupRun, ANameTakenAtTheLastMomentMovesTheNumberOn) {
+  Fixture f;
+  const std::string path = f.form.archivePath;
+  f.hooks.completionStep = [&](const char* step) {
+    if (std::string(step) == "name") WriteFile(path, "someone else's file");
+  };
+  EXPECT_EQ(f.Backup().outcome, core::BackupOutcome::Interrupted);
+  EXPECT_EQ(ReadFile(path), "someone else's file");
+  ASSERT_EQ(path, f.dir / "out/p2.zip");
+  EXPECT_EQ(core::IniFile(f.folder.ProjectIni()).Load().ReadString("Proj", "Value"), "2");
+  EXPECT_EQ(f.form.archivePath, f.dir / "out/p3.zip");
+  f.hooks.completionStep = nullptr;
+  const core::BackupResult r = f.Backup();
+  EXPECT_EQ(r.outcome, core::BackupOutcome::Succeeded) << r.message;
+  EXPECT_EQ(r.archivePath, f.dir / "out/p3.zip");
+}
+
+// A run killed before any step of its completion, then two more runs, as newly started programs
+// make them from the stored project: no archive is written over or deleted while the ring keeps
+// it, the ring holds three distinct archives of three runs, and the killed run's archive, once
+// it had its name, is still there.
+TEST(BackupRun, AKillAtAnyCompletionStepNeverCostsAKeptArchive) {
+  for (const bool overwrite : {false, true}) {
+    for (const std::string step : {"number", "name", "log", "ring", "time"}) {
+      SCOPED_TRACE(step + (overwrite ? " overwriting" : ""));
+      Fixture f;
+      f.settings.overwriteArchives = overwrite;
+      f.form.archivesToKeep.Set(3);
+      f.form.useLastBackupTime = true;
+      f.form.compressionLevel.Set(0);  // the run's marker stays readable in the archive
+      ASSERT_FALSE(core::SaveProject(f.folder, "Proj", f.form));
+      auto run = [&f](int n) {
+        WriteFile(f.dir / "src/marker.txt", "<run " + std::to_string(n) + ">");
+        core::LoadProject(f.folder, "Proj", f.settings, f.now, f.form);
+        return f.Backup().outcome;
+      };
+      for (int n = 1; n <= 3; ++n) ASSERT_EQ(run(n), core::BackupOutcome::Succeeded);
+      EXPECT_EXIT(
+          {
+            f.hooks.completionStep = [&step](const char* at) {
+              if (at == step) std::_Exit(0);
+            };
+            run(4);
+            std::_Exit(1);
+          },
+          ::testing::ExitedWithCode(0), "");
+      EXPECT_EQ(run(5), core::BackupOutcome::Succeeded);
+      EXPECT_EQ(run(6), core::BackupOutcome::Succeeded);
+
+      // The run whose marker each archive holds, by path.
+      std::map<std::string, std::string> runOf;
+      for (const auto& e : std::filesystem::directory_iterator(f.dir / "out")) {
+        const std::string bytes = ReadFile(e.path());
+        const std::size_t at = bytes.find("<run ");
+        if (at != std::string::npos)
+          runOf[e.path()] = bytes.substr(at, bytes.find('>', at) - at + 1);
+      }
+      const std::vector<std::string> ring =
+          core::RingPaths(core::IniFile(f.folder.StoreNumberFile()).Load(), "Proj");
+      std::vector<std::string> kept;
+      for (const std::string& path : ring) kept.push_back(runOf[path]);
+      const std::string third = step == "time" ? "<run 4>" : "<run 3>";
+      EXPECT_EQ(kept, (std::vector<std::string>{"<run 6>", "<run 5>", third}));
+      const bool named = step == "log" || step == "ring" || step == "time";
+      EXPECT_EQ(std::count_if(runOf.begin(), runOf.end(),
+                              [](const auto& e) { return e.second == "<run 4>"; }),
+                named ? 1 : 0)
+          << "the killed run's archive, once named, is neither lost nor written over";
+    }
+  }
 }
 
 // A log that cannot be written is reported, and the ring and the running number still move on.

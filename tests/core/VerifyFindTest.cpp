@@ -22,6 +22,7 @@
 #include "core/ProjectArchives.h"
 #include "core/ProjectWizard.h"
 #include "core/RestoreRun.h"
+#include "core/RunTree.h"
 #include "core/SelectiveRestore.h"
 #include "zip/FileUtils.h"
 #include "zip/MatchWildcard.h"
@@ -102,6 +103,22 @@ void MakeArchive(const std::string& path,
   }
   const auto r = RunCommand("python3 -c " + ShellQuote(script) + " " + ShellQuote(path));
   ASSERT_EQ(r.status, 0) << r.output;
+}
+
+constexpr core::AsOfTree kListless = core::AsOfTree::RecordedList;
+
+// What a folder holds, recursively: each file's path below it with its content, each folder's
+// path with a trailing "/".
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(e.path(), root).string();
+    if (e.is_directory())
+      tree[relative + "/"] = "";
+    else
+      tree[relative] = ReadFile(e.path().string());
+  }
+  return tree;
 }
 
 std::vector<std::string> Paths(const std::vector<core::ProjectArchive>& archives) {
@@ -422,10 +439,10 @@ TEST(SelectiveRestore, PatternsChooseEntriesAndMustMatch) {
   EXPECT_EQ(core::LoadLog(folder, 50).rows.at(0).status, "Succeeds");
 }
 
-// As of a moment, each path comes from the newest archive dated at or before it, also when an
-// older archive holds a name that differs only in case from one taken from a newer archive; a
-// folder entry's time is set after the files written into it; patterns that match nothing in
-// time are named.
+// Archives without a list of paths, of a project that stores only newer files: as of a moment,
+// each path comes from the newest archive dated at or before it, also when an older archive
+// holds a name that differs only in case from one taken from a newer archive; a folder entry's
+// time is set after the files written into it; patterns that match nothing in time are named.
 TEST(SelectiveRestore, AsOfTakesEachPathFromItsNewestArchiveInTime) {
   REQUIRE_TOOL("python3");
   TempDir dir;
@@ -441,7 +458,7 @@ TEST(SelectiveRestore, AsOfTakesEachPathFromItsNewestArchiveInTime) {
       {dir / "old.zip", At(2024, 1, 1), false},
   };
 
-  const core::AsOfPlan plan = core::PlanAsOfRestore(archives, {"d/*"}, At(2024, 2, 15));
+  const core::AsOfPlan plan = core::PlanAsOfRestore(archives, {"d/*"}, At(2024, 2, 15), kListless);
   EXPECT_TRUE(plan.unmatched.empty());
   ASSERT_EQ(plan.sources.size(), 2u);
   EXPECT_EQ(plan.sources[0].archive, dir / "mid.zip");
@@ -472,12 +489,116 @@ TEST(SelectiveRestore, AsOfTakesEachPathFromItsNewestArchiveInTime) {
   EXPECT_NE(log.rows[0].information.find("old.zip"), std::string::npos);
   EXPECT_NE(log.rows[1].information.find("mid.zip"), std::string::npos);
 
-  EXPECT_EQ(core::PlanAsOfRestore(archives, {"d/*"}, At(2023, 12, 31)).unmatched,
+  EXPECT_EQ(core::PlanAsOfRestore(archives, {"d/*"}, At(2023, 12, 31), kListless).unmatched,
             std::vector<std::string>{"d/*"});
-  const core::AsOfPlan later = core::PlanAsOfRestore(archives, {"/d/y.txt", "zzz"}, At(2024, 3, 1));
+  const core::AsOfPlan later =
+      core::PlanAsOfRestore(archives, {"/d/y.txt", "zzz"}, At(2024, 3, 1), kListless);
   EXPECT_EQ(later.unmatched, std::vector<std::string>{"zzz"});
   ASSERT_EQ(later.sources.size(), 1u);
   EXPECT_EQ(later.sources[0].files, std::vector<std::string>{"d/y.txt"});
+}
+
+// Five backups of a tree that changes between them (files changed, deleted, added back, a
+// folder removed, one made), by a project that stores every file and by one that stores only
+// files newer than its last backup: restored as of each backup, the tree is the one backed up
+// then, byte for byte, nothing more and nothing less. The list of paths never comes back as a
+// file, and the archives stay open to a peer.
+TEST(SelectiveRestore, AsOfEachBackupGivesTheTreeOfThatBackup) {
+  REQUIRE_TOOL("python3");
+  struct Change {
+    std::vector<std::pair<std::string, std::string>> write;
+    std::vector<std::string> remove;
+  };
+  const std::vector<Change> changes = {
+      {{{"a.txt", "a 1"}, {"b.txt", "b 1"}, {"sub/c.txt", "c 1"}, {"sub/deep/d.txt", "d 1"}}, {}},
+      {{{"a.txt", "a 2"}, {"e.txt", "e 2"}}, {"b.txt"}},
+      {{{"sub/c.txt", "c 3"}}, {"sub/deep"}},
+      {{{"b.txt", "b 4, back"}, {"new/f.txt", "f 4"}}, {"e.txt"}},
+      {{}, {"sub/c.txt"}},
+  };
+  for (const bool onlyNewer : {false, true}) {
+    SCOPED_TRACE(onlyNewer ? "only newer files" : "every file");
+    TempDir dir;
+    const core::DataFolder folder(dir / "home");
+    core::GlobalSettings settings;
+    core::ProjectForm form;
+    form.prefix = "p";
+    form.currentSavePath = dir / "out/";
+    form.sources = {dir / "src/*.*"};
+    form.usePassword = false;
+    form.onlyNewerFiles = form.useLastBackupTime = onlyNewer;
+    form.newerThan = At(2000, 1, 1);
+    form.archivesToKeep.Set(10);
+    core::ComposeArchivePath(form, settings, At(2024, 1, 1));
+    ASSERT_FALSE(core::SaveProject(folder, "Proj", form));
+    RecordingPrompts prompts;
+    core::RunHooks hooks;
+    std::vector<zip::DateTime> moments;
+    std::vector<std::string> made;
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+      const zip::DateTime moment = At(2024, 1, static_cast<int>(k) + 1, 12);
+      for (const auto& [name, text] : changes[k].write) {
+        fs::create_directories(fs::path(dir / ("src/" + name)).parent_path());
+        WriteFile(dir / ("src/" + name), text);
+        SetModified(dir / ("src/" + name), moment.AddSeconds(-3600));
+      }
+      for (const std::string& name : changes[k].remove) fs::remove_all(dir / ("src/" + name));
+      hooks.clock = [moment] { return moment; };
+      const core::BackupResult r = core::RunBackup(folder, "Proj", settings, form, prompts, hooks);
+      ASSERT_EQ(r.outcome, core::BackupOutcome::Succeeded) << r.message;
+      SetModified(r.archivePath, moment);
+      fs::copy(dir / "src", dir / ("then" + std::to_string(k)), fs::copy_options::recursive);
+      moments.push_back(moment);
+      made.push_back(r.archivePath);
+    }
+    const core::ProjectArchives archives = core::ListProjectArchives(folder, "Proj");
+    ASSERT_EQ(archives.archives.size(), changes.size());
+    EXPECT_EQ(archives.onlyNewerFiles, onlyNewer);
+    const core::AsOfTree rule =
+        onlyNewer ? core::AsOfTree::RecordedList : core::AsOfTree::WholeArchive;
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+      SCOPED_TRACE("as of backup " + std::to_string(k + 1));
+      const core::AsOfPlan plan = core::PlanAsOfRestore(archives.archives, {"*"}, moments[k], rule);
+      EXPECT_TRUE(plan.unmatched.empty());
+      EXPECT_TRUE(plan.unheld.empty());
+      EXPECT_TRUE(plan.notes.empty());
+      const std::string dest = dir / ("as-of" + std::to_string(k));
+      core::RestoreOptions options;
+      options.extractTo = dest;
+      zip::TZipReader reader;
+      const core::AsOfResult r =
+          core::RunAsOfRestore(folder, 50, "Proj", plan, options, reader, prompts, hooks);
+      EXPECT_EQ(r.outcome, core::RestoreOutcome::Succeeded);
+      EXPECT_EQ(TreeOf(dest + "/" + (dir / "src").substr(1)),
+                TreeOf(dir / ("then" + std::to_string(k))));
+      EXPECT_FALSE(fs::exists(dest + "/.ovaruz"));
+    }
+
+    // The list is there exactly when the project stores only newer files; a peer reads the
+    // archive; a whole restore leaves the list out, and counts it nowhere.
+    const auto holdsList = core::ReadRunTree(made.back());
+    EXPECT_EQ(holdsList.has_value(), onlyNewer);
+    EXPECT_EQ(RunCommand("python3 -m zipfile -t " + ShellQuote(made.back())).status, 0);
+    core::RestoreOptions whole;
+    whole.extractTo = dir / "whole";
+    zip::TZipReader reader;
+    const core::RestoreResult all =
+        core::RunRestore(folder, 50, "Proj", made.back(), whole, false, reader, prompts, hooks);
+    EXPECT_EQ(all.outcome, core::RestoreOutcome::Succeeded);
+    EXPECT_EQ(all.skipped, 0);
+    EXPECT_FALSE(fs::exists(dir / "whole/.ovaruz"));
+
+    if (onlyNewer) {
+      // As of the second backup, two files were last stored by the first: with its archive
+      // gone, they are named, not silently left out.
+      fs::remove(made[0]);
+      const core::AsOfPlan plan = core::PlanAsOfRestore(
+          core::ListProjectArchives(folder, "Proj").archives, {"*"}, moments[1], rule);
+      EXPECT_EQ(plan.unheld, (std::vector<std::string>{(dir / "src/sub/c.txt").substr(1),
+                                                       (dir / "src/sub/deep/d.txt").substr(1)}));
+      EXPECT_TRUE(plan.unmatched.empty());
+    }
+  }
 }
 
 // A project's Encryption decides how its password protects the archive: a stored project

@@ -556,6 +556,50 @@ TEST(WriterCompression, APasswordEncryptsEveryFileButNoFolder) {
   }
 }
 
+// Entries made in memory follow the files, unencrypted in an encrypted run, uncounted; one whose
+// name is taken is left out. StoredName gives the names the files got; an extraction that
+// withholds the entry's name leaves it out even when it takes everything.
+TEST(WriterCompression, MemoryEntriesFollowTheFilesUnencrypted) {
+  TempDir tmp;
+  WriteFile(tmp / "src/a.txt", TextOf(3000));
+  TZipWriter w;
+  w.Password = "secret";
+  w.Encryption = EncryptionMethod::Aes256;
+  w.SetZipName(tmp / "mem.zip");
+  w.SetRootDir(tmp / "src");
+  w.SetRelativePaths(true);
+  w.FilesList = {tmp / "src/a.txt"};
+  std::vector<std::string> stored;
+  w.OnStartZipInfo = [&](TZipWriter& z, int, std::int64_t, TEndCentral&, bool&) {
+    for (const std::string& line : z.FilesList) stored.push_back(z.StoredName(line));
+  };
+  w.OnFinalEntries = [&](TZipWriter&) {
+    return std::vector<TMemoryEntry>{{"meta/list.txt", TextOf(2000)}, {"a.txt", "taken"}};
+  };
+  ASSERT_EQ(w.Zip(), 1);
+  EXPECT_EQ(stored, std::vector<std::string>{"a.txt"});
+  auto a = ParseArchive(w.ZipName());
+  ASSERT_EQ(a.entries.size(), 2u);
+  EXPECT_EQ(a.entries[1].name, "meta/list.txt");
+  EXPECT_EQ(a.entries[1].flag & kFlagEncrypted, 0);
+  EXPECT_EQ(a.entries[1].method, kMethodDeflated);
+  EXPECT_NE(a.Get("a.txt").flag & kFlagEncrypted, 0);
+
+  auto back = Unpack(w.ZipName(), "secret");
+  EXPECT_TRUE(back["a.txt"] == TextOf(3000));
+  EXPECT_TRUE(back["meta/list.txt"] == TextOf(2000));
+  TempDir out;
+  TZipReader r;
+  r.SetZipName(w.ZipName());
+  r.Password = "secret";
+  r.SetDestDir(out.Path().string());
+  r.RecreateDirs = true;
+  r.DoAll = true;
+  r.WithheldNames = {"meta/list.txt"};
+  EXPECT_EQ(r.UnZip(), 1);
+  EXPECT_EQ(ReadTree(out.Path()).size(), 1u) << "only a.txt";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Comments
 

@@ -1,0 +1,104 @@
+// Writing and reading the list of paths a backup run found.
+#include "core/RunTree.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/ArchiveFind.h"
+#include "zip/Exceptions.h"
+#include "zip/FileUtils.h"
+#include "zip/ScopeExit.h"
+#include "zip/TZipReader.h"
+
+namespace core {
+
+bool IsRunTreeEntry(std::string_view storedPath) {
+  return storedPath == kRunTreeEntry;
+}
+
+std::string FormatRunTree(std::vector<std::string> paths) {
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  std::string text;
+  for (const std::string& path : paths) {
+    for (char c : path) {
+      if (c == '\\')
+        text += "\\\\";
+      else if (c == '\n')
+        text += "\\n";
+      else
+        text += c;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<std::string> ParseRunTree(std::string_view text) {
+  std::vector<std::string> paths;
+  std::string path;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      if (!path.empty()) paths.push_back(std::move(path));
+      path.clear();
+    } else if (c == '\\' && i + 1 < text.size()) {
+      path += text[++i] == 'n' ? '\n' : text[i];
+    } else {
+      path += c;
+    }
+  }
+  if (!path.empty()) paths.push_back(std::move(path));
+  return paths;
+}
+
+std::optional<std::vector<std::string>> ReadRunTree(const std::string& archive) {
+  zip::TZipReader reader;
+  reader.DoProcessMessages = false;
+  reader.SetZipName(archive);
+  reader.LoadZipDirectory();
+  bool held = false;
+  for (int i = 0; i < reader.EntryCount() && !held; ++i)
+    held = IsRunTreeEntry(StoredPath(reader.Entry(i)));
+  if (!held) return std::nullopt;
+
+  // The reader extracts to files: the entry goes to a folder of its own, read and removed.
+  std::string folder = (std::filesystem::temp_directory_path() / "OVZXXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    const int err = errno;
+    throw zip::EFCreateError(zip::WithReason("Cannot create a temporary folder", err), err);
+  }
+  const zip::ScopeExit removeFolder([&folder] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+  reader.SetDestDir(folder);
+  reader.RecreateDirs = false;
+  reader.DoAll = false;
+  reader.FilesList = {std::string(kRunTreeEntry)};
+  reader.OverwriteMode = zip::TUZOverwriteMode::Always;
+  reader.UnZip();
+  if (!reader.EntryProblems().empty())
+    throw zip::EBadZipFile(archive + ": " + std::string(kRunTreeEntry) + ": " +
+                           reader.EntryProblems().front().reason);
+  const std::string file = folder + "/tree.txt";
+  if (!zip::FileExists(file))
+    throw zip::EBadZipFile(archive + ": " + std::string(kRunTreeEntry) + " was not extracted");
+  std::string text;
+  {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+      const int err = errno;
+      throw zip::EFOpenError(zip::WithReason("Cannot open file \"" + file + "\"", err), err);
+    }
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+  }
+  return ParseRunTree(text);
+}
+
+}  // namespace core
