@@ -399,9 +399,9 @@ TEST(CliRun, StoredProjectsBreakingARuleFail) {
   EXPECT_FALSE(fs::exists(relative));
 }
 
-// A run whose completion fails (here the retention ring cannot be written) ends with status 1,
-// and its stdout never says that it succeeded: the completion message goes to stderr with the
-// error.
+// A data file the run could not record its archive in (here a folder where the retention ring
+// should be) stops the backup before an archive is made: status 1, the file named on stderr, and
+// nothing on stdout that says it succeeded.
 TEST(CliRun, NoSuccessOnStdoutWhenTheStatusSaysFailure) {
   Workspace w;
   w.WriteProjects({"Docs"}, w.Section("Docs", ""));
@@ -410,7 +410,8 @@ TEST(CliRun, NoSuccessOnStdoutWhenTheStatusSaysFailure) {
   auto r = w.Cli("backup Docs", err);
   EXPECT_EQ(r.status, 1) << r.output << err;
   EXPECT_EQ(r.output.find("Succeeds"), std::string::npos) << r.output;
-  EXPECT_NE(err.find("File Name:    '" + w.Out() + "Docs2.zip'"), std::string::npos) << err;
+  EXPECT_NE(err.find("StoreNumber.txt"), std::string::npos) << err;
+  EXPECT_TRUE(w.OutFiles().empty());
 }
 
 // The scheduler runs a project that is due at its first tick, once, and ends cleanly on SIGTERM.

@@ -222,7 +222,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(log->item(0, 2)->text(), QString("Succeeds"));
     QCOMPARE(log->item(0, 0)->foreground().color(), QColor(Qt::black));
 
-    nextNumber->setValue(7);
+    // A name the ring does not hold but the folder does (put there by hand) stops the run.
+    std::ofstream(Out() + "docs-9.zip") << "by hand";
+    nextNumber->setValue(9);
     QCOMPARE(w->StartBackup(), core::BackupOutcome::Interrupted);
     QCOMPARE(log->item(0, 2)->text(), QString("Interrupt"));
     QCOMPARE(log->item(0, 4)->foreground().color(), QColor(255, 0, 0));
