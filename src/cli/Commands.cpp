@@ -149,15 +149,23 @@ int Run(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream
   }
   std::vector<std::string> rest(args.begin() + 1, args.end());
   // A data file that cannot be read or is not INI text stops every command over the data folder
-  // before it reads or writes anything (exit status 1, the file named once); a backup or restore
-  // stops before it makes anything when the folder cannot take its writes (full, read-only).
+  // before it reads or writes anything (exit status 1, the file named once); a backup stops
+  // before it makes anything when the folder cannot take its writes (full, read-only).
   // The scheduler checks before each run instead.
   static const char* const kDataCommands[] = {"log",       "projects", "backup", "restore",
                                               "scheduler", "verify",   "find"};
   for (const char* data : kDataCommands)
     if (cmd == data) core::CheckDataFiles(core::DataFolder::Current());
-  if (cmd == "backup" || cmd == "restore")
-    core::CheckDataFolderWritable(core::DataFolder::Current());
+  if (cmd == "backup") core::CheckDataFolderWritable(core::DataFolder::Current());
+  // A restore is what a user needs most when the data folder is on a full or read-only disk:
+  // it goes on, and only its log entry is lost (and reported).
+  if (cmd == "restore") {
+    try {
+      core::CheckDataFolderWritable(core::DataFolder::Current());
+    } catch (const core::EIniFileException& e) {
+      err << "ovaruz-cli restore: " << e.what() << " (the restore goes on without its log entry)\n";
+    }
+  }
   try {
     if (cmd == "list") return ListCommand(rest, out, err);
     if (cmd == "test") return TestCommand(rest, out, err);

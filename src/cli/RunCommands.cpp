@@ -53,6 +53,10 @@ int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
       archives.onlyNewerFiles ? core::AsOfTree::RecordedList : core::AsOfTree::WholeArchive);
   for (const core::ArchiveNote& note : plan.notes)
     err << "ovaruz-cli restore: " << note.path << ": " << note.text << '\n';
+  if (!plan.treeUnknown.empty()) {
+    err << "ovaruz-cli restore: " << plan.treeUnknown << "; nothing restored\n";
+    return 1;
+  }
   if (!plan.unmatched.empty()) {
     for (const std::string& pattern : plan.unmatched)
       err << "ovaruz-cli restore: nothing of '" << project << "' stored at or before "

@@ -92,6 +92,9 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
   }
 
   ConsolePrompts prompts(out, err);
+  // A run's messages wait for its outcome: one whose row says "Fails" never says on stdout that
+  // it succeeded.
+  prompts.HoldInformation();
   core::RunHooks hooks;
   hooks.cancelRequested = [&] { return signals.CancelAsked(); };
   const struct timespec step { 0, 100 * 1000 * 1000 };
@@ -130,6 +133,7 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
           // An archive made whose completion (log, ring, number) failed is no success.
           const bool incomplete =
               result.outcome == core::BackupOutcome::Succeeded && !result.message.empty();
+          prompts.EndRun(result.outcome == core::BackupOutcome::Succeeded && !incomplete ? 0 : 1);
           out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tbackup\t" << project << '\t'
               << (incomplete ? "Fails" : OutcomeText(result.outcome)) << '\t' << result.archivePath
               << '\n'

@@ -55,8 +55,13 @@ std::string CutToCharacters(std::string s, std::size_t max) {
 
 std::string OneLine(std::string_view text) {
   std::string r(text);
-  std::replace(r.begin(), r.end(), '\r', ' ');
-  std::replace(r.begin(), r.end(), '\n', ' ');
+  std::replace_if(
+      r.begin(), r.end(),
+      [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7F;
+      },
+      ' ');
   return r;
 }
 

@@ -47,8 +47,9 @@ class IniDocument {
 
   // Sets the value of the key, adding the section (at the end) and the key (after the last
   // non-blank line of the section) when missing; an existing key line is rewritten as
-  // "key=value" and nothing else changes. Line breaks in names and values become blanks, so a
-  // value can never start another line.
+  // "key=value" and nothing else changes. Line breaks and the other control characters (tab
+  // aside) in names and values become blanks, so a value can never start another line nor make
+  // the file one that reading refuses.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Writes the decimal text of value.
   void WriteInteger(std::string_view section, std::string_view key, int value);

@@ -48,14 +48,21 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The document of a data file's bytes. Throws EIniFileException::NotIniText when they hold a NUL
-// byte, are not UTF-8, or have lines other than blank ones but no section header: a file of
-// random bytes fails one of these, and reading it as INI text would show an empty file that the
-// next write replaces.
+// byte or another control character than tab, CR and LF, or have lines other than blank ones but
+// no section header: a file of random bytes fails one of these, and reading it as INI text would
+// show an empty file that the next write replaces. Bytes that are not UTF-8 are no fault: the
+// files hold file names, which on this platform may be any bytes (an old Latin-1 system's).
 IniDocument ParseDataFile(const std::string& path, const std::string& text) {
   const std::size_t nul = text.find('\0');
   if (nul != std::string::npos)
     throw EIniFileException::NotIniText(path, "a NUL byte at offset " + std::to_string(nul));
-  if (!zip::IsValidUtf8(text)) throw EIniFileException::NotIniText(path, "not UTF-8");
+  const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F;
+  });
+  if (control != text.end())
+    throw EIniFileException::NotIniText(
+        path, "a control character at offset " + std::to_string(control - text.begin()));
   IniDocument doc = IniDocument::Parse(text);
   std::string_view body = text;
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);

@@ -43,6 +43,23 @@ std::string FailureReason(const RestoreResult& result) {
   return reason;
 }
 
+// Whether the restore makes something directly in the destination folder, so that the folder
+// itself must take new files: a flat restore does; one that recreates the stored folders does
+// when an entry's first component is not there yet. Restoring full paths to "/" only writes into
+// the folders below it, which a user may write to where "/" itself is not.
+bool WritesIntoDestination(const zip::TZipReader& reader, const std::string& destination,
+                           bool recreateFolders) {
+  if (!recreateFolders) return true;
+  const std::string folder = zip::IncludeTrailingPathDelimiter(destination);
+  for (int i = 0; i < reader.EntryCount(); ++i) {
+    const std::string path = StoredPath(reader.Entry(i));
+    const std::string first = path.substr(0, path.find('/'));
+    if (!first.empty() && !zip::FileExists(folder + first) && !zip::DirectoryExists(folder + first))
+      return true;
+  }
+  return false;
+}
+
 // Clears the run's handlers from the caller's reader.
 void ClearRunHandlers(zip::TZipReader& reader) {
   reader.OnBadPassword = nullptr;
@@ -181,11 +198,9 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
       return result;
     }
     // A destination that cannot be made or written to fails the restore once, not every entry.
-    // The root is only made sure of: restoring full paths to "/" writes into the folders below
-    // it, which a user may write to where "/" itself is not.
     const std::string& destination = reader.DestDir();
     if (auto problem = WritableFolderProblem(
-            destination, destination.find_first_not_of('/') != std::string::npos)) {
+            destination, WritesIntoDestination(reader, destination, options.useOriginalFolder))) {
       result.error = *problem;
       result.outcome = RestoreOutcome::Failed;
       return result;

@@ -78,32 +78,33 @@ AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
   FindResult found = FindEntries(inTime, patterns, pump);
   plan.notes = std::move(found.notes);
 
-  // The newest archive in time stands for the tree: its entries, or the list it records.
+  // The newest archive in time stands for the tree: the list it records, whatever the project's
+  // setting is today; else its entries, when the project stores every file.
   const auto newest = std::find_if(inTime.begin(), inTime.end(),
                                    [](const ProjectArchive& a) { return !a.missing; });
   if (newest != inTime.end()) {
-    if (tree == AsOfTree::WholeArchive) {
+    std::optional<std::vector<std::string>> listed;
+    try {
+      listed = ReadRunTree(newest->path);
+    } catch (const zip::EUserCanceled&) {
+      throw;
+    } catch (const zip::Exception& e) {
+      // Without its list the tree is unknown: any other rule could bring back deleted files.
+      plan.treeUnknown = newest->path + ": the list of paths cannot be read: " + e.what();
+      return plan;
+    }
+    if (listed) {
+      const std::set<std::string> existed(listed->begin(), listed->end());
+      std::erase_if(found.found,
+                    [&](const FoundEntry& entry) { return !existed.count(entry.storedPath); });
+      std::set<std::string> held;
+      for (const FoundEntry& entry : found.found) held.insert(entry.storedPath);
+      const std::vector<std::string> selecting = EntryPatterns(patterns);
+      for (const std::string& path : *listed)
+        if (!held.count(path) && MatchesAnyPattern(selecting, path)) plan.unheld.push_back(path);
+    } else if (tree == AsOfTree::WholeArchive) {
       std::erase_if(found.found,
                     [&](const FoundEntry& entry) { return entry.archive != newest->path; });
-    } else {
-      std::optional<std::vector<std::string>> listed;
-      try {
-        listed = ReadRunTree(newest->path);
-      } catch (const zip::EUserCanceled&) {
-        throw;
-      } catch (const zip::Exception& e) {
-        plan.notes.push_back({newest->path, std::string("the list of paths: ") + e.what()});
-      }
-      if (listed) {
-        const std::set<std::string> existed(listed->begin(), listed->end());
-        std::erase_if(found.found,
-                      [&](const FoundEntry& entry) { return !existed.count(entry.storedPath); });
-        std::set<std::string> held;
-        for (const FoundEntry& entry : found.found) held.insert(entry.storedPath);
-        const std::vector<std::string> selecting = EntryPatterns(patterns);
-        for (const std::string& path : *listed)
-          if (!held.count(path) && MatchesAnyPattern(selecting, path)) plan.unheld.push_back(path);
-      }
     }
   }
 

@@ -33,7 +33,8 @@ struct AsOfSource {
   bool caseTwins = false;
 };
 
-// What a project's archives tell of its tree at a moment.
+// What a project's archives tell of its tree at a moment, for an archive that records no list of
+// its run's paths (an archive that records one is read by its list, whatever the setting).
 enum class AsOfTree {
   // Each archive holds every file of its run: the tree is the newest archive in time, exactly.
   WholeArchive,
@@ -51,6 +52,10 @@ struct AsOfPlan {
   // them, or the archive that stored them is gone): not restored.
   std::vector<std::string> unheld;
   std::vector<ArchiveNote> notes;  // archives missing or not read in full
+  // Why the tree at the moment cannot be told (the list of the newest archive in time cannot be
+  // read), or empty. The plan then holds no source: restoring by another rule could bring back
+  // files deleted before the moment.
+  std::string treeUnknown;
   // The number of stored paths the plan restores.
   int Paths() const;
 };
@@ -59,7 +64,7 @@ struct AsOfPlan {
 // patterns, the newest archive dated at or before asOf that holds it (archives is newest first,
 // as ListProjectArchives gives it; of equal dates the one listed first is the newer). Reads
 // only directories, and the list of the newest archive in time; pump as FindEntries. An
-// archive or list that cannot be read is noted; a list that cannot be read counts as none.
+// archive that cannot be read is noted; a list that cannot be read sets treeUnknown.
 AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
                          const std::vector<std::string>& patterns, const zip::DateTime& asOf,
                          AsOfTree tree, const std::function<void()>& pump = {});

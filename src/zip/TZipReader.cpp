@@ -454,6 +454,21 @@ std::string TZipReader::VolumeFileName(int disk, const std::string& current) con
   return ChangeFileExt(lastVolumeName_, buf);
 }
 
+namespace {
+
+// Whether the file ends with an end-of-directory record; false when it cannot be read.
+bool HoldsEndRecord(const std::string& path) {
+  try {
+    FileStream stream(path, fmOpenRead | fmShareDenyWrite);
+    TEndCentral end;
+    return stream.Size() > 0 && end.FindInStream(stream);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 std::string TZipReader::LastVolumeOfSet() const {
   const std::string ext = ExtractFileExt(zipName_);
   if (ext.size() >= 3 && (ext[1] == 'z' || ext[1] == 'Z') && DigitsFrom(ext, 2)) {
@@ -463,13 +478,22 @@ std::string TZipReader::LastVolumeOfSet() const {
     return last;
   }
   if (!IsNumberedVolume(zipName_)) return {};
-  // Numbered blocks keep it on the highest-numbered one, also when one between is missing (the
-  // entries on the blocks that are there can still be read).
+  // Numbered blocks keep it on the last block. The search goes past a missing block (the entries
+  // on the blocks that are there can still be read) only while the blocks found so far end
+  // without an end record: a stale block of an older set beyond a gap is never taken for this
+  // set's end.
   std::string last;
+  std::string checked;
   const int first = std::stoi(ext.substr(1)) + 1;
   for (int k = first; k <= 999; ++k) {
     const std::string next = ChangeFileExt(zipName_, "." + ThreeDigits(k));
-    if (FileExists(next)) last = next;
+    if (FileExists(next)) {
+      last = next;
+      continue;
+    }
+    if (last.empty() || last == checked) continue;
+    checked = last;
+    if (HoldsEndRecord(last)) break;
   }
   if (last.empty()) throw EMissingVolume(ChangeFileExt(zipName_, "." + ThreeDigits(first)));
   return last;

@@ -263,19 +263,47 @@ std::string LexicalTarget(const std::string& linkFolder, const std::string& targ
   return result.empty() ? std::string("/") : result;
 }
 
-// A destination folder as an absolute path with its "." and ".." components applied to its
-// text (from the current folder when it is relative); unchanged when it is empty or the current
-// folder cannot be named.
+// A destination folder as an absolute path with its "." and ".." components applied as the
+// system applies them: a ".." after a symbolic link leaves the folder the link points to, so the
+// part of the path that exists is resolved, and the rest is applied to the text (from the current
+// folder when it is relative). Unchanged when it is empty or the current folder cannot be named.
 std::string AbsoluteFolder(const std::string& folder) {
   if (folder.empty()) return folder;
-  std::string current;
+  std::string resolved = "/";
   if (folder[0] != '/') {
     char* cwd = ::getcwd(nullptr, 0);
     if (!cwd) return folder;
-    current = cwd;
+    resolved = cwd;
     std::free(cwd);
   }
-  return LexicalTarget(current, folder);
+  const auto parentOf = [](const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+  };
+  bool exists = true;  // whether resolved names a place that is there (then it holds no link)
+  std::size_t start = 0;
+  while (start <= folder.size()) {
+    std::size_t end = folder.find('/', start);
+    if (end == std::string::npos) end = folder.size();
+    const std::string part = folder.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      resolved = parentOf(resolved);
+      continue;
+    }
+    const std::string next = (resolved == "/" ? std::string() : resolved) + "/" + part;
+    if (exists) {
+      if (char* real = ::realpath(next.c_str(), nullptr)) {
+        resolved = real;
+        std::free(real);
+        continue;
+      }
+      exists = false;
+    }
+    resolved = next;
+  }
+  return resolved;
 }
 
 // A path with its empty and "." components left out, for telling whether two paths name one

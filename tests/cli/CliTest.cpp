@@ -196,7 +196,8 @@ TEST(Cli, ProjectsListNamingScheduleAndNextRun) {
 // A data file that is not INI text stops every command over the data folder with one line that
 // names it (status 1), and is left byte for byte as it was; the same files empty are fine.
 TEST(Cli, GarbageDataFilesStopTheCommandAndStayAsTheyAre) {
-  const std::string garbage("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 20);
+  static const char kPngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe";
+  const std::string garbage(kPngStart, sizeof kPngStart - 1);
   for (const char* file : {"project.ini", "log.txt", "StoreNumber.txt"}) {
     testsupport::TempDir home;
     testsupport::WriteFile(home / "project.ini",

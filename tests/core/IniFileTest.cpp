@@ -318,7 +318,7 @@ TEST(IniGarbageTest, NotIniTextIsNeitherReadNorReplaced) {
   } garbage[] = {
       {random, "a NUL byte at offset "},
       {std::string("[Common]\nk=a\0b\n", 15), "a NUL byte at offset 12)"},
-      {"[Common]\nProject Count=1\nCount0=Caf\xE9\n", "not UTF-8)"},
+      {"[Common]\nk=a\x01b\n", "a control character at offset 12)"},
       {"some notes\nk=v\n", "no [section] line)"},
   };
   for (const auto& [name, write] : kDataFileWriters) {
@@ -344,7 +344,9 @@ TEST(IniGarbageTest, NotIniTextIsNeitherReadNorReplaced) {
       EXPECT_EQ(ReadFile(path), g.bytes);
     }
   }
-  for (const std::string fine : {"", "\n \r\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF; note\n[Common]\n"}) {
+  // A file name from an old Latin-1 system is no fault: names may be any bytes.
+  for (const std::string fine : {"", "\n \r\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF; note\n[Common]\n",
+                                 "[Common]\nProject Count=1\nCount0=Caf\xE9\n"}) {
     TempDir dir;
     const DataFolder folder(dir.Path().string());
     CheckDataFiles(folder);  // missing

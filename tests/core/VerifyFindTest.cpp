@@ -597,6 +597,34 @@ TEST(SelectiveRestore, AsOfEachBackupGivesTheTreeOfThatBackup) {
       EXPECT_EQ(plan.unheld, (std::vector<std::string>{(dir / "src/sub/c.txt").substr(1),
                                                        (dir / "src/sub/deep/d.txt").substr(1)}));
       EXPECT_TRUE(plan.unmatched.empty());
+
+      // An archive that records its list is read by it, also after "only newer files" was
+      // turned off; a list that cannot be read leaves the tree unknown, and nothing planned.
+      const auto pathsOf = [](const core::AsOfPlan& p) {
+        std::set<std::string> paths;
+        for (const core::AsOfSource& source : p.sources) {
+          paths.insert(source.files.begin(), source.files.end());
+          paths.insert(source.folders.begin(), source.folders.end());
+        }
+        return paths;
+      };
+      const auto listed = core::ListProjectArchives(folder, "Proj").archives;
+      for (std::size_t k = 1; k < changes.size(); ++k)
+        EXPECT_EQ(
+            pathsOf(core::PlanAsOfRestore(listed, {"*"}, moments[k], core::AsOfTree::WholeArchive)),
+            pathsOf(core::PlanAsOfRestore(listed, {"*"}, moments[k], rule)));
+      std::string bytes = ReadFile(made.back());
+      const std::size_t header = bytes.rfind(std::string("PK\x03\x04", 4));
+      ASSERT_NE(header, std::string::npos);
+      const std::size_t data = header + 30 + static_cast<unsigned char>(bytes[header + 26]) +
+                               static_cast<unsigned char>(bytes[header + 28]);
+      bytes[data + 1] = static_cast<char>(bytes[data + 1] ^ 0x55);
+      WriteFile(made.back(), bytes);
+      const core::AsOfPlan unknown = core::PlanAsOfRestore(listed, {"*"}, moments.back(), rule);
+      EXPECT_NE(unknown.treeUnknown.find(made.back() + ": the list of paths cannot be read"),
+                std::string::npos)
+          << unknown.treeUnknown;
+      EXPECT_TRUE(unknown.sources.empty());
     }
   }
 }

@@ -161,9 +161,13 @@ TEST(Extract, DestinationWithDotsIsTheFolderItNames) {
   testsupport::TempDir tmp;
   WriteFile(tmp / "a.zip", TestArchive().Add({"a/f.txt", "f"}).Add({"../up.txt", "evil"}).Finish());
   fs::create_directories(tmp / "x");
+  // As the system takes it, ".." after a link leaves the folder the link points to.
+  fs::create_directories(tmp / "deep/inner");
+  fs::create_directory_symlink(tmp / "deep/inner", tmp / "link");
   const struct {
     std::string dest, lands;
   } cases[] = {
+      {tmp / "link/../out5", tmp / "deep/out5"},
       {tmp / "x/../out1", tmp / "out1"},
       {tmp / "./x/../x", tmp / "x"},
       {tmp / "new/../out2", tmp / "out2"},

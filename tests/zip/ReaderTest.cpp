@@ -277,12 +277,22 @@ std::string TestAndExtract(const std::string& path, const std::string& dest) {
 // A numbered set is read from any of its blocks. A block that is not there is named once; the
 // entries that touch it fail and those wholly on the other blocks are tested and extracted.
 TEST(Reader, NumberedSetsAndTheirMissingBlocks) {
+  REQUIRE_TOOL("python3");
   testsupport::TempDir tmp;
   const std::string last = NumberedSet(tmp);
   ASSERT_TRUE(std::filesystem::exists(tmp / "set/set.003")) << last;
   EXPECT_EQ(TestAndExtract(tmp / "set/set.001", tmp / "out"), "3 extracted");
   EXPECT_EQ(TestAndExtract(tmp / "set/set.003", tmp / "out2"), "3 extracted");
   EXPECT_EQ(testsupport::ReadFile(tmp / "out2/b.txt"), std::string(70000, 'b'));
+  // A stale last block of another set beyond a gap is not taken for this set's end.
+  testsupport::WriteFile(tmp / "stale.txt", "stale\n");
+  ASSERT_EQ(testsupport::RunCommand("python3 -m zipfile -c " +
+                                    testsupport::ShellQuote(tmp / "set/set.009") + " " +
+                                    testsupport::ShellQuote(tmp / "stale.txt"))
+                .status,
+            0);
+  EXPECT_EQ(TestAndExtract(tmp / "set/set.001", tmp / "out-stale"), "3 extracted");
+  std::filesystem::remove(tmp / "set/set.009");
   std::filesystem::rename(tmp / "set/set.002", tmp / "set/gone");
   const std::string missing = "missing volume: " + (tmp / "set/set.002");
   for (const std::string& from : {last, tmp / "set/set.001"}) {
