@@ -47,9 +47,14 @@ std::string FailureReason(const RestoreResult& result) {
 // itself must take new files: a flat restore does; one that recreates the stored folders does
 // when an entry's first component is not there yet. Restoring full paths to "/" only writes into
 // the folders below it, which a user may write to where "/" itself is not.
-bool WritesIntoDestination(const zip::TZipReader& reader, const std::string& destination,
+bool WritesIntoDestination(zip::TZipReader& reader, const std::string& destination,
                            bool recreateFolders) {
   if (!recreateFolders) return true;
+  try {
+    reader.LoadZipDirectory();
+  } catch (const zip::Exception&) {
+    return false;  // the extraction meets the same fault and reports it as the run's error
+  }
   const std::string folder = zip::IncludeTrailingPathDelimiter(destination);
   for (int i = 0; i < reader.EntryCount(); ++i) {
     const std::string path = StoredPath(reader.Entry(i));
