@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
-# Works as root and through sudo. Usage: scripts/deps.sh [build|package|test]
+# Works as root and through sudo. Usage: scripts/deps.sh [build|package|test|fuzz]
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libssl-dev qt6-base-dev
@@ -9,6 +9,7 @@ packages=(g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libssl-dev 
 packaging=(librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian man-db bash-completion)
 case "${1:-build}" in
   package) packages+=("${packaging[@]}") ;;
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
   test)
     packages+=(libgtest-dev zip unzip 7zip libarchive-tools python3 xvfb xauth clang
       libclang-rt-14-dev clang-format "${packaging[@]}")

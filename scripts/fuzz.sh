@@ -11,19 +11,8 @@ duration="${1:-60}"
 shift || true
 build="$repo/build/fuzz"
 
-# The compiler and its fuzzing runtime, installed like scripts/deps.sh does when missing.
-packages=(clang libclang-rt-14-dev cmake ninja-build pkg-config zlib1g-dev libdeflate-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
-fi
+# The build's packages, the compiler and its fuzzing runtime, installed when missing.
+bash "$repo/scripts/deps.sh" fuzz
 
 CC=clang CXX=clang++ cmake -S "$repo/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOVZ_FUZZ_ZIP_SOURCES="${OVZ_FUZZ_ZIP_SOURCES:-$repo/src/zip}" >/dev/null
