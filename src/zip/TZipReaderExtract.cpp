@@ -909,6 +909,11 @@ bool TZipReader::LocateEntryData(EntryExtraction& x) {
     SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index, "local header not found");
     return false;
   }
+  // An entry without a name is not sought; after a failed volume switch no volume is open then.
+  if (!archive_) {
+    SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index, "local header not found");
+    return false;
+  }
   // Taken now: event handlers below may use the archive.
   x.dataStart = archive_->Position();
   // Nothing may land outside the destination: no ".." components, no absolute escape.
