@@ -909,7 +909,7 @@ bool TZipReader::LocateEntryData(EntryExtraction& x) {
     SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index, "local header not found");
     return false;
   }
-  // An entry without a name is not sought; after a failed volume switch no volume is open then.
+  // A folder entry is not sought: after a failed volume switch no volume is open for it.
   if (!archive_) {
     SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index, "local header not found");
     return false;
