@@ -2,6 +2,7 @@
 // user's home folder that stands for the "C:\" defaults.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace core {
@@ -49,6 +50,10 @@ class DataFolder {
   std::string ProjectIni() const { return path_ + kProjectIniName; }
   std::string LogFile() const { return path_ + kLogName; }
   std::string StoreNumberFile() const { return path_ + kStoreNumberName; }
+  // The three data files, in that order.
+  std::array<std::string, 3> DataFiles() const {
+    return {ProjectIni(), LogFile(), StoreNumberFile()};
+  }
 
  private:
   std::string path_;

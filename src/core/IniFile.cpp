@@ -167,8 +167,7 @@ void IniFile::Edit(const std::function<void(IniDocument&)>& change) {
 }
 
 void CheckDataFiles(const DataFolder& folder) {
-  for (const std::string& file : {folder.ProjectIni(), folder.LogFile(), folder.StoreNumberFile()})
-    IniFile(file).Load();
+  for (const std::string& file : folder.DataFiles()) IniFile(file).Load();
 }
 
 void CheckDataFolderWritable(const DataFolder& folder) {
@@ -182,8 +181,7 @@ void CheckDataFolderWritable(const DataFolder& folder) {
   // A replacement needs room for a new copy of its file: the largest of the three, and a block.
   off_t room = 4096;
   off_t largest = 0;
-  for (const std::string& file :
-       {folder.ProjectIni(), folder.LogFile(), folder.StoreNumberFile()}) {
+  for (const std::string& file : folder.DataFiles()) {
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) largest = std::max(largest, st.st_size);
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 
 #include "core/ActivityLog.h"
 #include "core/ArchiveFind.h"
@@ -56,11 +57,12 @@ bool WritesIntoDestination(zip::TZipReader& reader, const std::string& destinati
     return false;  // the extraction meets the same fault and reports it as the run's error
   }
   const std::string folder = zip::IncludeTrailingPathDelimiter(destination);
+  std::set<std::string> looked;  // each first component once, however many entries share it
   for (int i = 0; i < reader.EntryCount(); ++i) {
     const std::string path = StoredPath(reader.Entry(i));
-    const std::string first = path.substr(0, path.find('/'));
-    if (!first.empty() && !zip::FileExists(folder + first) && !zip::DirectoryExists(folder + first))
-      return true;
+    std::string first = path.substr(0, path.find('/'));
+    if (first.empty() || !looked.insert(first).second) continue;
+    if (!zip::FileExists(folder + first) && !zip::DirectoryExists(folder + first)) return true;
   }
   return false;
 }
