@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       stop = tooMuchWork;
     };
     reader.UnZip();
-  } catch (const zip::Exception&) {
+  } catch (const base::Exception&) {
     // A rejected archive is an expected outcome.
   }
   CheckNothingEscaped(p);

@@ -7,18 +7,19 @@ set -euo pipefail
 repo="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$repo"
 
-layers="zip core cli dialogs restore app"
+layers="base zip core cli dialogs restore app"
 
 # The layers a folder may include, and whether Qt is allowed there.
 allowed_for() {
   case "$1" in
-    src/zip | tests/zip | tests/interop | fuzz) echo "zip" ;;
-    src/core | tests/core | tests/cli) echo "zip core" ;;
-    src/cli) echo "zip core cli" ;;
-    src/dialogs) echo "zip core dialogs" ;;
-    src/restore) echo "zip core dialogs restore" ;;
+    src/base | tests/base) echo "base" ;;
+    src/zip | tests/zip | tests/interop | fuzz) echo "base zip" ;;
+    src/core | tests/core | tests/cli) echo "base zip core" ;;
+    src/cli) echo "base zip core cli" ;;
+    src/dialogs) echo "base zip core dialogs" ;;
+    src/restore) echo "base zip core dialogs restore" ;;
     src/app | tests/gui | tools) echo "$layers" ;;
-    tests) echo "zip" ;;
+    tests) echo "base zip" ;;
     *) return 1 ;;
   esac
 }

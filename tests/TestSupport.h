@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "zip/DateTime.h"
+#include "base/DateTime.h"
 
 namespace testsupport {
 
@@ -51,8 +51,8 @@ struct CommandResult {
 };
 
 // A local date-time from its fields; the fields must name a real moment.
-inline zip::DateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  return zip::DateTime::FromParts(y, mo, d, h, mi, s).value();
+inline base::DateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return base::DateTime::FromParts(y, mo, d, h, mi, s).value();
 }
 
 // Runs a shell command and captures its output.

@@ -32,19 +32,19 @@ namespace gui {
 
 namespace {
 
-QDate ToQDate(const zip::DateTime& t) {
-  const zip::DateParts p = t.Parts();
+QDate ToQDate(const base::DateTime& t) {
+  const base::DateParts p = t.Parts();
   return QDate(p.year, p.month, p.day);
 }
 
-QTime ToQTime(const zip::DateTime& t) {
-  const zip::DateParts p = t.Parts();
+QTime ToQTime(const base::DateTime& t) {
+  const base::DateParts p = t.Parts();
   return QTime(p.hour, p.minute, p.second);
 }
 
-zip::DateTime FromQt(const QDate& d, const QTime& t) {
-  return zip::DateTime::FromParts(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second())
-      .value_or(zip::DateTime());
+base::DateTime FromQt(const QDate& d, const QTime& t) {
+  return base::DateTime::FromParts(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second())
+      .value_or(base::DateTime());
 }
 
 QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint,
@@ -75,7 +75,7 @@ void RegularFont(QWidget* w) {
 
 }  // namespace
 
-BackupTab::BackupTab(const core::GlobalSettings& settings, std::function<zip::DateTime()> clock,
+BackupTab::BackupTab(const core::GlobalSettings& settings, std::function<base::DateTime()> clock,
                      QWidget* parent)
     : QWidget(parent), settings_(settings), clock_(std::move(clock)) {
   setObjectName("Tabbackup");
@@ -458,7 +458,7 @@ void BackupTab::ComposeArchiveName() {
   if (showing_) return;
   core::ProjectForm m;
   ReadInto(m);
-  core::ComposeArchivePath(m, settings_, clock_ ? clock_() : zip::DateTime::Now());
+  core::ComposeArchivePath(m, settings_, clock_ ? clock_() : base::DateTime::Now());
   archivePath_->setText(Q(m.archivePath));
 }
 

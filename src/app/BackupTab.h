@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <functional>
 
+#include "base/DateTime.h"
 #include "core/GlobalSettings.h"
 #include "core/ProjectRecord.h"
 #include "core/ScheduleInputs.h"
-#include "zip/DateTime.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,7 +32,7 @@ class BackupTab : public QWidget {
   Q_OBJECT
  public:
   // settings: the main window's held settings (padding of the running number); clock: now.
-  BackupTab(const core::GlobalSettings& settings, std::function<zip::DateTime()> clock,
+  BackupTab(const core::GlobalSettings& settings, std::function<base::DateTime()> clock,
             QWidget* parent = nullptr);
 
   // Shows the model in the inputs and applies the enabling rules.
@@ -79,7 +79,7 @@ class BackupTab : public QWidget {
   void OnScheduleModeChanged();
 
   const core::GlobalSettings& settings_;
-  std::function<zip::DateTime()> clock_;
+  std::function<base::DateTime()> clock_;
   std::string currentSavePath_;
   bool showing_ = false;
 

@@ -29,6 +29,8 @@
 #include "app/BackupTab.h"
 #include "app/LogView.h"
 #include "app/RunStatus.h"
+#include "base/Paths.h"
+#include "base/Text.h"
 #include "core/IniFile.h"
 #include "core/MainWindowState.h"
 #include "core/ProjectCommands.h"
@@ -40,9 +42,7 @@
 #include "dialogs/ProjectNameDialog.h"
 #include "dialogs/WidgetStyle.h"
 #include "restore/RestoreTab.h"
-#include "zip/Paths.h"
 #include "zip/Prompts.h"
-#include "zip/Text.h"
 
 namespace gui {
 
@@ -95,7 +95,7 @@ QToolButton* CommandButton(QToolBar* bar, const char* name, QAction* command, Ic
 
 }  // namespace
 
-MainWindow::MainWindow(const core::DataFolder& folder, std::function<zip::DateTime()> clock,
+MainWindow::MainWindow(const core::DataFolder& folder, std::function<base::DateTime()> clock,
                        QWidget* parent)
     : QMainWindow(parent), folder_(folder), clock_(std::move(clock)) {
   InitIcons();
@@ -315,8 +315,8 @@ void MainWindow::ShowAbout() {
   box.exec();
 }
 
-zip::DateTime MainWindow::Now() const {
-  return clock_ ? clock_() : zip::DateTime::Now();
+base::DateTime MainWindow::Now() const {
+  return clock_ ? clock_() : base::DateTime::Now();
 }
 
 void MainWindow::Guarded(const std::function<void()>& fn) {
@@ -449,7 +449,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------- projects
 
 void MainWindow::LoadCurrentProject() {
-  if (zip::Trim(ProjectBoxText()).empty()) return;
+  if (base::Trim(ProjectBoxText()).empty()) return;
   core::ProjectForm model;
   backupTab_->ReadInto(model);
   core::LoadProject(folder_, ProjectBoxText(), settings_, Now(), model);
@@ -492,7 +492,7 @@ void MainWindow::SetBrowseMode(bool browse) {
 }
 
 void MainWindow::EditProject() {
-  if (projectBox_->count() == 0 || zip::Trim(ProjectBoxText()).empty()) return;
+  if (projectBox_->count() == 0 || base::Trim(ProjectBoxText()).empty()) return;
   tabs_->setCurrentIndex(0);
   SetBrowseMode(false);
 }
@@ -546,7 +546,7 @@ void MainWindow::ShowSavedProject(const std::string& name) {
 }
 
 void MainWindow::RenameProject() {
-  const std::string current = zip::Trim(ProjectBoxText());
+  const std::string current = base::Trim(ProjectBoxText());
   if (current.empty()) return;
   auto name = AskFreeProjectName(kRenameCaption, current, current);
   if (!name) return;
@@ -560,7 +560,7 @@ void MainWindow::RenameProject() {
 }
 
 void MainWindow::CopyProject() {
-  const std::string current = zip::Trim(ProjectBoxText());
+  const std::string current = base::Trim(ProjectBoxText());
   if (current.empty()) return;
   auto name = AskFreeProjectName(kCopyCaption, current, "Copy of " + current);
   if (!name) return;
@@ -574,7 +574,7 @@ void MainWindow::CopyProject() {
 
 void MainWindow::DeleteProject() {
   if (projectBox_->count() == 0) return;
-  const std::string current = zip::Trim(ProjectBoxText());
+  const std::string current = base::Trim(ProjectBoxText());
   if (zip::ShowMessageBox("Do you want to delete '" + current + "' project?", S(windowTitle()),
                           zip::MsgKind::Warning,
                           zip::MsgButtons::YesNoDefaultNo) != zip::MsgResult::Yes)
@@ -596,7 +596,7 @@ void MainWindow::ChooseSaveFolder() {
   request.kind = zip::FileDialogRequest::Kind::Folder;
   request.title = "Please select directory";
   auto folder = zip::AskForPath(request);
-  if (!folder || zip::Trim(ProjectBoxText()).empty()) return;
+  if (!folder || base::Trim(ProjectBoxText()).empty()) return;
   backupTab_->SetCurrentSavePath(*folder);
   backupTab_->ComposeArchiveName();
 }

@@ -38,7 +38,7 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   Q_OBJECT
  public:
   // folder: the data folder; clock: the current local time (tests inject one).
-  explicit MainWindow(const core::DataFolder& folder, std::function<zip::DateTime()> clock = {},
+  explicit MainWindow(const core::DataFolder& folder, std::function<base::DateTime()> clock = {},
                       QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -150,11 +150,11 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   void ApplyControlStates();
   // Runs fn and shows an error it throws as the default error report does.
   void Guarded(const std::function<void()>& fn);
-  zip::DateTime Now() const;
+  base::DateTime Now() const;
   void ShowAbout();
 
   core::DataFolder folder_;
-  std::function<zip::DateTime()> clock_;
+  std::function<base::DateTime()> clock_;
   core::GlobalSettings settings_;
   mutable core::ProjectForm form_;  // the Backup tab's inputs as last read or shown
   core::ScheduleTable scheduleTable_;

@@ -6,12 +6,12 @@
 #include <iostream>
 #include <map>
 
+#include "base/DosDateTime.h"
+#include "base/FileUtils.h"
+#include "base/Paths.h"
 #include "cli/Args.h"
 #include "cli/Console.h"
-#include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
 #include "zip/Prompts.h"
 #include "zip/TZipReader.h"
 
@@ -32,7 +32,7 @@ const std::map<std::string, zip::TZipSortMode> kSortModes = {
 
 // "yyyy-mm-dd HH:mm:ss" of a DOS date-time after normalisation.
 std::string FormatDos(std::uint32_t dos) {
-  std::uint32_t n = zip::NormalizeDosDateTime(dos);
+  std::uint32_t n = base::NormalizeDosDateTime(dos);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", (n >> 25) + 1980,
                 (n >> 21) & 0x0F, (n >> 16) & 0x1F, (n >> 11) & 0x1F, (n >> 5) & 0x3F,
@@ -43,9 +43,9 @@ std::string FormatDos(std::uint32_t dos) {
 // The stored name with "/" separators, a directory entry ending with "/".
 std::string StoredName(const zip::TZipHeaderInfo& e) {
   std::string name = e.FullName();
-  if constexpr (zip::kPathDelim != '/')
+  if constexpr (base::kPathDelim != '/')
     for (char& c : name)
-      if (c == zip::kPathDelim) c = '/';
+      if (c == base::kPathDelim) c = '/';
   return name;
 }
 
@@ -121,7 +121,7 @@ template <class Body>
 int Guarded(const std::string& archive, std::ostream& err, Body body) {
   try {
     return body();
-  } catch (const zip::Exception& e) {
+  } catch (const base::Exception& e) {
     err << "ovaruz-cli: " << e.what() << " (" << archive << ")\n";
     return 1;
   }
@@ -162,7 +162,7 @@ int ListCommand(const std::vector<std::string>& argv, std::ostream& out, std::os
     for (int i = 0; i < reader.EntryCount(); ++i) {
       const zip::TZipHeaderInfo& e = reader.Entry(i);
       int saved =
-          e.UncompressedSize > 0 ? 100 - zip::Percent(e.CompressedSize, e.UncompressedSize) : 0;
+          e.UncompressedSize > 0 ? 100 - base::Percent(e.CompressedSize, e.UncompressedSize) : 0;
       std::snprintf(line, sizeof line, "%10lld  %-9s  %10lld  %3d%%  %s  %08x  ",
                     static_cast<long long>(e.UncompressedSize),
                     (MethodName(e.CompressionMethod) + (e.IsEncrypted() ? "*" : "")).c_str(),
@@ -172,7 +172,7 @@ int ListCommand(const std::vector<std::string>& argv, std::ostream& out, std::os
       total += e.UncompressedSize;
       packed += e.CompressedSize;
     }
-    int saved = total > 0 ? 100 - zip::Percent(packed, total) : 0;
+    int saved = total > 0 ? 100 - base::Percent(packed, total) : 0;
     std::snprintf(line, sizeof line,
                   "----------             ----------  ----                                 ----\n"
                   "%10lld             %10lld  %3d%%                                 %d %s\n",
@@ -235,7 +235,7 @@ int ExtractCommand(const std::vector<std::string>& argv, std::ostream& out, std:
     std::string error;
     try {
       reader.UnZip();
-    } catch (const zip::Exception& e) {
+    } catch (const base::Exception& e) {
       error = e.what();
     }
     for (const zip::TEntryProblem& p : reader.EntryProblems())

@@ -85,7 +85,7 @@ std::string PasswordOf(const Args& args) {
   }
   if (auto f = args.Value("--password-file")) {
     std::ifstream in(*f, std::ios::binary);
-    if (!in) throw zip::EFOpenError("Cannot open password file \"" + *f + "\"");
+    if (!in) throw base::EFOpenError("Cannot open password file \"" + *f + "\"");
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();

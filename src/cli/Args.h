@@ -40,7 +40,7 @@ class Args {
 void HidePasswordArguments(int argc, char** argv);
 
 // The password of --password, or the first line of the file named by --password-file (without
-// its line break), byte for byte; empty when neither is given. Throws zip::EFOpenError when the
+// its line break), byte for byte; empty when neither is given. Throws base::EFOpenError when the
 // file cannot be read and UsageError when the password given is empty (an empty option or a file
 // whose first line is empty), which would otherwise mean no encryption at all.
 std::string PasswordOf(const Args& args);

@@ -11,15 +11,15 @@
 #include <iostream>
 #include <map>
 
+#include "base/FileUtils.h"
+#include "base/MatchWildcard.h"
+#include "base/Paths.h"
+#include "base/TDirSearch.h"
 #include "cli/Args.h"
 #include "cli/Signals.h"
 #include "core/RunHooks.h"
 #include "zip/Encryption.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/MatchWildcard.h"
-#include "zip/Paths.h"
-#include "zip/TDirSearch.h"
 #include "zip/TZipWriter.h"
 
 namespace cli {
@@ -46,7 +46,7 @@ std::int64_t ParseSize(const std::string& text) {
 
 // A name as the writer takes it: one without a folder part lies in rootDir.
 std::string InRoot(const std::string& name, const std::string& rootDir) {
-  return zip::ExtractFilePath(name).empty() ? rootDir + name : name;
+  return base::ExtractFilePath(name).empty() ? rootDir + name : name;
 }
 
 // An existing folder named without a trailing separator stands for its files: "FOLDER/*", whose
@@ -55,11 +55,11 @@ std::string InRoot(const std::string& name, const std::string& rootDir) {
 std::vector<std::string> FoldersAsPatterns(std::vector<std::string> items,
                                            const std::string& rootDir, bool storeLinks) {
   for (std::string& item : items) {
-    if (item.empty() || zip::IsPathDelimiter(item.back()) || zip::HasWildcard(item)) continue;
+    if (item.empty() || base::IsPathDelimiter(item.back()) || base::HasWildcard(item)) continue;
     const std::string name = InRoot(item, rootDir);
     struct stat st {};
     if (storeLinks && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) continue;
-    if (zip::DirectoryExists(name)) item = zip::IncludeTrailingPathDelimiter(name) + "*";
+    if (base::DirectoryExists(name)) item = base::IncludeTrailingPathDelimiter(name) + "*";
   }
   return items;
 }
@@ -72,21 +72,21 @@ bool AnythingToStore(const std::vector<std::string>& items, const zip::TZipWrite
                      const std::string& archive) {
   const std::string& rootDir = writer.RootDir();
   auto isArchive = [&](const std::string& name) {
-    return zip::SameFileName(name, archive) || zip::SameFile(name, archive);
+    return base::SameFileName(name, archive) || base::SameFile(name, archive);
   };
   auto isLink = [&](const std::string& name) {
     struct stat st {};
     return writer.StoreSymlinks && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   };
   for (std::string item : items) {
-    if (!item.empty() && zip::IsPathDelimiter(item.back())) {
-      if (writer.StorePaths() && zip::DirectoryExists(zip::ExcludeTrailingPathDelimiter(item)))
+    if (!item.empty() && base::IsPathDelimiter(item.back())) {
+      if (writer.StorePaths() && base::DirectoryExists(base::ExcludeTrailingPathDelimiter(item)))
         return true;
       continue;
     }
-    if (!zip::HasWildcard(item)) {
+    if (!base::HasWildcard(item)) {
       const std::string name = InRoot(item, rootDir);
-      if (isLink(name) || (zip::FileExists(name) && !isArchive(name))) return true;
+      if (isLink(name) || (base::FileExists(name) && !isArchive(name))) return true;
       continue;
     }
     bool withSubfolders = writer.Recurse();
@@ -97,17 +97,17 @@ bool AnythingToStore(const std::vector<std::string>& items, const zip::TZipWrite
       }
     };
     takePrefix(0);
-    takePrefix(zip::ExtractFilePath(item).size());
-    std::string folder = zip::ExtractFilePath(item);
+    takePrefix(base::ExtractFilePath(item).size());
+    std::string folder = base::ExtractFilePath(item);
     if (folder.empty()) folder = rootDir;
-    if (folder.empty() || zip::HasWildcard(folder) || !zip::DirectoryExists(folder)) continue;
-    std::string mask = zip::ExtractFileName(item);
+    if (folder.empty() || base::HasWildcard(folder) || !base::DirectoryExists(folder)) continue;
+    std::string mask = base::ExtractFileName(item);
     if (mask == "*.*") mask = "*";
-    zip::TDirSearch search(folder, withSubfolders, mask);
+    base::TDirSearch search(folder, withSubfolders, mask);
     search.ReturnLinks = writer.StoreSymlinks;
     std::int64_t size = 0;
     for (std::string name = search.NextFile(size); !name.empty(); name = search.NextFile(size))
-      if (!zip::IsPathDelimiter(name.back()) && (isLink(name) || !isArchive(name))) return true;
+      if (!base::IsPathDelimiter(name.back()) && (isLink(name) || !isArchive(name))) return true;
   }
   return false;
 }
@@ -203,10 +203,10 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
     for (const zip::TSkippedFile& file : writer.Skipped())
       err << "skipped: " << file.name << " (" << file.reason << ")\n";
     out << "wrote " << count << (count == 1 ? " entry" : " entries") << " to " << writer.ZipName()
-        << " (" << zip::FileSizeOf(writer.ZipName()) << " bytes, " << writer.EntryCount()
+        << " (" << base::FileSizeOf(writer.ZipName()) << " bytes, " << writer.EntryCount()
         << " in the archive)\n";
     return skipped == 0 && missing == 0 ? 0 : 4;
-  } catch (const zip::Exception& e) {
+  } catch (const base::Exception& e) {
     if (tty && lastShown >= 0) std::cerr << "\r     \r";
     err << "ovaruz-cli: " << e.what() << " (" << archive << ")\n";
     // A run that a signal cancelled ends as the signal would have ended it.

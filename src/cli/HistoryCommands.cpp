@@ -5,13 +5,13 @@
 #include <malloc.h>
 #endif
 
+#include "base/Text.h"
 #include "cli/Args.h"
 #include "core/ArchiveFind.h"
 #include "core/ArchiveVerify.h"
 #include "core/DataFolder.h"
 #include "core/DateText.h"
 #include "core/ProjectArchives.h"
-#include "zip/Text.h"
 
 namespace cli {
 
@@ -23,7 +23,7 @@ bool LoadArchives(const char* command, const std::string& wanted, core::ProjectA
   const core::DataFolder folder = core::DataFolder::Current();
   project = ListedProject(core::LoadGlobalSettings(folder), wanted);
   if (project.empty()) {
-    err << "ovaruz-cli " << command << ": no project named '" << zip::Trim(wanted) << "' in "
+    err << "ovaruz-cli " << command << ": no project named '" << base::Trim(wanted) << "' in "
         << folder.ProjectIni() << '\n';
     return false;
   }
@@ -46,9 +46,9 @@ void KeepFreedMemory() {
 }
 
 std::string ListedProject(const core::GlobalSettings& settings, const std::string& wanted) {
-  const std::string name = zip::Trim(wanted);
+  const std::string name = base::Trim(wanted);
   for (const std::string& listed : settings.projects)
-    if (zip::SameText(zip::Trim(listed), name)) return listed;
+    if (base::SameText(base::Trim(listed), name)) return listed;
   return {};
 }
 

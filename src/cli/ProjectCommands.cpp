@@ -1,6 +1,7 @@
 // The data-folder commands of ovaruz-cli.
 #include "cli/ProjectCommands.h"
 
+#include "base/DateTime.h"
 #include "cli/Args.h"
 #include "core/ActivityLog.h"
 #include "core/DataFolder.h"
@@ -8,7 +9,6 @@
 #include "core/IniFile.h"
 #include "core/ProjectRecord.h"
 #include "core/Schedule.h"
-#include "zip/DateTime.h"
 
 namespace cli {
 
@@ -31,7 +31,7 @@ int ProjectsCommand(const std::vector<std::string>& argv, std::ostream& out, std
   // quadratic in the number of projects.
   const core::IniDocument ini = core::IniFile(folder.ProjectIni()).Load();
   core::GlobalSettings settings = core::LoadGlobalSettings(folder);
-  const zip::DateTime now = zip::DateTime::Now();
+  const base::DateTime now = base::DateTime::Now();
   for (const std::string& name : settings.projects) {
     if (core::ProjectSection(name).empty()) continue;
     core::ProjectForm form;

@@ -2,6 +2,7 @@
 // selective restore of one archive, and the as-of restore across a project's archives.
 #include "cli/RunCommands.h"
 
+#include "base/Text.h"
 #include "cli/Args.h"
 #include "cli/Console.h"
 #include "cli/HistoryCommands.h"
@@ -14,7 +15,6 @@
 #include "core/ProjectRecord.h"
 #include "core/RestoreRun.h"
 #include "core/SelectiveRestore.h"
-#include "zip/Text.h"
 
 namespace cli {
 
@@ -30,7 +30,7 @@ void NameFailedEntries(const core::RestoreResult& result, std::ostream& err) {
 // project's tree at that moment, each as the newest archive at or before it holds it.
 int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string when = *args.Value("--as-of");
-  const std::optional<zip::DateTime> asOf = core::TryParseDateTime(when);
+  const std::optional<base::DateTime> asOf = core::TryParseDateTime(when);
   if (!asOf)
     throw UsageError("--as-of needs a date and time as YYYY-MM-DD HH:MM, not '" + when + "'");
   if (!args.Value("--project")) throw UsageError("--as-of needs --project NAME");
@@ -39,7 +39,7 @@ int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
   const core::GlobalSettings settings = core::LoadGlobalSettings(folder);
   const std::string project = ListedProject(settings, *args.Value("--project"));
   if (project.empty()) {
-    err << "ovaruz-cli restore: no project named '" << zip::Trim(*args.Value("--project"))
+    err << "ovaruz-cli restore: no project named '" << base::Trim(*args.Value("--project"))
         << "' in " << folder.ProjectIni() << '\n';
     return 1;
   }
@@ -110,19 +110,19 @@ int BackupStatus(const core::BackupResult& result, const StopSignals& signals) {
 int BackupCommand(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
   Args args(argv, {}, {"--verify"});
   if (args.Positional().size() != 1) throw UsageError("backup needs exactly one PROJECT");
-  const std::string wanted = zip::Trim(args.Positional()[0]);
+  const std::string wanted = base::Trim(args.Positional()[0]);
   const core::DataFolder folder = core::DataFolder::Current();
   core::GlobalSettings settings = core::LoadGlobalSettings(folder);
   std::string project;
   for (const std::string& name : settings.projects)
-    if (zip::SameText(zip::Trim(name), wanted)) project = name;
+    if (base::SameText(base::Trim(name), wanted)) project = name;
   if (project.empty()) {
     err << "ovaruz-cli backup: no project named '" << wanted << "' in " << folder.ProjectIni()
         << '\n';
     return 1;
   }
   core::ProjectForm form;
-  core::LoadProject(folder, project, settings, zip::DateTime::Now(), form);
+  core::LoadProject(folder, project, settings, base::DateTime::Now(), form);
   // --verify reads this run's archive back, whatever the project says.
   if (args.Flag("--verify")) form.verifyAfterBackup = true;
   settings.promptBeforeBackup = false;  // runs as a scheduled run does

@@ -69,8 +69,8 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
   std::string signature;
   auto rebuild = [&](const core::GlobalSettings& settings, const core::IniDocument& doc) {
     signature = ScheduleSignature(settings.projects, doc);
-    table = core::RebuildScheduleTable(table, settings.projects, doc, zip::DateTime::Now());
-    out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tschedule\t" << table.size()
+    table = core::RebuildScheduleTable(table, settings.projects, doc, base::DateTime::Now());
+    out << core::FormatDateAndTime(base::DateTime::Now()) << "\tschedule\t" << table.size()
         << (table.size() == 1 ? " project" : " projects") << '\n';
     for (const core::ScheduleEntry& e : table)
       out << "\t\t" << e.project << "\tnext " << core::FormatDateAndTime(e.due) << '\n';
@@ -81,7 +81,7 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
   auto showSwitch = [&](bool enabled) {
     if (enabled == shownEnabled) return;
     shownEnabled = enabled;
-    out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tscheduling\t"
+    out << core::FormatDateAndTime(base::DateTime::Now()) << "\tscheduling\t"
         << (enabled ? "enabled" : "disabled") << '\n'
         << std::flush;
   };
@@ -111,7 +111,7 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
     gate.schedulingEnabled = settings.enableSchedule;
     bool prompt = settings.promptBeforeBackup;
     core::RunScheduleTick(
-        table, gate, [] { return zip::DateTime::Now(); }, settings.projects, prompt,
+        table, gate, [] { return base::DateTime::Now(); }, settings.projects, prompt,
         [&](const std::string& project) {
           core::GlobalSettings runSettings = settings;
           runSettings.promptBeforeBackup = prompt;
@@ -121,27 +121,27 @@ int SchedulerCommand(const std::vector<std::string>& argv, std::ostream& out, st
             core::CheckDataFolderWritable(folder);
           } catch (const core::EIniFileException& e) {
             err << "ovaruz-cli: " << e.what() << '\n';
-            out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tbackup\t" << project
+            out << core::FormatDateAndTime(base::DateTime::Now()) << "\tbackup\t" << project
                 << "\tFails\t\n"
                 << std::flush;
             return true;
           }
           core::ProjectForm form;
-          core::LoadProject(folder, project, runSettings, zip::DateTime::Now(), form);
+          core::LoadProject(folder, project, runSettings, base::DateTime::Now(), form);
           const core::BackupResult result =
               core::RunBackup(folder, project, runSettings, form, prompts, hooks);
           // An archive made whose completion (log, ring, number) failed is no success.
           const bool incomplete =
               result.outcome == core::BackupOutcome::Succeeded && !result.message.empty();
           prompts.EndRun(result.outcome == core::BackupOutcome::Succeeded && !incomplete ? 0 : 1);
-          out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tbackup\t" << project << '\t'
+          out << core::FormatDateAndTime(base::DateTime::Now()) << "\tbackup\t" << project << '\t'
               << (incomplete ? "Fails" : OutcomeText(result.outcome)) << '\t' << result.archivePath
               << '\n'
               << std::flush;
           return result.outcome != core::BackupOutcome::Invalid;
         });
   }
-  out << core::FormatDateAndTime(zip::DateTime::Now()) << "\tstopped\n" << std::flush;
+  out << core::FormatDateAndTime(base::DateTime::Now()) << "\tstopped\n" << std::flush;
   return 0;
 }
 

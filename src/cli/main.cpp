@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   cli::HidePasswordArguments(argc, argv);
   try {
     return cli::EndLikeSignal(cli::Run(args, std::cout, std::cerr));
-  } catch (const zip::Exception& e) {
+  } catch (const base::Exception& e) {
     std::cerr << "ovaruz-cli: " << e.what() << "\n";
     return 1;
   } catch (const std::exception& e) {

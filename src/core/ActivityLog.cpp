@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/Text.h"
 #include "core/DateText.h"
 #include "core/GlobalSettings.h"
 #include "core/IniFile.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -43,7 +43,7 @@ int ReadTotal(const IniDocument& doc) {
 // The entry number k of a section named "Log<k>" (any letter case, no leading zero, as a read of
 // Log<k> finds it); nothing for other names.
 std::optional<long long> EntryNumber(const std::string& section) {
-  if (section.size() < 4 || zip::UpperCase(section.substr(0, 3)) != "LOG") return std::nullopt;
+  if (section.size() < 4 || base::UpperCase(section.substr(0, 3)) != "LOG") return std::nullopt;
   const std::string digits = section.substr(3);
   if (digits.size() > 10 || digits.front() == '0') return std::nullopt;
   long long k = 0;
@@ -81,7 +81,7 @@ ActivityLog LoadLog(const DataFolder& folder, int logCount) {
   return Rows(IniFile(folder.LogFile()).Load(), EffectiveLogCount(logCount));
 }
 
-ActivityLog AppendLog(const DataFolder& folder, int logCount, const zip::DateTime& now,
+ActivityLog AppendLog(const DataFolder& folder, int logCount, const base::DateTime& now,
                       const std::string& operate, const std::string& status,
                       const std::string& project, const std::string& information) {
   const int limit = EffectiveLogCount(logCount);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/DataFolder.h"
 #include "core/GlobalSettings.h"
-#include "zip/DateTime.h"
 
 namespace core {
 
@@ -50,7 +50,7 @@ ActivityLog LoadLog(const DataFolder& folder, int logCount);
 // entries (the new one last) become Log1 .. Log5, Log Total becomes 5 and every section Log<k>
 // with k above 5 is erased. Returns the log as it is afterwards. Throws EIniFileException when
 // log.txt cannot be read or written (the entry is then lost).
-ActivityLog AppendLog(const DataFolder& folder, int logCount, const zip::DateTime& now,
+ActivityLog AppendLog(const DataFolder& folder, int logCount, const base::DateTime& now,
                       const std::string& operate, const std::string& status,
                       const std::string& project, const std::string& information);
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "base/DosDateTime.h"
+#include "base/MatchWildcard.h"
+#include "base/Paths.h"
 #include "core/RunTree.h"
-#include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
-#include "zip/MatchWildcard.h"
-#include "zip/Paths.h"
 
 namespace core {
 
@@ -22,20 +22,20 @@ std::vector<std::string> EntryPatterns(const std::vector<std::string>& patterns)
 
 bool MatchesAnyPattern(const std::vector<std::string>& selecting, std::string_view storedPath) {
   return std::any_of(selecting.begin(), selecting.end(),
-                     [&](const std::string& p) { return zip::MatchWildcard(p, storedPath); });
+                     [&](const std::string& p) { return base::MatchWildcard(p, storedPath); });
 }
 
 std::string StoredPath(const zip::TZipHeaderInfo& entry) {
   std::string name = entry.FullName();
-  if constexpr (zip::kPathDelim != '/')
-    std::replace(name.begin(), name.end(), zip::kPathDelim, '/');
+  if constexpr (base::kPathDelim != '/')
+    std::replace(name.begin(), name.end(), base::kPathDelim, '/');
   return name;
 }
 
-zip::DateTime EntryModified(const zip::TZipHeaderInfo& entry) {
+base::DateTime EntryModified(const zip::TZipHeaderInfo& entry) {
   if (entry.UtcModTime)
-    return zip::DateTime::FromTimeT(static_cast<std::time_t>(*entry.UtcModTime));
-  return zip::DosToDateTime(entry.DateTime).value_or(zip::DateTime());
+    return base::DateTime::FromTimeT(static_cast<std::time_t>(*entry.UtcModTime));
+  return base::DosToDateTime(entry.DateTime).value_or(base::DateTime());
 }
 
 std::vector<std::string> UnmatchedPatterns(const zip::TZipReader& reader,
@@ -76,7 +76,7 @@ FindResult FindEntries(const std::vector<ProjectArchive>& archives,
       reader.LoadZipDirectory();
     } catch (const zip::EUserCanceled&) {
       throw;
-    } catch (const zip::Exception& e) {
+    } catch (const base::Exception& e) {
       result.notes.push_back({archive.path, e.what()});
       continue;
     }

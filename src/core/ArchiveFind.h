@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/ProjectArchives.h"
-#include "zip/DateTime.h"
 #include "zip/TZipReader.h"
 
 namespace core {
@@ -28,7 +28,7 @@ std::string StoredPath(const zip::TZipHeaderInfo& entry);
 
 // The entry's modification time: the UTC time of its extra field when it has one, else its DOS
 // date and time (the zero date-time when that is not a real date).
-zip::DateTime EntryModified(const zip::TZipHeaderInfo& entry);
+base::DateTime EntryModified(const zip::TZipHeaderInfo& entry);
 
 // The user's patterns (as given) that select no entry of the archive loaded in reader: file
 // entries but the list of paths a backup keeps, and folder entries too when folders is on (as an
@@ -38,10 +38,10 @@ std::vector<std::string> UnmatchedPatterns(const zip::TZipReader& reader,
 
 struct FoundEntry {
   std::string archive;
-  zip::DateTime archiveDate;
+  base::DateTime archiveDate;
   std::string storedPath;
   std::int64_t size = 0;  // uncompressed bytes
-  zip::DateTime modified;
+  base::DateTime modified;
   bool folder = false;  // a folder entry
 };
 

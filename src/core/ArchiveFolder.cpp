@@ -8,12 +8,12 @@
 #include <tuple>
 #include <utility>
 
+#include "base/FileUtils.h"
+#include "base/TDirSearch.h"
+#include "base/Text.h"
 #include "core/ArchiveFind.h"
 #include "core/DateText.h"
 #include "core/RestoreRun.h"
-#include "zip/FileUtils.h"
-#include "zip/TDirSearch.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -21,11 +21,11 @@ std::vector<ArchiveFileRow> FindArchives(const std::string& folder) {
   std::vector<ArchiveFileRow> rows;
   // An empty folder text names no folder; it must not become the root.
   if (folder.empty()) return rows;
-  zip::TDirSearch search(folder, false, "*.zip");
+  base::TDirSearch search(folder, false, "*.zip");
   std::int64_t size = 0;
   for (std::string path = search.NextFile(size); !path.empty(); path = search.NextFile(size)) {
-    rows.push_back({zip::ExtractFileName(path), std::to_string(size / 1024),
-                    FormatDateTime(zip::FileDateTime(path))});
+    rows.push_back({base::ExtractFileName(path), std::to_string(size / 1024),
+                    FormatDateTime(base::FileDateTime(path))});
   }
   return rows;
 }
@@ -55,7 +55,7 @@ bool Greater(const ArchiveFileRow& a, const ArchiveFileRow& b, ArchiveSortField 
       return a.sizeKb > b.sizeKb;
     case ArchiveSortField::ByDate: {
       // Both sides parse the same way, so an unreadable date sorts as the earliest.
-      const zip::DateTime none;
+      const base::DateTime none;
       return TryParseDateTime(a.date).value_or(none) > TryParseDateTime(b.date).value_or(none);
     }
     default:
@@ -94,16 +94,16 @@ std::vector<ArchiveEntryRow> ListArchiveEntries(zip::TZipReader& reader,
 
 bool CopyArchiveFile(const std::string& source, const std::string& target) {
   namespace fs = std::filesystem;
-  if (!zip::FileExists(source) || zip::SameFile(source, target)) return false;
+  if (!base::FileExists(source) || base::SameFile(source, target)) return false;
   std::string temp;
-  const std::string folder = zip::ExtractFilePath(target);
-  const int fd = zip::CreateTempFile(folder.empty() ? std::string("./") : folder, temp);
+  const std::string folder = base::ExtractFilePath(target);
+  const int fd = base::CreateTempFile(folder.empty() ? std::string("./") : folder, temp);
   if (fd < 0) return false;
   ::close(fd);
   std::error_code ec;
   fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::last_write_time(temp, fs::last_write_time(source, ec), ec);
-  if (ec || !zip::RenameFile(temp, target)) {
+  if (ec || !base::RenameFile(temp, target)) {
     fs::remove(temp, ec);
     return false;
   }
@@ -115,11 +115,11 @@ std::string TotalFilesCaption(int count) {
 }
 
 std::optional<std::string> DefaultRestoreFolder(const std::vector<std::string>& backups,
-                                                bool storePaths, zip::PathStyle style) {
+                                                bool storePaths, base::PathStyle style) {
   if (backups.empty()) return std::nullopt;
-  const bool windows = style == zip::PathStyle::Windows || zip::kWindowsPaths;
-  const zip::PathStyle pathStyle = windows ? zip::PathStyle::Windows : zip::PathStyle::Native;
-  const std::string p = zip::Trim(zip::ExtractFilePath(backups.front(), pathStyle));
+  const bool windows = style == base::PathStyle::Windows || base::kWindowsPaths;
+  const base::PathStyle pathStyle = windows ? base::PathStyle::Windows : base::PathStyle::Native;
+  const std::string p = base::Trim(base::ExtractFilePath(backups.front(), pathStyle));
   // An empty folder would make the restore extract into the working folder.
   if (p.empty()) return std::nullopt;
   if (!storePaths) return p;
@@ -128,7 +128,7 @@ std::optional<std::string> DefaultRestoreFolder(const std::vector<std::string>& 
     return std::nullopt;
   }
   if (p.size() <= 2) return std::nullopt;
-  if (!zip::StartsWith(p, "\\\\")) return p.substr(0, 3);
+  if (!base::StartsWith(p, "\\\\")) return p.substr(0, 3);
   // "\\server\share\..." keeps the part before the fourth backslash.
   int seen = 0;
   for (std::size_t i = 0; i < p.size(); ++i) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Paths.h"
 #include "core/GlobalSettings.h"
-#include "zip/Paths.h"
 #include "zip/TZipReader.h"
 
 namespace core {
@@ -77,6 +77,6 @@ std::string TotalFilesCaption(int count);
 // an entry with no folder part, keeps the current folder.
 std::optional<std::string> DefaultRestoreFolder(const std::vector<std::string>& backups,
                                                 bool storePaths,
-                                                zip::PathStyle style = zip::PathStyle::Native);
+                                                base::PathStyle style = base::PathStyle::Native);
 
 }  // namespace core

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/Paths.h"
+#include "base/Text.h"
 #include "core/DataFolder.h"
-#include "zip/Paths.h"
-#include "zip/Text.h"
 
 namespace core {
 
-std::string FormatDateSuffix(const zip::DateTime& moment) {
-  zip::DateParts p = moment.Parts();
+std::string FormatDateSuffix(const base::DateTime& moment) {
+  base::DateParts p = moment.Parts();
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02d-%02d_%02dh%02dm%02ds", p.month, p.day, p.hour,
                 p.minute, p.second);
@@ -26,10 +26,10 @@ std::string FormatRunningNumber(int number, bool pad, int width) {
   return digits;
 }
 
-std::string ComposeArchiveName(const ArchiveNaming& n, const zip::DateTime& now) {
-  std::string path = zip::Trim(n.saveFolder);
-  if (!path.empty()) path = zip::IncludeTrailingPathDelimiter(path);
-  path += zip::Trim(n.prefix);
+std::string ComposeArchiveName(const ArchiveNaming& n, const base::DateTime& now) {
+  std::string path = base::Trim(n.saveFolder);
+  if (!path.empty()) path = base::IncludeTrailingPathDelimiter(path);
+  path += base::Trim(n.prefix);
   switch (n.suffix) {
     case ArchiveSuffix::Date:
       path += FormatDateSuffix(now);
@@ -46,10 +46,10 @@ std::string ComposeArchiveName(const ArchiveNaming& n, const zip::DateTime& now)
 bool IsArchiveOfNaming(const std::string& fileName, const std::string& prefix,
                        ArchiveSuffix suffix) {
   const std::string ext = ".zip";
-  const std::string trimmed = zip::Trim(prefix);
+  const std::string trimmed = base::Trim(prefix);
   if (fileName.size() < trimmed.size() + ext.size() ||
       fileName.compare(0, trimmed.size(), trimmed) != 0 ||
-      !zip::SameText(fileName.substr(fileName.size() - ext.size()), ext))
+      !base::SameText(fileName.substr(fileName.size() - ext.size()), ext))
     return false;
   const std::string middle =
       fileName.substr(trimmed.size(), fileName.size() - trimmed.size() - ext.size());

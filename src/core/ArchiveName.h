@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zip/DateTime.h"
+#include "base/DateTime.h"
 
 namespace core {
 
@@ -25,7 +25,7 @@ struct ArchiveNaming {
 };
 
 // The moment as two-digit month "-" day "_" hour "h" minute "m" second "s", e.g. 07-04_09h05m03s.
-std::string FormatDateSuffix(const zip::DateTime& moment);
+std::string FormatDateSuffix(const base::DateTime& moment);
 
 // The number in decimal; when pad is on and it has fewer characters than width (at most
 // kMaxNumberWidth), "0" characters in front make it that long. Never cut.
@@ -33,7 +33,7 @@ std::string FormatRunningNumber(int number, bool pad, int width);
 
 // The archive path: the trimmed save folder with a trailing separator (nothing when it is
 // empty), the trimmed prefix, the suffix (now for Date) and ".zip".
-std::string ComposeArchiveName(const ArchiveNaming& naming, const zip::DateTime& now);
+std::string ComposeArchiveName(const ArchiveNaming& naming, const base::DateTime& now);
 
 // True when fileName (without folder) is a name this naming gives its archives: the prefix,
 // then nothing, a date suffix or a running number as the suffix kind says, then ".zip".

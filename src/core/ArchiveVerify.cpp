@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
+#include "base/FileUtils.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
 
 namespace core {
 
@@ -39,7 +39,7 @@ ArchiveCheck CheckArchive(const std::string& path, const std::string& password,
     check.tested = reader.TestEntries(check.problems);
   } catch (const zip::EUserCanceled&) {
     throw;
-  } catch (const zip::Exception& e) {
+  } catch (const base::Exception& e) {
     check.error = e.what();
   }
   check.damage = reader.Damage().findings;
@@ -48,10 +48,10 @@ ArchiveCheck CheckArchive(const std::string& path, const std::string& password,
 
 std::string SetArchiveAside(const std::string& path, const std::string& finalName) {
   const std::string target = finalName + kSetAsideSuffix;
-  if (!zip::RenameFile(path, target)) {
+  if (!base::RenameFile(path, target)) {
     const int err = errno;
-    throw zip::Exception(
-        zip::WithReason("Cannot set the archive '" + path + "' aside as '" + target + "'", err),
+    throw base::Exception(
+        base::WithReason("Cannot set the archive '" + path + "' aside as '" + target + "'", err),
         err);
   }
   return target;

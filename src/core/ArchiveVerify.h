@@ -38,7 +38,7 @@ inline constexpr const char* kSetAsideSuffix = ".bad";
 
 // Renames the archive at path (its final name, or the temporary file it was written to) to
 // finalName + kSetAsideSuffix, replacing an earlier one of that name, and returns the new path.
-// Throws zip::Exception with the errno when the rename fails.
+// Throws base::Exception with the errno when the rename fails.
 std::string SetArchiveAside(const std::string& path, const std::string& finalName);
 
 }  // namespace core

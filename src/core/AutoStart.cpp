@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include "base/Paths.h"
 #include "core/DataFolder.h"
-#include "zip/Paths.h"
 
 namespace core {
 
@@ -79,9 +79,9 @@ EAutoStartError::EAutoStartError()
 
 std::string AutoStartFile() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string config =
-      (xdg != nullptr && xdg[0] == '/') ? std::string(xdg) : zip::JoinPath(HomeFolder(), ".config");
-  return zip::JoinPath(zip::JoinPath(config, "autostart"), kFileName);
+  std::string config = (xdg != nullptr && xdg[0] == '/') ? std::string(xdg)
+                                                         : base::JoinPath(HomeFolder(), ".config");
+  return base::JoinPath(base::JoinPath(config, "autostart"), kFileName);
 }
 
 std::string AutoStartEntry(const std::string& executable) {

@@ -12,7 +12,7 @@ inline constexpr const char* kAutoStartName = "Tessaly Rududira Backup";
 
 // Raised when the autostart entry cannot be written; the text is
 // "Failed to set data for 'Tessaly Rududira Backup'".
-class EAutoStartError : public zip::Exception {
+class EAutoStartError : public base::Exception {
  public:
   EAutoStartError();
 };

@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+#include "base/FileUtils.h"
+#include "base/Paths.h"
+#include "base/ScopeExit.h"
+#include "base/Text.h"
 #include "core/ActivityLog.h"
 #include "core/ArchiveName.h"
 #include "core/ArchiveVerify.h"
@@ -27,11 +31,7 @@
 #include "core/RunTree.h"
 #include "core/SourceList.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
-#include "zip/ScopeExit.h"
 #include "zip/TZipWriter.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -64,7 +64,7 @@ void ConfigureWriter(zip::TZipWriter& writer, const std::string& path, const Pro
   writer.SetZipName(path);
   writer.SetRecurse(form.includeSubfolders);
   writer.SetStorePaths(form.storePaths);
-  const std::string comment = zip::Trim(form.comment);
+  const std::string comment = base::Trim(form.comment);
   if (form.storeComment && !comment.empty()) writer.SetArchiveComment(comment);
   writer.FilesList = form.sources;
   writer.ExcludeList = form.exclusions;
@@ -94,23 +94,23 @@ void StoreAdvances(const DataFolder& folder, const std::string& project, const P
 
 }  // namespace
 
-bool FileOlderThan(const std::string& path, const zip::DateTime& threshold) {
+bool FileOlderThan(const std::string& path, const base::DateTime& threshold) {
   // A folder entry's name has no file part to find: folders are always stored, so that every
   // archive brings the whole tree back. A link is judged by its own time, as it is stored.
-  if (path.empty() || zip::IsPathDelimiter(path.back())) return false;
+  if (path.empty() || base::IsPathDelimiter(path.back())) return false;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
-  return zip::DateTime::FromTimeT(st.st_mtime) < threshold;
+  return base::DateTime::FromTimeT(st.st_mtime) < threshold;
 }
 
 std::int64_t FileSizeInKb(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw zip::EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  if (fd < 0) throw base::EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   struct stat st {};
   const int rc = ::fstat(fd, &st);
   const int err = errno;
   ::close(fd);
-  if (rc != 0) throw zip::EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(err));
+  if (rc != 0) throw base::EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(err));
   return static_cast<std::int64_t>(st.st_size) / 1024;
 }
 
@@ -203,11 +203,11 @@ class BackupJob {
       if (suffix_ == ArchiveSuffix::Number) SkipNumbersInRing();
       result_.archivePath = ExpandHomeFolder(run_.archivePath);
       const std::string& path = result_.archivePath;
-      if (zip::FileExists(path) && !settings_.overwriteArchives) {
+      if (base::FileExists(path) && !settings_.overwriteArchives) {
         Interrupt(path + " exists,backup will be interrupted!", ArchiveExistsLogInfo(path));
         return false;
       }
-      destination = zip::ExtractFilePath(path);
+      destination = base::ExtractFilePath(path);
     } catch (const std::exception& e) {
       Fail(e.what(), false);
       return false;
@@ -223,7 +223,7 @@ class BackupJob {
   bool CheckSources() {
     std::size_t sources = 0;
     for (const std::string& line : run_.sources) {
-      if (zip::Trim(line).empty()) continue;
+      if (base::Trim(line).empty()) continue;
       ++sources;
       if (!SourceExists(line)) result_.missingSources.push_back(line);
     }
@@ -256,13 +256,13 @@ class BackupJob {
       std::vector<std::string>& missing = result_.missingSources;
       if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
     };
-    archiveFolder_ = zip::FolderOrCurrent(result_.archivePath);
+    archiveFolder_ = base::FolderOrCurrent(result_.archivePath);
     // Asked before a file is read, possibly on a worker thread: it only reads the run's settings,
     // and the tracker takes what it leaves out from any thread.
     writer.AcceptFile = [this](const std::string& name) {
       if (Accepts(name)) return true;
       // A file left out is no part of the amount the run has to do.
-      if (tracker_) tracker_->Exclude(std::max<std::int64_t>(zip::FileSizeOf(name), 0));
+      if (tracker_) tracker_->Exclude(std::max<std::int64_t>(base::FileSizeOf(name), 0));
       return false;
     };
     // A run that stores only newer files keeps the list of every path it found in its archive,
@@ -411,8 +411,8 @@ class BackupJob {
 
   // A name this project gives its archives, in the folder they go to.
   bool IsOwnArchive(const std::string& name) const {
-    return IsArchiveOfNaming(zip::ExtractFileName(name), run_.prefix, suffix_) &&
-           zip::SameFile(zip::FolderOrCurrent(name), archiveFolder_);
+    return IsArchiveOfNaming(base::ExtractFileName(name), run_.prefix, suffix_) &&
+           base::SameFile(base::FolderOrCurrent(name), archiveFolder_);
   }
 
   void Interrupt(const std::string& text, const std::string& information) {
@@ -469,7 +469,7 @@ class BackupJob {
     try {
       result_.setAside = SetArchiveAside(written, result_.archivePath);
       verifyFailure_ += "; the archive was set aside as '" + result_.setAside + "'";
-    } catch (const zip::Exception& e) {
+    } catch (const base::Exception& e) {
       verifyFailure_ += "; " + std::string(e.what());
     }
     throw VerificationFailed();
@@ -484,7 +484,7 @@ class BackupJob {
   const ArchiveSuffix suffix_;
   BackupResult result_;
   std::optional<ProjectRunLock> runLock_;
-  zip::DateTime started_;
+  base::DateTime started_;
   std::string archiveFolder_;
   std::string verifyFailure_;
   std::vector<std::string> tree_;  // stored paths of everything the run found (newer-files runs)
@@ -499,7 +499,7 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
                        const GlobalSettings& settings, ProjectForm& form, RunPrompts& prompts,
                        const RunHooks& hooks) {
   BackupResult result;
-  if (zip::Trim(project).empty()) return result;
+  if (base::Trim(project).empty()) return result;
   if (settings.promptBeforeBackup &&
       !prompts.AskYesNo("Do you want to backup the project '" + project + "'?",
                         QuestionKind::Information))
@@ -519,7 +519,7 @@ BackupResult RunBackup(const DataFolder& folder, const std::string& project,
 
   // The run controls stay off until the completion is done.
   hooks.EnableRunControls(false);
-  const zip::ScopeExit leaveBusy([&hooks] {
+  const base::ScopeExit leaveBusy([&hooks] {
     hooks.EnableRunControls(true);
     hooks.Progress(0);
   });

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/DataFolder.h"
 #include "core/GlobalSettings.h"
 #include "core/ProjectRecord.h"
 #include "core/RunHooks.h"
 #include "core/RunPrompts.h"
-#include "zip/DateTime.h"
 #include "zip/TZipWriter.h"
 
 namespace core {
@@ -47,9 +47,9 @@ struct BackupResult {
 
 // True when the file's last-write time, as local time, is strictly earlier than threshold; false
 // when the file cannot be found (it is then kept).
-bool FileOlderThan(const std::string& path, const zip::DateTime& threshold);
+bool FileOlderThan(const std::string& path, const base::DateTime& threshold);
 
-// The file's size in bytes div 1024. Throws zip::EFOpenError when it cannot be opened.
+// The file's size in bytes div 1024. Throws base::EFOpenError when it cannot be opened.
 std::int64_t FileSizeInKb(const std::string& path);
 
 // The completion message of a successful backup ("\r" between lines). The size line ends with

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
+#include "base/FileUtils.h"
+#include "base/Paths.h"
 
 namespace core {
 
@@ -28,14 +28,14 @@ std::string Env(const char* name) {
 std::string AbsoluteFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(folder, ec);
-  return zip::IncludeTrailingPathDelimiter(ec ? folder : abs.lexically_normal().string());
+  return base::IncludeTrailingPathDelimiter(ec ? folder : abs.lexically_normal().string());
 }
 
 std::string ExecutableFolder() {
   std::vector<char> buffer(4096);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return "";
-  return zip::ExtractFilePath(std::string(buffer.data(), static_cast<std::size_t>(n)));
+  return base::ExtractFilePath(std::string(buffer.data(), static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -44,14 +44,15 @@ std::string ResolveDataFolder(const DataFolderSources& s) {
   if (!s.overrideFolder.empty()) return AbsoluteFolder(s.overrideFolder);
   if (!s.ovaruzHome.empty()) return AbsoluteFolder(s.ovaruzHome);
   if (!s.exeFolder.empty()) {
-    std::string exe = zip::IncludeTrailingPathDelimiter(s.exeFolder);
-    if (zip::FileExists(exe + kProjectIniName)) return exe;
+    std::string exe = base::IncludeTrailingPathDelimiter(s.exeFolder);
+    if (base::FileExists(exe + kProjectIniName)) return exe;
   }
   // The XDG rules ignore a relative $XDG_CONFIG_HOME.
   if (!s.xdgConfigHome.empty() && s.xdgConfigHome.front() == '/')
-    return zip::IncludeTrailingPathDelimiter(zip::JoinPath(s.xdgConfigHome, "ovaruz"));
+    return base::IncludeTrailingPathDelimiter(base::JoinPath(s.xdgConfigHome, "ovaruz"));
   std::string home = s.home.empty() ? "/" : s.home;
-  return zip::IncludeTrailingPathDelimiter(zip::JoinPath(zip::JoinPath(home, ".config"), "ovaruz"));
+  return base::IncludeTrailingPathDelimiter(
+      base::JoinPath(base::JoinPath(home, ".config"), "ovaruz"));
 }
 
 void SetDataFolderOverride(const std::string& folder) {
@@ -83,10 +84,10 @@ std::string HomeFolder() {
       home = found->pw_dir;
   }
   if (home.empty()) home = "/";
-  return zip::IncludeTrailingPathDelimiter(home);
+  return base::IncludeTrailingPathDelimiter(home);
 }
 
 DataFolder::DataFolder(const std::string& folder)
-    : path_(folder.empty() ? std::string() : zip::IncludeTrailingPathDelimiter(folder)) {}
+    : path_(folder.empty() ? std::string() : base::IncludeTrailingPathDelimiter(folder)) {}
 
 }  // namespace core

@@ -13,9 +13,9 @@
 #include <memory>
 #include <mutex>
 
+#include "base/FileUtils.h"
+#include "base/Paths.h"
 #include "core/IniFileError.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
 
 namespace core {
 
@@ -65,9 +65,9 @@ int OpenLockFile(const std::string& path, const std::string& folder) {
 
 DataFolderLock::DataFolderLock(const std::string& folder) {
   std::string dir = folder.empty() ? std::string(".") : folder;
-  std::string lockPath = zip::JoinPath(dir, kLockFileName);
+  std::string lockPath = base::JoinPath(dir, kLockFileName);
   errno = 0;
-  if (!zip::ForceDirectories(dir)) throw EIniFileException(lockPath, errno);
+  if (!base::ForceDirectories(dir)) throw EIniFileException(lockPath, errno);
   // The canonical path makes two spellings of one folder share one state; two states for one
   // lock file would make a thread wait for its own flock.
   std::error_code ec;

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "base/Text.h"
 #include "zip/Exceptions.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -32,34 +32,34 @@ bool Digit(std::string_view s, std::size_t pos) {
 
 }  // namespace
 
-std::string FormatDate(const zip::DateTime& value) {
-  zip::DateParts p = value.Parts();
+std::string FormatDate(const base::DateTime& value) {
+  base::DateParts p = value.Parts();
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.year, p.month, p.day);
   return buffer;
 }
 
-std::string FormatTime(const zip::DateTime& value) {
-  zip::DateParts p = value.Parts();
+std::string FormatTime(const base::DateTime& value) {
+  base::DateParts p = value.Parts();
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", p.hour, p.minute, p.second);
   return buffer;
 }
 
-std::string FormatDateTime(const zip::DateTime& value) {
+std::string FormatDateTime(const base::DateTime& value) {
   if (value == value.DatePart()) return FormatDate(value);
   return FormatDateAndTime(value);
 }
 
-std::string FormatDateAndTime(const zip::DateTime& value) {
+std::string FormatDateAndTime(const base::DateTime& value) {
   return FormatDate(value) + " " + FormatTime(value);
 }
 
-std::optional<zip::DateTime> TryParseDateTime(std::string_view input) {
-  std::string text = zip::Trim(input);
+std::optional<base::DateTime> TryParseDateTime(std::string_view input) {
+  std::string text = base::Trim(input);
   std::string_view s = text;
   std::size_t pos = 0;
-  zip::DateParts p;
+  base::DateParts p;
   p.hour = p.minute = p.second = 0;
   if (!Number(s, pos, 4, 4, p.year) || Digit(s, pos) || !Expect(s, pos, '-') ||
       !Number(s, pos, 1, 2, p.month) || Digit(s, pos) || !Expect(s, pos, '-') ||
@@ -76,12 +76,12 @@ std::optional<zip::DateTime> TryParseDateTime(std::string_view input) {
       return std::nullopt;
     if (pos != s.size()) return std::nullopt;
   }
-  return zip::DateTime::FromParts(p);
+  return base::DateTime::FromParts(p);
 }
 
-zip::DateTime ParseDateTime(std::string_view text) {
-  std::optional<zip::DateTime> value = TryParseDateTime(text);
-  if (!value) throw zip::EConvertError("'" + std::string(text) + "' is not a valid date and time");
+base::DateTime ParseDateTime(std::string_view text) {
+  std::optional<base::DateTime> value = TryParseDateTime(text);
+  if (!value) throw base::EConvertError("'" + std::string(text) + "' is not a valid date and time");
   return *value;
 }
 

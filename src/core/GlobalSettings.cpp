@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/Text.h"
 #include "core/IniFile.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -117,14 +117,14 @@ void WriteSettings(const DataFolder& folder, const GlobalSettings& s,
 
 void SortProjectNames(std::vector<std::string>& names) {
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return zip::CompareText(a, b) < 0;
+    return base::CompareText(a, b) < 0;
   });
 }
 
 std::string ChooseCurrentProject(const std::vector<std::string>& projects,
                                  const std::string& lastProject) {
   for (const std::string& name : projects)
-    if (zip::SameText(name, lastProject)) return name;
+    if (base::SameText(name, lastProject)) return name;
   return projects.empty() ? std::string() : projects.front();
 }
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <map>
 
-#include "zip/Text.h"
+#include "base/Text.h"
 
 namespace core {
 
@@ -16,16 +16,16 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 
 std::string NameKey(std::string_view name) {
-  return zip::UpperCase(zip::Trim(name));
+  return base::UpperCase(base::Trim(name));
 }
 
 // The section name of a header line ("[name]", blanks allowed around it), or false.
 bool ParseHeader(std::string_view line, std::string& name) {
-  std::string trimmed = zip::Trim(line);
+  std::string trimmed = base::Trim(line);
   if (trimmed.empty() || trimmed.front() != '[') return false;
   std::size_t close = trimmed.rfind(']');
   if (close == npos || close == 0) return false;
-  name = zip::Trim(std::string_view(trimmed).substr(1, close - 1));
+  name = base::Trim(std::string_view(trimmed).substr(1, close - 1));
   return true;
 }
 
@@ -33,7 +33,7 @@ bool ParseHeader(std::string_view line, std::string& name) {
 bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
   std::size_t eq = line.find('=');
   if (eq == npos) return false;
-  std::string trimmed = zip::Trim(line.substr(0, eq));
+  std::string trimmed = base::Trim(line.substr(0, eq));
   if (trimmed.empty() || trimmed.front() == ';') return false;
   key = line.substr(0, eq);
   value = line.substr(eq + 1);
@@ -139,7 +139,7 @@ std::string IniDocument::Text() const {
 void IniDocument::RebuildSectionIndex() {
   index_.clear();
   for (std::size_t i = 1; i < sections_.size(); ++i)
-    index_.emplace(zip::UpperCase(sections_[i].name), i);  // keeps the first of duplicates
+    index_.emplace(base::UpperCase(sections_[i].name), i);  // keeps the first of duplicates
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
@@ -176,7 +176,7 @@ std::string IniDocument::ReadString(std::string_view section, std::string_view k
   if (line == npos) return std::string(defaultValue);
   std::string_view k, value;
   SplitKeyLine(s->lines[line], k, value);
-  return CutToCharacters(zip::Trim(value), kMaxIniValueLength);
+  return CutToCharacters(base::Trim(value), kMaxIniValueLength);
 }
 
 int IniDocument::ReadInteger(std::string_view section, std::string_view key,
@@ -212,7 +212,7 @@ std::vector<std::string> IniDocument::ReadList(std::string_view section, std::st
   for (const auto& [index, line] : found) {
     std::string_view k, value;
     SplitKeyLine(s->lines[line], k, value);
-    std::string text = CutToCharacters(zip::Trim(value), kMaxIniValueLength);
+    std::string text = CutToCharacters(base::Trim(value), kMaxIniValueLength);
     if (!text.empty()) values.push_back(std::move(text));
   }
   return values;
@@ -230,32 +230,32 @@ std::vector<std::string> IniDocument::SectionNames() const {
 
 void IniDocument::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
-  const std::string sectionName = zip::Trim(OneLine(section));
-  const std::string keyName = zip::Trim(OneLine(key));
+  const std::string sectionName = base::Trim(OneLine(section));
+  const std::string keyName = base::Trim(OneLine(key));
   Section* s = FindSection(sectionName);
   if (s == nullptr) {
     // A blank line sets the new section apart from the text before it.
     Section& last = sections_.back();
-    if (!last.lines.empty() && !zip::Trim(last.lines.back()).empty()) last.lines.emplace_back();
+    if (!last.lines.empty() && !base::Trim(last.lines.back()).empty()) last.lines.emplace_back();
     Section added;
     added.name = sectionName;
     added.hasHeader = true;
     added.lines.push_back("[" + sectionName + "]");
     sections_.push_back(std::move(added));
-    index_.emplace(zip::UpperCase(sectionName), sections_.size() - 1);
+    index_.emplace(base::UpperCase(sectionName), sections_.size() - 1);
     s = &sections_.back();
   }
   std::size_t line = FindKey(*s, keyName);
   if (line != npos) {
     std::string_view oldKey, oldValue;
     SplitKeyLine(s->lines[line], oldKey, oldValue);
-    s->lines[line] = zip::Trim(oldKey) + "=" + OneLine(value);
+    s->lines[line] = base::Trim(oldKey) + "=" + OneLine(value);
     return;
   }
   // After the last non-blank line, so blank lines between sections stay between them; only blank
   // lines follow, so no indexed key line moves.
   std::size_t at = s->lines.size();
-  while (at > (s->hasHeader ? 1u : 0u) && zip::Trim(s->lines[at - 1]).empty()) --at;
+  while (at > (s->hasHeader ? 1u : 0u) && base::Trim(s->lines[at - 1]).empty()) --at;
   s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at),
                   keyName + "=" + OneLine(value));
   s->keys.emplace(NameKey(keyName), at);
@@ -272,7 +272,7 @@ void IniDocument::WriteBool(std::string_view section, std::string_view key, bool
 void IniDocument::EraseSection(std::string_view section) {
   const std::string key = NameKey(section);
   auto erased = std::remove_if(sections_.begin() + 1, sections_.end(),
-                               [&](const Section& s) { return zip::UpperCase(s.name) == key; });
+                               [&](const Section& s) { return base::UpperCase(s.name) == key; });
   if (erased == sections_.end()) return;
   sections_.erase(erased, sections_.end());
   RebuildSectionIndex();

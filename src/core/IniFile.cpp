@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/FileUtils.h"
+#include "base/Paths.h"
 #include "core/DataFolderLock.h"
 #include "zip/CodePage.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
 
 namespace core {
 
@@ -119,10 +119,10 @@ void ReplaceFile(const std::string& fileName, const std::string& text) {
     target = real;
     ::free(real);
   }
-  std::string folder = zip::ExtractFilePath(target);
+  std::string folder = base::ExtractFilePath(target);
   errno = 0;
-  if (!folder.empty() && !zip::ForceDirectories(folder)) throw EIniFileException(fileName, errno);
-  std::string pattern = folder + "." + zip::ExtractFileName(target) + ".XXXXXX";
+  if (!folder.empty() && !base::ForceDirectories(folder)) throw EIniFileException(fileName, errno);
+  std::string pattern = folder + "." + base::ExtractFileName(target) + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   int fd = ::mkstemp(buffer.data());
@@ -149,7 +149,7 @@ IniDocument IniFile::Load() const {
 }
 
 void IniFile::Edit(const std::function<void(IniDocument&)>& change) {
-  std::string folder = zip::ExtractFilePath(fileName_);
+  std::string folder = base::ExtractFilePath(fileName_);
   std::optional<DataFolderLock> lock;
   try {
     lock.emplace(folder);

@@ -11,14 +11,14 @@ namespace core {
 // "Unable to write to " followed by the file's path and, when err (the errno of the failed call)
 // is not 0, ": " and its reason ("Unable to write to /home/me/.config/ovaruz/log.txt: No space
 // left on device").
-class EIniFileException : public zip::Exception {
+class EIniFileException : public base::Exception {
  public:
   explicit EIniFileException(const std::string& path, int err = 0)
-      : Exception(zip::WithReason("Unable to write to " + path, err), err) {}
+      : Exception(base::WithReason("Unable to write to " + path, err), err) {}
 
   // A data file that exists but cannot be read: "Cannot read <path>: <reason>".
   static EIniFileException CannotRead(const std::string& path, int err) {
-    return EIniFileException(Text{zip::WithReason("Cannot read " + path, err)}, err);
+    return EIniFileException(Text{base::WithReason("Cannot read " + path, err)}, err);
   }
 
   // A data file whose bytes are not INI text (fault says why): "Cannot read <path>: not a text

@@ -10,12 +10,12 @@
 #include <set>
 #include <utility>
 
+#include "base/Paths.h"
+#include "base/Text.h"
 #include "core/ArchiveName.h"
 #include "core/IniFile.h"
 #include "core/ProjectRecord.h"
 #include "core/RetentionRing.h"
-#include "zip/Paths.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -31,14 +31,14 @@ struct Candidate {
 ProjectArchives ListProjectArchives(const DataFolder& folder, std::string_view project) {
   ProjectArchives result;
   const IniDocument ini = IniFile(folder.ProjectIni()).Load();
-  const ProjectRecord record = ReadProjectRecord(ini, project, zip::DateTime::Now());
+  const ProjectRecord record = ReadProjectRecord(ini, project, base::DateTime::Now());
   result.onlyNewerFiles = record.onlyNewerFiles;
   if (record.usePassword && !record.password.empty())
-    result.password = zip::Trim(ScramblePassword(record.password, PasswordKey(project), false));
+    result.password = base::Trim(ScramblePassword(record.password, PasswordKey(project), false));
 
   std::vector<std::string> paths = RingPaths(IniFile(folder.StoreNumberFile()).Load(), project);
   const int ringSize = static_cast<int>(paths.size());
-  const std::string saveFolder = zip::Trim(record.savePath);
+  const std::string saveFolder = base::Trim(record.savePath);
   if (!saveFolder.empty()) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(saveFolder, ec), end; !ec && it != end;
@@ -46,7 +46,7 @@ ProjectArchives ListProjectArchives(const DataFolder& folder, std::string_view p
       const std::string name = it->path().filename().string();
       if (IsArchiveOfNaming(name, record.prefix,
                             IsKnownSuffix(record.suffix) ? record.suffix : ArchiveSuffix::Number))
-        paths.push_back(zip::JoinPath(saveFolder, name));
+        paths.push_back(base::JoinPath(saveFolder, name));
     }
     // A folder that is not there holds no archives yet; any other failure is named.
     if (ec && ec != std::errc::no_such_file_or_directory)
@@ -65,7 +65,7 @@ ProjectArchives ListProjectArchives(const DataFolder& folder, std::string_view p
       continue;
     }
     if (!S_ISREG(st.st_mode) || !files.emplace(st.st_dev, st.st_ino).second) continue;
-    present.push_back({{path, zip::DateTime::FromTimeT(st.st_mtime), false}, i});
+    present.push_back({{path, base::DateTime::FromTimeT(st.st_mtime), false}, i});
   }
   std::stable_sort(present.begin(), present.end(), [&](const Candidate& a, const Candidate& b) {
     if (a.archive.date != b.archive.date) return a.archive.date > b.archive.date;

@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/DataFolder.h"
-#include "zip/DateTime.h"
 
 namespace core {
 
 struct ProjectArchive {
   std::string path;
-  zip::DateTime date;    // the file's last-write time, local; unset when missing
+  base::DateTime date;   // the file's last-write time, local; unset when missing
   bool missing = false;  // the retention ring names it, but there is no such file
 };
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "base/Paths.h"
+#include "base/Text.h"
 #include "core/GlobalSettings.h"
 #include "core/IniFile.h"
 #include "core/RetentionRing.h"
-#include "zip/Paths.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -17,21 +17,21 @@ namespace {
 // its name starts with the old prefix (the suffix after it stays as shown). A name typed by hand
 // stays as it is; the stored prefix governs every later composition.
 void GiveArchivePrefix(ProjectForm& form, const std::string& prefix) {
-  const std::string oldPrefix = zip::Trim(form.prefix);
+  const std::string oldPrefix = base::Trim(form.prefix);
   form.prefix = prefix;
-  const std::string path = zip::Trim(form.archivePath);
-  const std::string file = zip::ExtractFileName(path);
-  if (!oldPrefix.empty() && zip::StartsWith(file, oldPrefix))
-    form.archivePath = zip::ExtractFilePath(path) + prefix + file.substr(oldPrefix.size());
+  const std::string path = base::Trim(form.archivePath);
+  const std::string file = base::ExtractFileName(path);
+  if (!oldPrefix.empty() && base::StartsWith(file, oldPrefix))
+    form.archivePath = base::ExtractFilePath(path) + prefix + file.substr(oldPrefix.size());
 }
 
 }  // namespace
 
 std::optional<std::string> FindProject(const std::vector<std::string>& projects,
                                        const std::string& name) {
-  const std::string wanted = zip::Trim(name);
+  const std::string wanted = base::Trim(name);
   for (const std::string& p : projects)
-    if (zip::SameText(p, wanted)) return p;
+    if (base::SameText(p, wanted)) return p;
   return std::nullopt;
 }
 
@@ -39,15 +39,15 @@ NewNameCheck CheckNewProjectName(const std::vector<std::string>& projects,
                                  const std::string& current, const std::string& newName) {
   auto found = FindProject(projects, newName);
   if (!found) return NewNameCheck::Free;
-  return zip::SameText(*found, zip::Trim(current)) ? NewNameCheck::SameProject
-                                                   : NewNameCheck::Taken;
+  return base::SameText(*found, base::Trim(current)) ? NewNameCheck::SameProject
+                                                     : NewNameCheck::Taken;
 }
 
 std::optional<std::string> RenameProject(const DataFolder& folder,
                                          std::vector<std::string>& projects,
                                          const std::string& oldName, const std::string& newName,
                                          ProjectForm& form) {
-  const std::string name = zip::Trim(newName);
+  const std::string name = base::Trim(newName);
   if (auto message = SaveProject(folder, name, form)) return message;
   RenameRing(folder, oldName, name);
   // The form does not hold the Restore tab's folder choice: it moves with the record.
@@ -65,7 +65,7 @@ std::optional<std::string> RenameProject(const DataFolder& folder,
 
 std::optional<std::string> CopyProject(const DataFolder& folder, std::vector<std::string>& projects,
                                        const std::string& newName, ProjectForm& form) {
-  const std::string name = zip::Trim(newName);
+  const std::string name = base::Trim(newName);
   ProjectForm copy = form;
   GiveArchivePrefix(copy, name);
   if (auto message = SaveProject(folder, name, copy)) return message;

@@ -6,12 +6,12 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "base/Paths.h"
+#include "base/Text.h"
 #include "core/ArchiveName.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
 #include "core/ProjectRules.h"
-#include "zip/Paths.h"
-#include "zip/Text.h"
 
 namespace core {
 namespace {
@@ -66,12 +66,12 @@ ScheduleMode KnownScheduleMode(ScheduleMode mode) {
   return (n >= 0 && n <= 3) ? mode : ScheduleMode::None;
 }
 
-zip::DateTime CombineDateAndTime(const zip::DateTime& a, const zip::DateTime& b) {
-  return zip::DateTime(a.DatePart().Value() + (b.Value() - b.DatePart().Value()));
+base::DateTime CombineDateAndTime(const base::DateTime& a, const base::DateTime& b) {
+  return base::DateTime(a.DatePart().Value() + (b.Value() - b.DatePart().Value()));
 }
 
 void ComposeArchivePath(ProjectForm& form, const GlobalSettings& settings,
-                        const zip::DateTime& now) {
+                        const base::DateTime& now) {
   ArchiveNaming naming;
   naming.saveFolder = form.currentSavePath;
   naming.prefix = form.prefix;
@@ -83,7 +83,7 @@ void ComposeArchivePath(ProjectForm& form, const GlobalSettings& settings,
 }
 
 std::string ProjectSection(std::string_view projectName) {
-  return zip::Trim(projectName);
+  return base::Trim(projectName);
 }
 
 std::string PasswordKey(std::string_view projectName) {
@@ -107,7 +107,7 @@ std::string ScramblePassword(std::string_view text, std::string_view key, bool e
 }
 
 ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view projectName,
-                                const zip::DateTime& now) {
+                                const base::DateTime& now) {
   const std::string s = ProjectSection(projectName);
   ProjectRecord r;
   r.prefix = doc.ReadString(s, kKeyPrefix);
@@ -139,7 +139,7 @@ ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view project
 
 void WriteProjectRecord(IniDocument& doc, std::string_view projectName, const ProjectRecord& r) {
   const std::string s = ProjectSection(projectName);
-  doc.WriteString(s, kKeyPrefix, zip::Trim(r.prefix));
+  doc.WriteString(s, kKeyPrefix, base::Trim(r.prefix));
   doc.WriteInteger(s, kKeySuffix, static_cast<int>(r.suffix));
   doc.WriteInteger(s, kKeyIncreaseValue, r.numberStep);
   doc.WriteInteger(s, kKeyValue, r.lastNumber);
@@ -151,7 +151,7 @@ void WriteProjectRecord(IniDocument& doc, std::string_view projectName, const Pr
   if (r.usePassword && !r.password.empty()) doc.WriteString(s, kKeyPassword, r.password);
   doc.WriteBool(s, kKeyStorePath, r.storePaths);
   doc.WriteBool(s, kKeyStoreComment, r.storeComment);
-  if (r.storeComment && !zip::Trim(r.comment).empty()) doc.WriteString(s, kKeyComment, r.comment);
+  if (r.storeComment && !base::Trim(r.comment).empty()) doc.WriteString(s, kKeyComment, r.comment);
   doc.WriteInteger(s, kKeyBackupMode, static_cast<int>(r.scheduleMode));
   if (r.scheduleMode != ScheduleMode::None)
     doc.WriteString(s, kKeyStartTimeOrIncrease, r.scheduleParameter);
@@ -176,7 +176,7 @@ void NumberBox::Set(std::int64_t newValue) {
 }
 
 void NumberBox::SetText(std::string_view text) {
-  const std::string t = zip::Trim(text);
+  const std::string t = base::Trim(text);
   std::int64_t parsed = 0;
   const char* begin = t.data();
   if (!t.empty() && t.front() == '+') ++begin;
@@ -205,7 +205,7 @@ FormEnablement ComputeEnablement(const ProjectForm& form) {
 }
 
 void ShowProjectRecord(const ProjectRecord& r, std::string_view projectName,
-                       const GlobalSettings& settings, const zip::DateTime& now,
+                       const GlobalSettings& settings, const base::DateTime& now,
                        ProjectForm& form) {
   form.prefix = r.prefix;
   if (IsKnownSuffix(r.suffix)) form.suffix = r.suffix;
@@ -222,7 +222,7 @@ void ShowProjectRecord(const ProjectRecord& r, std::string_view projectName,
   if (r.usePassword && !r.password.empty()) {
     // Read trimmed, as every stored password was saved: one edited by hand with blanks at an
     // end still opens the archives made with it.
-    form.password = zip::Trim(ScramblePassword(r.password, PasswordKey(projectName), false));
+    form.password = base::Trim(ScramblePassword(r.password, PasswordKey(projectName), false));
   } else {
     form.password.clear();
   }
@@ -241,7 +241,7 @@ void ShowProjectRecord(const ProjectRecord& r, std::string_view projectName,
 }
 
 bool LoadProject(const DataFolder& folder, std::string_view projectName,
-                 const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form) {
+                 const GlobalSettings& settings, const base::DateTime& now, ProjectForm& form) {
   if (ProjectSection(projectName).empty()) return false;
   const IniDocument doc = IniFile(folder.ProjectIni()).Load();
   ShowProjectRecord(ReadProjectRecord(doc, projectName, now), projectName, settings, now, form);
@@ -249,8 +249,8 @@ bool LoadProject(const DataFolder& folder, std::string_view projectName,
 }
 
 std::optional<std::string> CheckProjectInputs(const ProjectForm& form) {
-  if (zip::Trim(form.archivePath).empty()) return "Please enter the backup filename";
-  if (zip::Trim(form.prefix).empty()) return "Please enter the prefix of backup filename";
+  if (base::Trim(form.archivePath).empty()) return "Please enter the backup filename";
+  if (base::Trim(form.prefix).empty()) return "Please enter the prefix of backup filename";
   if (form.usePassword && form.password != form.passwordAgain)
     return "Confirm password is not matching";
   if (form.sources.empty()) return "Please select files to backup";
@@ -271,11 +271,11 @@ std::optional<std::string> ValidateProject(const ProjectForm& form) {
 
 ProjectRecord RecordFromForm(const ProjectForm& form, std::string_view projectName) {
   ProjectRecord r;
-  r.prefix = zip::Trim(form.prefix);
+  r.prefix = base::Trim(form.prefix);
   r.suffix = form.suffix;
   r.numberStep = form.numberStep.value;
   r.lastNumber = form.nextNumber.value - form.numberStep.value;
-  r.savePath = ExpandHomeFolder(zip::ExtractFilePath(zip::Trim(form.archivePath)));
+  r.savePath = ExpandHomeFolder(base::ExtractFilePath(base::Trim(form.archivePath)));
   r.sources = form.sources;
   r.exclusions = form.exclusions;
   r.includeSubfolders = form.includeSubfolders;
@@ -312,7 +312,7 @@ std::optional<std::string> SaveProject(const DataFolder& folder, std::string_vie
     form.password.clear();
     form.passwordAgain.clear();
   }
-  if (!(record.storeComment && !zip::Trim(record.comment).empty())) form.comment.clear();
+  if (!(record.storeComment && !base::Trim(record.comment).empty())) form.comment.clear();
   return std::nullopt;
 }
 

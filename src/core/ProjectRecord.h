@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/ArchiveName.h"
 #include "core/DataFolder.h"
 #include "core/GlobalSettings.h"
 #include "core/IniDocument.h"
-#include "zip/DateTime.h"
 
 namespace core {
 
@@ -79,7 +79,7 @@ struct ProjectRecord {
   int archivesToKeep = 50;
   bool onlyNewerFiles = false;
   bool useLastBackupTime = false;
-  zip::DateTime newerThan;         // default: the current date and time
+  base::DateTime newerThan;        // default: the current date and time
   bool verifyAfterBackup = false;  // missing: off, so stored projects run as they always did
   ArchiveEncryption encryption = ArchiveEncryption::Traditional;  // kept as read
   std::string restoreFolder;  // the chosen "Extract to" folder; empty: none chosen
@@ -104,7 +104,7 @@ std::string ScramblePassword(std::string_view text, std::string_view key, bool e
 // unparsable NewDateTime gives now. Lists stop at their count and skip empty values. Never
 // throws for file content.
 ProjectRecord ReadProjectRecord(const IniDocument& doc, std::string_view projectName,
-                                const zip::DateTime& now);
+                                const base::DateTime& now);
 
 // Writes the record into the project's section in key order. Password is written only when
 // usePassword is on and password is not empty; Comment only when storeComment is on and the
@@ -153,7 +153,7 @@ struct ProjectForm {
   NumberBox archivesToKeep{2, 50000, 50};
   bool onlyNewerFiles = false;
   bool useLastBackupTime = false;  // the threshold moves to each backup's start
-  zip::DateTime newerThan;         // the newer-files threshold (a date and a time picker)
+  base::DateTime newerThan;        // the newer-files threshold (a date and a time picker)
   bool verifyAfterBackup = false;  // read the archive back before the ring runs
 };
 
@@ -167,12 +167,12 @@ bool IsKnownSuffix(ArchiveSuffix suffix);
 ScheduleMode KnownScheduleMode(ScheduleMode mode);
 
 // A date-time of a's date and b's time of day (how a date picker and a time picker make one).
-zip::DateTime CombineDateAndTime(const zip::DateTime& a, const zip::DateTime& b);
+base::DateTime CombineDateAndTime(const base::DateTime& a, const base::DateTime& b);
 
 // Composes archivePath from the form's save path, prefix, suffix and next number with the
 // settings' padding; the Date suffix takes now.
 void ComposeArchivePath(ProjectForm& form, const GlobalSettings& settings,
-                        const zip::DateTime& now);
+                        const base::DateTime& now);
 
 // Which option inputs are enabled (inside the edit-mode group boxes).
 struct FormEnablement {
@@ -195,12 +195,13 @@ FormEnablement ComputeEnablement(const ProjectForm& form);
 // is on and one is stored (trimmed, as every stored password was saved), else nothing; a
 // BackupMode outside 0..3 shows as None.
 void ShowProjectRecord(const ProjectRecord& record, std::string_view projectName,
-                       const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form);
+                       const GlobalSettings& settings, const base::DateTime& now,
+                       ProjectForm& form);
 
 // Loads the project's record from the folder's project.ini into the form. Does nothing and
 // returns false when the trimmed name is empty (no current project).
 bool LoadProject(const DataFolder& folder, std::string_view projectName,
-                 const GlobalSettings& settings, const zip::DateTime& now, ProjectForm& form);
+                 const GlobalSettings& settings, const base::DateTime& now, ProjectForm& form);
 
 // The inputs a save and a backup need, in order: a filename, a prefix, a confirmation matching
 // the password byte for byte (when protection is on), a source. The message of the first that

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/FileUtils.h"
+#include "base/Paths.h"
+#include "base/Text.h"
 #include "core/DataFolder.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -19,7 +19,7 @@ namespace {
 
 // The file-name rule of names and prefixes; what names the value in the message.
 std::optional<std::string> FileNameProblem(std::string_view text, const std::string& what) {
-  const std::string trimmed = zip::Trim(text);
+  const std::string trimmed = base::Trim(text);
   if (trimmed.empty()) return "The " + what + " must not be empty or only blanks.";
   if (trimmed == "." || trimmed == "..") return "The " + what + " must not be \".\" or \"..\".";
   if (trimmed.find('/') != std::string::npos) return "The " + what + " must not contain \"/\".";
@@ -40,14 +40,14 @@ std::optional<std::string> PrefixProblem(std::string_view prefix) {
 
 std::optional<std::string> PasswordProblem(std::string_view password) {
   if (password.empty()) return "Please enter a password, or turn off password protection.";
-  if (zip::Trim(password) != password) return "The password must not begin or end with a blank.";
+  if (base::Trim(password) != password) return "The password must not begin or end with a blank.";
   return std::nullopt;
 }
 
 std::string ExpandHomeFolder(std::string_view path) {
-  const std::string trimmed = zip::Trim(path);
+  const std::string trimmed = base::Trim(path);
   if (trimmed == "~") return HomeFolder();
-  if (zip::StartsWith(trimmed, "~/")) return HomeFolder() + trimmed.substr(2);
+  if (base::StartsWith(trimmed, "~/")) return HomeFolder() + trimmed.substr(2);
   return trimmed;
 }
 
@@ -59,15 +59,15 @@ std::optional<std::string> DestinationProblem(std::string_view archivePath) {
 
 std::optional<std::string> WritableFolderProblem(const std::string& folder, bool probeWrite) {
   if (folder.empty()) return std::nullopt;
-  const std::string shown = zip::ExcludeTrailingPathDelimiter(folder);
-  if (!zip::DirectoryExists(folder) && !zip::ForceDirectories(folder)) {
+  const std::string shown = base::ExcludeTrailingPathDelimiter(folder);
+  if (!base::DirectoryExists(folder) && !base::ForceDirectories(folder)) {
     const int err = errno;
     return "Cannot create the folder '" + shown + "': " + std::strerror(err);
   }
   if (!probeWrite) return std::nullopt;
   // A file made and removed again says what permissions alone do not (a read-only mount, a
   // file system that takes no new files).
-  std::string probe = zip::IncludeTrailingPathDelimiter(folder) + ".ovaruz-write-test-XXXXXX";
+  std::string probe = base::IncludeTrailingPathDelimiter(folder) + ".ovaruz-write-test-XXXXXX";
   const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/FileUtils.h"
+#include "base/Text.h"
 #include "core/DataFolderLock.h"
 #include "core/IniFileError.h"
-#include "zip/FileUtils.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -45,7 +45,7 @@ std::uint64_t Hash(const std::string& text) {
 }  // namespace
 
 std::string ProjectRunLockFileName(const std::string& project) {
-  const std::string name = zip::LowerCase(zip::Trim(project));
+  const std::string name = base::LowerCase(base::Trim(project));
   std::string encoded;
   for (unsigned char c : name) {
     if (IsSafeByte(c)) {
@@ -68,7 +68,7 @@ std::optional<ProjectRunLock> ProjectRunLock::TryAcquire(const DataFolder& folde
   const std::string dir = folder.Path().empty() ? std::string("./") : folder.Path();
   std::string path = dir + ProjectRunLockFileName(project);
   errno = 0;
-  if (!zip::ForceDirectories(dir)) throw EIniFileException(path, errno);
+  if (!base::ForceDirectories(dir)) throw EIniFileException(path, errno);
   const int fd = OpenLockFile(path, dir);
   int rc = 0;
   while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {

@@ -4,26 +4,28 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/Text.h"
 #include "core/ProjectRecord.h"
-#include "zip/Text.h"
 
 namespace core {
 
 std::optional<LogEntry> LastLogEntry(const ActivityLog& log, std::string_view project) {
-  const std::string wanted = zip::Trim(project);
+  const std::string wanted = base::Trim(project);
   for (const LogEntry& row : log.rows)  // newest first
-    if (zip::SameText(zip::Trim(row.project), wanted)) return row;
+    if (base::SameText(base::Trim(row.project), wanted)) return row;
   return std::nullopt;
 }
 
 std::vector<ProjectRunStatus> ProjectRunStatuses(const std::vector<std::string>& projects,
                                                  const IniDocument& projectIni,
                                                  const ScheduleTable& table, const ActivityLog& log,
-                                                 bool schedulingEnabled, const zip::DateTime& now) {
+                                                 bool schedulingEnabled,
+                                                 const base::DateTime& now) {
   const auto due = DueTimes(table);
   // The newest row of each project, found in one pass over the log.
   std::unordered_map<std::string, const LogEntry*> newest;
-  for (const LogEntry& row : log.rows) newest.emplace(zip::UpperCase(zip::Trim(row.project)), &row);
+  for (const LogEntry& row : log.rows)
+    newest.emplace(base::UpperCase(base::Trim(row.project)), &row);
   std::vector<ProjectRunStatus> statuses;
   statuses.reserve(projects.size());
   for (const std::string& project : projects) {
@@ -32,7 +34,7 @@ std::vector<ProjectRunStatus> ProjectRunStatuses(const std::vector<std::string>&
         DecideSchedule(ReadScheduleMode(projectIni, section),
                        projectIni.ReadString(section, kKeyStartTimeOrIncrease));
     const auto entry = due.find(project);
-    const auto last = newest.find(zip::UpperCase(zip::Trim(project)));
+    const auto last = newest.find(base::UpperCase(base::Trim(project)));
     statuses.push_back(
         {project, last == newest.end() ? std::nullopt : std::optional(*last->second),
          NextRunText(schedule, entry == due.end() ? std::nullopt : std::optional(entry->second),

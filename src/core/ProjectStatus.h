@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/ActivityLog.h"
 #include "core/IniDocument.h"
 #include "core/Schedule.h"
-#include "zip/DateTime.h"
 
 namespace core {
 
@@ -30,7 +30,7 @@ std::optional<LogEntry> LastLogEntry(const ActivityLog& log, std::string_view pr
 std::vector<ProjectRunStatus> ProjectRunStatuses(const std::vector<std::string>& projects,
                                                  const IniDocument& projectIni,
                                                  const ScheduleTable& table, const ActivityLog& log,
-                                                 bool schedulingEnabled, const zip::DateTime& now);
+                                                 bool schedulingEnabled, const base::DateTime& now);
 
 // The last run as text: "Backup Succeeds 2026-12-13 08:00:00" (operation, status, date as
 // logged), or "no run logged".

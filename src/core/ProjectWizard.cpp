@@ -3,20 +3,20 @@
 
 #include <stdexcept>
 
+#include "base/Paths.h"
+#include "base/Text.h"
 #include "core/ArchiveName.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
 #include "core/ProjectRules.h"
 #include "core/Schedule.h"
-#include "zip/Paths.h"
-#include "zip/Text.h"
 
 namespace core {
 
 namespace {
 
-zip::DateTime At(int year, int month, int day, int hour, int minute, int second) {
-  return *zip::DateTime::FromParts(year, month, day, hour, minute, second);
+base::DateTime At(int year, int month, int day, int hour, int minute, int second) {
+  return *base::DateTime::FromParts(year, month, day, hour, minute, second);
 }
 
 // The schedule parameter of step 6 as StartTime_or_Increase holds it.
@@ -66,24 +66,24 @@ std::optional<std::string> CheckWizardStep(int step, WizardModel& m,
                                            const std::vector<std::string>& projects) {
   switch (step) {
     case 1: {
-      const std::string name = zip::Trim(m.projectName);
+      const std::string name = base::Trim(m.projectName);
       if (name.empty()) return "Please input a new project name!";
       if (auto problem = ProjectNameProblem(name)) return problem;
       for (const std::string& listed : projects) {
-        if (zip::SameText(zip::Trim(listed), name))
+        if (base::SameText(base::Trim(listed), name))
           return "Project '" + name + "' exists,please input another name!";
       }
-      if (zip::Trim(m.form.prefix).empty()) m.form.prefix = m.projectName;
+      if (base::Trim(m.form.prefix).empty()) m.form.prefix = m.projectName;
       return std::nullopt;
     }
     case 2:
       if (m.form.sources.empty()) return "Please select files to backup";
       return std::nullopt;
     case 4:
-      if (zip::Trim(m.form.prefix).empty()) return "Please enter the prefix of backup filename";
+      if (base::Trim(m.form.prefix).empty()) return "Please enter the prefix of backup filename";
       if (auto problem = PrefixProblem(m.form.prefix)) return problem;
       // A blank filename leaves the save folder to the record.
-      if (!zip::Trim(m.form.archivePath).empty()) return DestinationProblem(m.form.archivePath);
+      if (!base::Trim(m.form.archivePath).empty()) return DestinationProblem(m.form.archivePath);
       return std::nullopt;
     case 5:
       if (!m.form.usePassword) return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<std::string> CheckWizardStep(int step, WizardModel& m,
 }
 
 std::string ComposeWizardFileName(const WizardModel& m, const GlobalSettings& settings,
-                                  const zip::DateTime& now) {
+                                  const base::DateTime& now) {
   ArchiveNaming naming;
   naming.saveFolder = m.saveFolder;
   naming.prefix = m.form.prefix;
@@ -112,7 +112,7 @@ std::optional<std::string> SuffixNote(ArchiveSuffix suffix, const GlobalSettings
 }
 
 std::string WizardProjectName(const WizardModel& m) {
-  return zip::Trim(m.projectName);
+  return base::Trim(m.projectName);
 }
 
 ProjectRecord WizardRecord(const WizardModel& m) {
@@ -121,8 +121,8 @@ ProjectRecord WizardRecord(const WizardModel& m) {
   form.scheduleParameter = ScheduleValue(m);
   ProjectRecord r = RecordFromForm(form, WizardProjectName(m));
   if (r.savePath.empty()) {
-    const std::string folder = zip::Trim(m.saveFolder);
-    r.savePath = folder.empty() ? DefaultSavePath() : zip::IncludeTrailingPathDelimiter(folder);
+    const std::string folder = base::Trim(m.saveFolder);
+    r.savePath = folder.empty() ? DefaultSavePath() : base::IncludeTrailingPathDelimiter(folder);
   }
   return r;
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/ArchiveName.h"
 #include "core/DataFolder.h"
 #include "core/GlobalSettings.h"
 #include "core/ProjectRecord.h"
-#include "zip/DateTime.h"
 
 namespace core {
 
@@ -25,7 +25,7 @@ struct WizardModel {
   std::string saveFolder;   // the folder of the preview, chosen with "Select directory to save"
   // Step 6.
   ScheduleMode scheduleMode = ScheduleMode::None;
-  zip::DateTime dailyTime;  // its time of day is the daily time
+  base::DateTime dailyTime;  // its time of day is the daily time
   NumberBox everyMinutes{2, 1000, 20};
   std::string weekDay;  // the chosen day name; empty while none is chosen
 };
@@ -57,7 +57,7 @@ std::optional<std::string> CheckWizardStep(int step, WizardModel& model,
 // empty), the trimmed prefix, the suffix (now for Date, the next number padded as the settings
 // say for Number) and ".zip".
 std::string ComposeWizardFileName(const WizardModel& model, const GlobalSettings& settings,
-                                  const zip::DateTime& now);
+                                  const base::DateTime& now);
 
 // Shown by the wizard and the Backup tab while the suffix is "None" and Preferences keeps
 // existing archives: every run names the same archive, so each run after the first stops.

@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <set>
 
+#include "base/MatchWildcard.h"
+#include "base/Paths.h"
+#include "base/TDirSearch.h"
+#include "base/Text.h"
 #include "core/ArchiveFind.h"
 #include "core/DateText.h"
 #include "core/IniFile.h"
 #include "core/ProjectRecord.h"
 #include "core/SelectiveRestore.h"
 #include "zip/Exceptions.h"
-#include "zip/MatchWildcard.h"
-#include "zip/Paths.h"
-#include "zip/TDirSearch.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -26,13 +26,13 @@ namespace fs = std::filesystem;
 
 std::string StoredRestoreFolder(const DataFolder& folder, std::string_view project) {
   const IniDocument doc = IniFile(folder.ProjectIni()).Load();
-  return ReadProjectRecord(doc, project, zip::DateTime()).restoreFolder;
+  return ReadProjectRecord(doc, project, base::DateTime()).restoreFolder;
 }
 
 bool StoreRestoreFolder(const DataFolder& folder, std::string_view project,
                         std::string_view restoreFolder) {
   const std::string section = ProjectSection(project);
-  const std::string value = zip::Trim(restoreFolder);
+  const std::string value = base::Trim(restoreFolder);
   if (section.empty() || value.empty()) return false;
   bool written = false;
   IniFile(folder.ProjectIni()).Edit([&](IniDocument& doc) {
@@ -59,13 +59,13 @@ bool IsFileSystemRoot(const std::string& folder) {
 
 bool OverwritesOriginals(const RestoreOptions& options) {
   return options.overwriteMode == zip::TUZOverwriteMode::Always && options.useOriginalFolder &&
-         IsFileSystemRoot(zip::Trim(options.extractTo));
+         IsFileSystemRoot(base::Trim(options.extractTo));
 }
 
 EntryFilter::EntryFilter(std::string_view text) {
-  const std::string pattern = zip::Trim(text);
+  const std::string pattern = base::Trim(text);
   if (pattern.empty()) return;
-  if (!zip::HasWildcard(pattern)) {
+  if (!base::HasWildcard(pattern)) {
     // Plain text finds the paths that contain it; from a leading "/", those that start with it.
     patterns_.push_back((pattern.front() == '/' ? "" : "*") + pattern + "*");
   } else if (pattern.find('/') != std::string::npos) {
@@ -84,7 +84,7 @@ bool EntryFilter::Matches(std::string_view storedPath) const {
   // The last name; a folder entry's without its closing "/".
   if (!storedPath.empty() && storedPath.back() == '/') storedPath.remove_suffix(1);
   const std::size_t slash = storedPath.rfind('/');
-  return zip::MatchWildcard(
+  return base::MatchWildcard(
       name_, slash == std::string_view::npos ? storedPath : storedPath.substr(slash + 1));
 }
 
@@ -116,12 +116,12 @@ std::string SelectionConfirmationText(const std::string& fileName, std::size_t c
 std::vector<ProjectArchive> FolderArchives(const std::string& folder) {
   std::vector<ProjectArchive> archives;
   if (folder.empty()) return archives;
-  zip::TDirSearch search(folder, false, "*.zip");
+  base::TDirSearch search(folder, false, "*.zip");
   std::int64_t size = 0;
   for (std::string path = search.NextFile(size); !path.empty(); path = search.NextFile(size)) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;  // gone since the folder was read
-    archives.push_back({path, zip::DateTime::FromTimeT(st.st_mtime), false});
+    archives.push_back({path, base::DateTime::FromTimeT(st.st_mtime), false});
   }
   std::sort(archives.begin(), archives.end(), [](const ProjectArchive& a, const ProjectArchive& b) {
     if (a.date != b.date) return a.date > b.date;
@@ -140,12 +140,12 @@ FolderFind FindInFolder(const std::string& folder, std::string_view text, std::s
     if (!filter.Matches(e.storedPath)) continue;
     if (++result.matches > maxRows) continue;
     const std::int64_t kb = e.size / 1024;
-    result.rows.push_back({zip::ExtractFileName(e.archive), e.archive,
+    result.rows.push_back({base::ExtractFileName(e.archive), e.archive,
                            FormatDateTime(e.archiveDate), e.storedPath,
                            std::to_string(kb == 0 ? 1 : kb)});
   }
   for (const ArchiveNote& note : found.notes)
-    result.notes.push_back(zip::ExtractFileName(note.path) + ": " + note.text);
+    result.notes.push_back(base::ExtractFileName(note.path) + ": " + note.text);
   return result;
 }
 
@@ -190,7 +190,7 @@ const std::string& EncryptionMarks::For(const std::string& path) {
     reader.SetZipName(path);
     reader.LoadZipDirectory();
     mark.caption = EncryptionCaption(reader);
-  } catch (const zip::Exception&) {
+  } catch (const base::Exception&) {
     // No mark: the listing of this archive reports the error.
   }
   return mark.caption;

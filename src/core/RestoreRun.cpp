@@ -6,16 +6,16 @@
 #include <memory>
 #include <set>
 
+#include "base/FileUtils.h"
+#include "base/Paths.h"
+#include "base/ScopeExit.h"
+#include "base/Text.h"
 #include "core/ActivityLog.h"
 #include "core/ArchiveFind.h"
 #include "core/ProjectRules.h"
 #include "core/RunProgress.h"
 #include "core/RunTree.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
-#include "zip/ScopeExit.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -26,7 +26,7 @@ constexpr int kMessageSeconds = 4;
 // The archive's size for the log; a file that cannot be read any more counts as 0 bytes, so the
 // outcome is still logged.
 std::int64_t SizeForLog(const std::string& path) {
-  std::int64_t bytes = zip::FileSizeOf(path);
+  std::int64_t bytes = base::FileSizeOf(path);
   return bytes < 0 ? 0 : bytes;
 }
 
@@ -53,16 +53,16 @@ bool WritesIntoDestination(zip::TZipReader& reader, const std::string& destinati
   if (!recreateFolders) return true;
   try {
     reader.LoadZipDirectory();
-  } catch (const zip::Exception&) {
+  } catch (const base::Exception&) {
     return false;  // the extraction meets the same fault and reports it as the run's error
   }
-  const std::string folder = zip::IncludeTrailingPathDelimiter(destination);
+  const std::string folder = base::IncludeTrailingPathDelimiter(destination);
   std::set<std::string> looked;  // each first component once, however many entries share it
   for (int i = 0; i < reader.EntryCount(); ++i) {
     const std::string path = StoredPath(reader.Entry(i));
     std::string first = path.substr(0, path.find('/'));
     if (first.empty() || !looked.insert(first).second) continue;
-    if (!zip::FileExists(folder + first) && !zip::DirectoryExists(folder + first)) return true;
+    if (!base::FileExists(folder + first) && !base::DirectoryExists(folder + first)) return true;
   }
   return false;
 }
@@ -85,7 +85,7 @@ std::string OverwriteModeCaption(zip::TUZOverwriteMode mode) {
 }
 
 std::string RestoreArchivePath(const std::string& folder, const std::string& fileName) {
-  if (folder.empty() || zip::IsPathDelimiter(folder.back())) return folder + fileName;
+  if (folder.empty() || base::IsPathDelimiter(folder.back())) return folder + fileName;
   return folder + "/" + fileName;
 }
 
@@ -93,8 +93,8 @@ std::string RestoreResultText(const std::string& project, const std::string& arc
                               const RestoreResult& result) {
   const bool succeeded = result.outcome == RestoreOutcome::Succeeded;
   std::string text = std::string(succeeded ? "Restore Files Succeeds!" : "Restore files fails!") +
-                     "\rProject Name: '" + project + "'\rFilename:     '" + zip::Trim(archivePath) +
-                     "'";
+                     "\rProject Name: '" + project + "'\rFilename:     '" +
+                     base::Trim(archivePath) + "'";
   if (!result.destination.empty()) text += "\rRestored to:  '" + result.destination + "'";
   return text + "\rEntries:      " + std::to_string(result.extracted) + " restored, " +
          std::to_string(result.skipped) + " skipped, " + std::to_string(result.failedEntries) +
@@ -103,7 +103,7 @@ std::string RestoreResultText(const std::string& project, const std::string& arc
 
 std::string RestoreConfirmationText(const std::string& fileName, const RestoreOptions& options) {
   return "Do you want to restore the file '" + fileName + "'?\r" + "Extract to:          '" +
-         zip::Trim(options.extractTo) + "'\r" + "Use original folder: '" +
+         base::Trim(options.extractTo) + "'\r" + "Use original folder: '" +
          (options.useOriginalFolder ? "Yes" : "No") + "'\r" + "Overwrite Mode:      '" +
          OverwriteModeCaption(options.overwriteMode) + "'";
 }
@@ -113,12 +113,12 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
                          bool confirm, zip::TZipReader& reader, RunPrompts& prompts,
                          const RunHooks& hooks) {
   RestoreResult result;
-  const std::string fileName = zip::Trim(zip::ExtractFileName(archivePath));
+  const std::string fileName = base::Trim(base::ExtractFileName(archivePath));
   if (fileName.empty()) {
     prompts.ShowInformation("No Zip file to restore!");
     return result;
   }
-  if (zip::Trim(options.extractTo).empty()) {
+  if (base::Trim(options.extractTo).empty()) {
     // An empty destination would mean the current folder of whatever started the program.
     prompts.ShowInformation("Please select the folder to extract to!");
     return result;
@@ -130,7 +130,7 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
       reader.SetZipName(archivePath);
       reader.LoadZipDirectory();
       result.unmatched = UnmatchedPatterns(reader, options.patterns, options.useOriginalFolder);
-    } catch (const zip::Exception&) {
+    } catch (const base::Exception&) {
       // The directory cannot be read: the extraction below meets the same error, reports it and
       // logs the restore as failed.
     }
@@ -157,14 +157,14 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
                                 zip::TZipReader& reader, RunPrompts& prompts,
                                 const RunHooks& hooks) {
   RestoreResult result;
-  result.destination = zip::Trim(options.extractTo);
+  result.destination = base::Trim(options.extractTo);
   std::unique_ptr<ProgressTracker> tracker;
   {
     // The handlers the progress takes over are the caller's again afterwards.
     const zip::TStartUnZipInfoEvent startInfo = reader.OnStartUnZipInfo;
     const zip::TEndUnZipEvent endUnZip = reader.OnEndUnZip;
     const zip::TSkippingFileEvent skipping = reader.OnSkippingFile;
-    const zip::ScopeExit clearHandlers([&] {
+    const base::ScopeExit clearHandlers([&] {
       ClearRunHandlers(reader);
       reader.OnStartUnZipInfo = startInfo;
       reader.OnEndUnZip = endUnZip;

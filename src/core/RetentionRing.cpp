@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileUtils.h"
+#include "base/Text.h"
 #include "core/IniFile.h"
-#include "zip/FileUtils.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -48,7 +48,7 @@ class HeldPaths {
 
 bool IsRingPlaceholder(const std::string& value) {
   const std::string word = "NoFile";
-  return value.size() > word.size() && zip::StartsWith(value, word) &&
+  return value.size() > word.size() && base::StartsWith(value, word) &&
          std::all_of(value.begin() + static_cast<std::ptrdiff_t>(word.size()), value.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -125,14 +125,14 @@ void RecordArchiveInRing(const DataFolder& folder, std::string_view project, Arc
   // Only now that the ring is stored: a failed write must not have cost any archive.
   std::vector<std::string> candidates;
   for (const std::string& name : dropped)
-    if (!name.empty() && !IsRingPlaceholder(name) && zip::FileExists(name))
+    if (!name.empty() && !IsRingPlaceholder(name) && base::FileExists(name))
       candidates.push_back(name);
   if (candidates.empty()) return;
   HeldPaths held;
   held.Add(path);
   for (const std::string& name : live) held.Add(name);
   for (const std::string& name : candidates)
-    if (!held.Holds(name)) zip::DeleteFile(name);
+    if (!held.Holds(name)) base::DeleteFile(name);
 }
 
 void RenameRing(const DataFolder& folder, std::string_view oldName, std::string_view newName) {

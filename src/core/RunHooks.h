@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "base/DateTime.h"
 #include "core/RunProgress.h"
-#include "zip/DateTime.h"
 
 namespace core {
 
@@ -31,11 +31,11 @@ struct RunHooks {
   // what a kill at that moment leaves.
   std::function<void(const char* step)> completionStep;
   // The current local date and time; empty: the system clock.
-  std::function<zip::DateTime()> clock;
+  std::function<base::DateTime()> clock;
   // The steady clock of runProgress's pacing and time-left estimate; empty: the system's.
   SteadyClock steadyClock;
 
-  zip::DateTime Now() const { return clock ? clock() : zip::DateTime::Now(); }
+  base::DateTime Now() const { return clock ? clock() : base::DateTime::Now(); }
 
   // The pump the archive library calls: processes messages, then throws zip::EUserCanceled when
   // cancellation was asked for.

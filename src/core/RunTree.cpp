@@ -7,10 +7,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/FileUtils.h"
+#include "base/ScopeExit.h"
 #include "core/ArchiveFind.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/ScopeExit.h"
 #include "zip/TZipReader.h"
 
 namespace core {
@@ -69,9 +69,9 @@ std::optional<std::vector<std::string>> ReadRunTree(const std::string& archive) 
   std::string folder = (std::filesystem::temp_directory_path() / "OVZXXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) {
     const int err = errno;
-    throw zip::EFCreateError(zip::WithReason("Cannot create a temporary folder", err), err);
+    throw base::EFCreateError(base::WithReason("Cannot create a temporary folder", err), err);
   }
-  const zip::ScopeExit removeFolder([&folder] {
+  const base::ScopeExit removeFolder([&folder] {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   });
@@ -85,14 +85,14 @@ std::optional<std::vector<std::string>> ReadRunTree(const std::string& archive) 
     throw zip::EBadZipFile(archive + ": " + std::string(kRunTreeEntry) + ": " +
                            reader.EntryProblems().front().reason);
   const std::string file = folder + "/tree.txt";
-  if (!zip::FileExists(file))
+  if (!base::FileExists(file))
     throw zip::EBadZipFile(archive + ": " + std::string(kRunTreeEntry) + " was not extracted");
   std::string text;
   {
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) {
       const int err = errno;
-      throw zip::EFOpenError(zip::WithReason("Cannot open file \"" + file + "\"", err), err);
+      throw base::EFOpenError(base::WithReason("Cannot open file \"" + file + "\"", err), err);
     }
     char buffer[65536];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);

@@ -25,7 +25,7 @@ std::vector<std::string> ParseRunTree(std::string_view text);
 
 // The list kept in archive, or nothing when the archive holds none (it was made before lists
 // were kept, or by a run that stores every file). The entry is never encrypted, so no password
-// is needed. Throws zip::Exception when the archive cannot be read or the entry not extracted.
+// is needed. Throws base::Exception when the archive cannot be read or the entry not extracted.
 std::optional<std::vector<std::string>> ReadRunTree(const std::string& archive);
 
 }  // namespace core

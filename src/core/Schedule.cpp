@@ -145,10 +145,10 @@ EffectiveSchedule DecideSchedule(ScheduleMode scheduleMode, std::string_view val
 }
 
 std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, ScheduleMode scheduleMode,
-                                            std::string_view value, const zip::DateTime& now) {
+                                            std::string_view value, const base::DateTime& now) {
   const EffectiveSchedule schedule = DecideSchedule(scheduleMode, value);
   if (!schedule.Runs()) return std::nullopt;
-  const zip::DateTime today = now.DatePart();
+  const base::DateTime today = now.DatePart();
   ScheduleEntry entry;
   entry.project = std::string(project);
   entry.scheduleMode = scheduleMode;
@@ -179,13 +179,13 @@ bool IsProjectScheduled(const IniDocument& projectIni, std::string_view project)
 }
 
 ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,
-                                 const IniDocument& projectIni, const zip::DateTime& now) {
+                                 const IniDocument& projectIni, const base::DateTime& now) {
   return RebuildScheduleTable({}, projects, projectIni, now);
 }
 
 ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
                                    const std::vector<std::string>& projects,
-                                   const IniDocument& projectIni, const zip::DateTime& now) {
+                                   const IniDocument& projectIni, const base::DateTime& now) {
   // The first previous entry of each name, so that a rebuild stays linear in the list.
   std::unordered_map<std::string_view, const ScheduleEntry*> earlier;
   for (const ScheduleEntry& e : previous) earlier.emplace(e.project, &e);
@@ -221,14 +221,14 @@ std::string ScheduleText(ScheduleMode scheduleMode, std::string_view value) {
   }
 }
 
-std::unordered_map<std::string, zip::DateTime> DueTimes(const ScheduleTable& table) {
-  std::unordered_map<std::string, zip::DateTime> due;
+std::unordered_map<std::string, base::DateTime> DueTimes(const ScheduleTable& table) {
+  std::unordered_map<std::string, base::DateTime> due;
   for (const ScheduleEntry& e : table) due.emplace(e.project, e.due);
   return due;
 }
 
-std::string NextRunText(const EffectiveSchedule& schedule, const std::optional<zip::DateTime>& due,
-                        bool schedulingEnabled, const zip::DateTime& now) {
+std::string NextRunText(const EffectiveSchedule& schedule, const std::optional<base::DateTime>& due,
+                        bool schedulingEnabled, const base::DateTime& now) {
   if (schedule.mode == ScheduleMode::Weekly && !schedule.Runs()) return "no day chosen";
   if (!schedule.Runs() || !due) return "no schedule";
   if (!schedulingEnabled) return "scheduling off";
@@ -239,7 +239,7 @@ bool TickMayRun(const TickGate& gate) {
   return gate.schedulingEnabled && !gate.editMode && !gate.runBusy;
 }
 
-std::vector<std::size_t> TakeDueEntries(ScheduleTable& table, const zip::DateTime& now,
+std::vector<std::size_t> TakeDueEntries(ScheduleTable& table, const base::DateTime& now,
                                         const TickGate& gate) {
   std::vector<std::size_t> due;
   if (!TickMayRun(gate)) return due;
@@ -253,7 +253,7 @@ std::vector<std::size_t> TakeDueEntries(ScheduleTable& table, const zip::DateTim
 }
 
 TickResult RunScheduleTick(ScheduleTable& table, const TickGate& gate,
-                           const std::function<zip::DateTime()>& clock,
+                           const std::function<base::DateTime()>& clock,
                            const std::vector<std::string>& projects, bool& promptBeforeBackup,
                            const std::function<bool(const std::string& project)>& runProject) {
   TickResult result;

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/IniDocument.h"
 #include "core/ProjectRecord.h"
-#include "zip/DateTime.h"
 
 namespace core {
 
@@ -24,7 +24,7 @@ inline constexpr std::int64_t kSecondsPerDay = 86400;
 // One entry of the schedule table (tautobackup).
 struct ScheduleEntry {
   std::string project;               // the name as listed in the project box
-  zip::DateTime due;                 // when the project next runs
+  base::DateTime due;                // when the project next runs
   std::int64_t intervalSeconds = 0;  // added to due after each run; always at least 120
   // The schedule inputs the entry was computed from (BackupMode, StartTime_or_Increase): a
   // rebuild keeps the entry while they stay the same. Nothing: not known, never kept.
@@ -83,7 +83,7 @@ EffectiveSchedule DecideSchedule(ScheduleMode scheduleMode, std::string_view val
 //  EveryMinutes: now + its minutes, every so many minutes.
 //  Weekly: the first of today .. today + 6 days that is its day, at 12:00:00; every 7 days.
 std::optional<ScheduleEntry> ComputeDueTime(std::string_view project, ScheduleMode scheduleMode,
-                                            std::string_view value, const zip::DateTime& now);
+                                            std::string_view value, const base::DateTime& now);
 
 // True when the project's record in project.ini has a schedule that runs (DecideSchedule). This
 // is the schedule mark of the project box and the tray submenu.
@@ -93,7 +93,7 @@ bool IsProjectScheduled(const IniDocument& projectIni, std::string_view project)
 // box's sorted order) whose record has a scheduled mode, with due times computed at now. An
 // empty table means the schedule timer is off.
 ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,
-                                 const IniDocument& projectIni, const zip::DateTime& now);
+                                 const IniDocument& projectIni, const base::DateTime& now);
 
 // The schedule table after a change of the project list or records, built as BuildScheduleTable
 // does except that a project with an entry in previous (same listed name, compared exactly) whose
@@ -103,7 +103,7 @@ ScheduleTable BuildScheduleTable(const std::vector<std::string>& projects,
 // due time computed at now; projects no longer listed or scheduled are dropped.
 ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
                                    const std::vector<std::string>& projects,
-                                   const IniDocument& projectIni, const zip::DateTime& now);
+                                   const IniDocument& projectIni, const base::DateTime& now);
 
 // The text that describes a schedule (DecideSchedule) as the Backup tab shows it: "None";
 // "Daily once at HH:mm:ss"; "Daily every N minutes"; "Weekly every on Day" (no day after "on"
@@ -111,14 +111,14 @@ ScheduleTable RebuildScheduleTable(const ScheduleTable& previous,
 std::string ScheduleText(ScheduleMode scheduleMode, std::string_view value);
 
 // The due time of each project in the table, by its listed name.
-std::unordered_map<std::string, zip::DateTime> DueTimes(const ScheduleTable& table);
+std::unordered_map<std::string, base::DateTime> DueTimes(const ScheduleTable& table);
 
 // When a project runs next, as text: "no schedule" when its schedule is None, "no day chosen"
 // when it is weekly without a day, "scheduling off" while the global switch is off; else its due
 // time ("yyyy-mm-dd HH:mm:ss"), or "due now" when that is not later than now (it runs at the next
 // tick). due is the project's entry in the schedule table (nothing: "no schedule").
-std::string NextRunText(const EffectiveSchedule& schedule, const std::optional<zip::DateTime>& due,
-                        bool schedulingEnabled, const zip::DateTime& now);
+std::string NextRunText(const EffectiveSchedule& schedule, const std::optional<base::DateTime>& due,
+                        bool schedulingEnabled, const base::DateTime& now);
 
 // What the timer tick looks at besides the table.
 struct TickGate {
@@ -133,7 +133,7 @@ bool TickMayRun(const TickGate& gate);
 // For a tick in which every due project runs: when the gate allows, the indices (in table order)
 // of the entries whose due time now is strictly later than, each advanced by exactly one interval.
 // Nothing is changed when the gate stops the tick.
-std::vector<std::size_t> TakeDueEntries(ScheduleTable& table, const zip::DateTime& now,
+std::vector<std::size_t> TakeDueEntries(ScheduleTable& table, const base::DateTime& now,
                                         const TickGate& gate);
 
 // What one tick did.
@@ -150,7 +150,7 @@ struct TickResult {
 // an exception included (the exception then leaves the tick). A run that returns false (failed
 // validation) ends the tick: later entries wait for the next tick.
 TickResult RunScheduleTick(ScheduleTable& table, const TickGate& gate,
-                           const std::function<zip::DateTime()>& clock,
+                           const std::function<base::DateTime()>& clock,
                            const std::vector<std::string>& projects, bool& promptBeforeBackup,
                            const std::function<bool(const std::string& project)>& runProject);
 

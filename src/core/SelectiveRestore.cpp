@@ -8,10 +8,10 @@
 #include <set>
 #include <unordered_map>
 
+#include "base/Text.h"
 #include "core/ArchiveFind.h"
 #include "core/RunTree.h"
 #include "zip/Exceptions.h"
-#include "zip/Text.h"
 
 namespace core {
 
@@ -20,7 +20,7 @@ namespace {
 // How a pattern sees a stored path: letters in one case, a leading "/" left out.
 std::string MatchKey(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return zip::LowerCase(path);
+  return base::LowerCase(path);
 }
 
 // The results of several extractions of one archive as one restore.
@@ -69,7 +69,7 @@ int AsOfPlan::Paths() const {
 }
 
 AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
-                         const std::vector<std::string>& patterns, const zip::DateTime& asOf,
+                         const std::vector<std::string>& patterns, const base::DateTime& asOf,
                          AsOfTree tree, const std::function<void()>& pump) {
   AsOfPlan plan;
   std::vector<ProjectArchive> inTime;
@@ -88,7 +88,7 @@ AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
       listed = ReadRunTree(newest->path);
     } catch (const zip::EUserCanceled&) {
       throw;
-    } catch (const zip::Exception& e) {
+    } catch (const base::Exception& e) {
       // Without its list the tree is unknown: any other rule could bring back deleted files.
       plan.treeUnknown = newest->path + ": the list of paths cannot be read: " + e.what();
       return plan;

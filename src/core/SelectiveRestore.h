@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/DateTime.h"
 #include "core/DataFolder.h"
 #include "core/ProjectArchives.h"
 #include "core/RestoreRun.h"
 #include "core/RunHooks.h"
 #include "core/RunPrompts.h"
-#include "zip/DateTime.h"
 #include "zip/TZipReader.h"
 
 namespace core {
@@ -25,7 +25,7 @@ std::string ExactNamePattern(std::string_view name);
 // What one archive gives an as-of restore.
 struct AsOfSource {
   std::string archive;
-  zip::DateTime date;
+  base::DateTime date;
   std::vector<std::string> files;    // stored paths taken from it, in its directory's order
   std::vector<std::string> folders;  // folder entries taken from it
   // It holds another entry whose name differs from a chosen one only in the case of its letters
@@ -66,7 +66,7 @@ struct AsOfPlan {
 // only directories, and the list of the newest archive in time; pump as FindEntries. An
 // archive that cannot be read is noted; a list that cannot be read sets treeUnknown.
 AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
-                         const std::vector<std::string>& patterns, const zip::DateTime& asOf,
+                         const std::vector<std::string>& patterns, const base::DateTime& asOf,
                          AsOfTree tree, const std::function<void()>& pump = {});
 
 struct AsOfResult {

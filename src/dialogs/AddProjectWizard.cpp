@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/Text.h"
 #include "core/IniFileError.h"
 #include "core/Schedule.h"
 #include "dialogs/EncryptionChoice.h"
@@ -31,7 +32,6 @@
 #include "dialogs/SourceListCommands.h"
 #include "dialogs/WidgetStyle.h"
 #include "zip/Prompts.h"
-#include "zip/Text.h"
 
 namespace gui {
 
@@ -105,13 +105,14 @@ QHBoxLayout* SourceList(QWidget* parent, QListWidget* list, const ListButtonName
   return row;
 }
 
-zip::DateTime DateOf(const QDate& date) {
-  return zip::DateTime::FromParts(date.year(), date.month(), date.day()).value_or(zip::DateTime());
+base::DateTime DateOf(const QDate& date) {
+  return base::DateTime::FromParts(date.year(), date.month(), date.day())
+      .value_or(base::DateTime());
 }
 
-zip::DateTime TimeOf(const QTime& time) {
-  return zip::DateTime::FromParts(1980, 1, 1, time.hour(), time.minute(), time.second())
-      .value_or(zip::DateTime());
+base::DateTime TimeOf(const QTime& time) {
+  return base::DateTime::FromParts(1980, 1, 1, time.hour(), time.minute(), time.second())
+      .value_or(base::DateTime());
 }
 
 }  // namespace
@@ -504,7 +505,7 @@ void AddProjectWizard::ChooseSaveFolder() {
   request.title = "Please select directory";
   request.initialDir = saveFolder_;
   const std::optional<std::string> chosen = zip::AskForPath(request);
-  if (!chosen || zip::Trim(S(projectName_->text())).empty()) return;
+  if (!chosen || base::Trim(S(projectName_->text())).empty()) return;
   saveFolder_ = *chosen;
   UpdatePreview();
 }
@@ -563,7 +564,7 @@ void AddProjectWizard::OnUseLastBackupTimeToggled() {
 }
 
 void AddProjectWizard::UpdatePreview() {
-  archivePath_->setText(Q(core::ComposeWizardFileName(Model(), settings_, zip::DateTime::Now())));
+  archivePath_->setText(Q(core::ComposeWizardFileName(Model(), settings_, base::DateTime::Now())));
 }
 
 void AddProjectWizard::Finish() {

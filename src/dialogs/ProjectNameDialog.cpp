@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/Text.h"
 #include "core/ProjectRules.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/QtPrompts.h"
-#include "zip/Text.h"
 
 namespace gui {
 
@@ -63,7 +63,7 @@ void ProjectNameDialog::AcceptName() {
 }
 
 std::string ProjectNameDialog::Name() const {
-  return zip::Trim(S(name_->text()));
+  return base::Trim(S(name_->text()));
 }
 
 std::optional<std::string> AskProjectName(QWidget* parent, const QString& caption,

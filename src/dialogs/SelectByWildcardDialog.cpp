@@ -15,12 +15,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "base/Text.h"
 #include "core/DataFolder.h"
 #include "core/GlobalSettings.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/WildcardEditorDialog.h"
-#include "zip/Text.h"
 
 namespace gui {
 
@@ -142,7 +142,7 @@ std::string SelectByWildcardDialog::SelectedFolder() const {
 }
 
 std::string SelectByWildcardDialog::Pattern() const {
-  return zip::Trim(S(patternBox_->currentText()));
+  return base::Trim(S(patternBox_->currentText()));
 }
 
 }  // namespace gui

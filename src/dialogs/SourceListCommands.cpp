@@ -5,12 +5,12 @@
 #include <QListWidget>
 #include <QStyle>
 
+#include "base/Text.h"
 #include "core/SourceList.h"
 #include "dialogs/GuiText.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/SelectByWildcardDialog.h"
 #include "zip/Prompts.h"
-#include "zip/Text.h"
 
 namespace gui {
 
@@ -60,7 +60,7 @@ void AddEntryByWildcard(QListWidget* list) {
   if (!entry) return;
   AppendEntry(list, Q(*entry));
   for (int i = 0; i < list->count(); ++i) {
-    if (zip::SameText(S(list->item(i)->text()), *entry)) {
+    if (base::SameText(S(list->item(i)->text()), *entry)) {
       list->setCurrentRow(i);
       break;
     }

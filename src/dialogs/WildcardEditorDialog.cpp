@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/Text.h"
 #include "core/GlobalSettings.h"
 #include "core/IniFileError.h"
 #include "dialogs/GuiText.h"
@@ -17,7 +18,6 @@
 #include "dialogs/Icons.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/SourceListCommands.h"
-#include "zip/Text.h"
 
 namespace gui {
 
@@ -117,11 +117,11 @@ void WildcardEditorDialog::LoadPatterns() {
 }
 
 void WildcardEditorDialog::AddPattern() {
-  const std::string pattern = zip::Trim(S(newPattern_->text()));
+  const std::string pattern = base::Trim(S(newPattern_->text()));
   if (pattern.empty()) return;
   bool listed = false;
   for (int i = 0; i < patterns_->count() && !listed; ++i)
-    listed = zip::SameText(S(patterns_->item(i)->text()), pattern);
+    listed = base::SameText(S(patterns_->item(i)->text()), pattern);
   if (!listed) patterns_->addItem(Q(pattern));
   newPattern_->clear();
 }

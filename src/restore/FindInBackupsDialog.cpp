@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "base/Text.h"
 #include "dialogs/GuiText.h"
-#include "zip/Text.h"
 
 namespace gui {
 
@@ -158,10 +158,10 @@ void FindInBackupsDialog::Search() {
   }
 
   QString summary;
-  if (zip::Trim(text).empty()) {
+  if (base::Trim(text).empty()) {
     summary = QStringLiteral("Enter a pattern to search for.");
   } else if (found.matches == 0) {
-    summary = QStringLiteral("No entry matches '%1'.").arg(Q(zip::Trim(text)));
+    summary = QStringLiteral("No entry matches '%1'.").arg(Q(base::Trim(text)));
   } else if (found.matches > rows_.size()) {
     summary = QStringLiteral(
                   "Showing the first %1 of %2 entries found; a narrower pattern finds "

@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/FileUtils.h"
+#include "base/Text.h"
 #include "core/DataFolder.h"
 #include "core/IniFileError.h"
 #include "core/RestoreRun.h"
@@ -36,9 +38,7 @@
 #include "dialogs/WidgetStyle.h"
 #include "restore/FindInBackupsDialog.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
 #include "zip/Prompts.h"
-#include "zip/Text.h"
 
 namespace gui {
 
@@ -411,7 +411,7 @@ void RestoreTab::BrowseFolder(QLineEdit* field) {
   zip::FileDialogRequest request;
   request.kind = zip::FileDialogRequest::Kind::Folder;
   request.title = "Please select directory";
-  request.initialDir = zip::Trim(S(field->text()));
+  request.initialDir = base::Trim(S(field->text()));
   const std::optional<std::string> chosen = zip::AskForPath(request);
   if (!chosen || chosen->empty()) return;
   const bool changed = Q(*chosen) != field->text();
@@ -424,7 +424,7 @@ void RestoreTab::ShowProjectArchives() {
   archiveFolder_->setText(Q(host_.CurrentProjectForm().currentSavePath));
   Refresh();
   const core::ProjectForm& tab = host_.CurrentProjectForm();
-  shownProject_ = zip::Trim(host_.ProjectBoxText());
+  shownProject_ = base::Trim(host_.ProjectBoxText());
   // The folder the user chose for this project wins over the default.
   const std::string chosen = shownProject_.empty()
                                  ? std::string()
@@ -469,9 +469,9 @@ void RestoreTab::SortArchiveList(core::ArchiveSortField field, const std::string
   DetachSelect detach(selectDetached_);
   core::SortArchiveRows(rows, field, host_.Settings().sortDescending);
   ShowArchiveRows(rows);
-  const std::string name = zip::Trim(selected);
+  const std::string name = base::Trim(selected);
   const auto at = std::find_if(rows.begin(), rows.end(),
-                               [&name](const auto& row) { return zip::Trim(row.name) == name; });
+                               [&name](const auto& row) { return base::Trim(row.name) == name; });
   const int row = at == rows.end() ? 0 : static_cast<int>(at - rows.begin());
   archives_->setCurrentCell(row, 0);
   archives_->scrollToItem(archives_->item(row, 0));
@@ -508,7 +508,7 @@ void RestoreTab::OnArchiveRowSelected(int row) {
 }
 
 void RestoreTab::ListArchiveContents(const std::string& name) {
-  const std::string fileName = zip::Trim(name);
+  const std::string fileName = base::Trim(name);
   if (fileName.empty()) return;
   const std::string path = core::RestoreArchivePath(TrimmedFolder(), fileName);
   std::vector<core::ArchiveEntryRow> rows;
@@ -563,7 +563,7 @@ void RestoreTab::RestoreSelectedArchive() {
   // The run itself says why it cannot start; otherwise the questions come first: the
   // confirmation, then, before the originals are overwritten, a second one that defaults to No.
   bool confirm = true;
-  if (!archivePath.empty() && !zip::Trim(options.extractTo).empty()) {
+  if (!archivePath.empty() && !base::Trim(options.extractTo).empty()) {
     const std::string question =
         restoreSelection_ ? core::SelectionConfirmationText(fileName, selected.size(), options)
                           : core::RestoreConfirmationText(fileName, options);
@@ -604,7 +604,7 @@ void RestoreTab::FindInBackups() {
   FindInBackupsDialog dialog(TrimmedFolder(), this);
   dialog.SetPattern(S(entryFilter_->text()));
   if (dialog.exec() != QDialog::Accepted || dialog.ChosenArchive().empty()) return;
-  ShowFoundEntry(zip::ExtractFileName(dialog.ChosenArchive()), dialog.ChosenPath());
+  ShowFoundEntry(base::ExtractFileName(dialog.ChosenArchive()), dialog.ChosenPath());
 }
 
 void RestoreTab::ShowFoundEntry(const std::string& archiveName, const std::string& storedPath) {
@@ -640,7 +640,7 @@ void RestoreTab::ShowFoundEntry(const std::string& archiveName, const std::strin
 void RestoreTab::OpenSelectedArchive() {
   const std::string fileName = FileNameAt(CurrentRow());
   if (fileName.empty()) return;
-  opener_(Q(core::RestoreArchivePath(zip::Trim(S(archiveFolder_->text())), fileName)));
+  opener_(Q(core::RestoreArchivePath(base::Trim(S(archiveFolder_->text())), fileName)));
 }
 
 void RestoreTab::CopySelectedArchive() {
@@ -653,9 +653,9 @@ void RestoreTab::CopySelectedArchive() {
   if (!chosen || chosen->empty()) return;
 
   const std::string source =
-      core::RestoreArchivePath(zip::Trim(S(archiveFolder_->text())), fileName);
+      core::RestoreArchivePath(base::Trim(S(archiveFolder_->text())), fileName);
   const std::string target = core::RestoreArchivePath(*chosen, fileName);
-  if (zip::FileExists(target) || zip::DirectoryExists(target)) {
+  if (base::FileExists(target) || base::DirectoryExists(target)) {
     if (!AskWarning("File already exists! Do you want to overwrite?",
                     zip::MsgButtons::YesNoDefaultNo))
       return;
@@ -687,7 +687,7 @@ void RestoreTab::DeleteSelectedArchives() {
   if (!names.empty() &&
       AskWarning(core::DeleteArchivesQuestion(names), zip::MsgButtons::YesNoDefaultNo)) {
     for (const std::string& fileName : names)
-      zip::DeleteFile(core::RestoreArchivePath(folder, fileName));
+      base::DeleteFile(core::RestoreArchivePath(folder, fileName));
   }
   Refresh();
 }
@@ -708,7 +708,7 @@ void RestoreTab::ShowArchiveRows(const std::vector<core::ArchiveFileRow>& rows) 
   for (const auto& r : rows) cells.push_back({r.name, r.sizeKb, r.date});
   DetachSelect detach(selectDetached_);
   FillGrid(archives_, cells);
-  const std::string folder = zip::Trim(S(archiveFolder_->text()));
+  const std::string folder = base::Trim(S(archiveFolder_->text()));
   for (int r = 0; r < archives_->rowCount(); ++r) {
     const std::string name = FileNameAt(r);
     if (name.empty()) continue;
@@ -785,7 +785,7 @@ void RestoreTab::ShowArchiveState(const std::vector<std::string>& damage,
 
 std::string RestoreTab::FileNameAt(int row) const {
   const QTableWidgetItem* item = row >= 0 ? archives_->item(row, 0) : nullptr;
-  return item ? zip::Trim(S(item->text())) : std::string();
+  return item ? base::Trim(S(item->text())) : std::string();
 }
 
 int RestoreTab::CurrentRow() const {
@@ -794,7 +794,7 @@ int RestoreTab::CurrentRow() const {
 }
 
 std::string RestoreTab::TrimmedFolder() {
-  const std::string folder = zip::Trim(S(archiveFolder_->text()));
+  const std::string folder = base::Trim(S(archiveFolder_->text()));
   archiveFolder_->setText(Q(folder));
   return folder;
 }

@@ -22,7 +22,7 @@ void SystemRandomBytes(std::uint8_t* out, std::size_t n) {
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      throw Exception(WithReason("Cannot get random bytes", err), err);
+      throw base::Exception(base::WithReason("Cannot get random bytes", err), err);
     }
     done += static_cast<std::size_t>(got);
   }
@@ -34,7 +34,7 @@ void Pbkdf2Sha1(const std::string& password, const std::uint8_t* salt, std::size
       PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt,
                         static_cast<int>(saltSize), iterations, EVP_sha1(), static_cast<int>(n),
                         out) != 1)
-    throw Exception("Cannot derive the encryption keys");
+    throw base::Exception("Cannot derive the encryption keys");
 }
 
 void WipeBytes(void* data, std::size_t n) {
@@ -50,7 +50,7 @@ AesCounterStream::AesCounterStream(const std::uint8_t* key, std::size_t keySize)
   if (!cipher || !ctx_ || EVP_EncryptInit_ex(ctx_, cipher, nullptr, key, nullptr) != 1 ||
       EVP_CIPHER_CTX_set_padding(ctx_, 0) != 1) {
     EVP_CIPHER_CTX_free(ctx_);
-    throw Exception("Cannot set up AES");
+    throw base::Exception("Cannot set up AES");
   }
 }
 
@@ -70,7 +70,7 @@ void AesCounterStream::Refill() {
   int made = 0;
   if (EVP_EncryptUpdate(ctx_, stream_, &made, stream_, static_cast<int>(sizeof stream_)) != 1 ||
       made != static_cast<int>(sizeof stream_))
-    throw Exception("AES encryption failed");
+    throw base::Exception("AES encryption failed");
   used_ = 0;
 }
 
@@ -94,7 +94,7 @@ HmacSha1::HmacSha1(const std::uint8_t* key, std::size_t keySize) {
                                OSSL_PARAM_construct_end()};
   if (!ctx_ || EVP_MAC_init(ctx_, key, keySize, params) != 1) {
     EVP_MAC_CTX_free(ctx_);
-    throw Exception("Cannot set up HMAC-SHA1");
+    throw base::Exception("Cannot set up HMAC-SHA1");
   }
 }
 
@@ -103,13 +103,13 @@ HmacSha1::~HmacSha1() {
 }
 
 void HmacSha1::Update(const std::uint8_t* data, std::size_t n) {
-  if (n != 0 && EVP_MAC_update(ctx_, data, n) != 1) throw Exception("HMAC-SHA1 failed");
+  if (n != 0 && EVP_MAC_update(ctx_, data, n) != 1) throw base::Exception("HMAC-SHA1 failed");
 }
 
 void HmacSha1::Final(std::uint8_t out[kSize]) {
   std::size_t made = 0;
   if (EVP_MAC_final(ctx_, out, &made, kSize) != 1 || made != kSize)
-    throw Exception("HMAC-SHA1 failed");
+    throw base::Exception("HMAC-SHA1 failed");
 }
 
 }  // namespace zip

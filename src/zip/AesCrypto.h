@@ -12,11 +12,11 @@ typedef struct evp_mac_ctx_st EVP_MAC_CTX;
 
 namespace zip {
 
-// Fills out with bytes of the system's random source (getrandom). Throws zip::Exception with the
+// Fills out with bytes of the system's random source (getrandom). Throws base::Exception with the
 // errno when it fails.
 void SystemRandomBytes(std::uint8_t* out, std::size_t n);
 
-// PBKDF2 with HMAC-SHA1 of password and salt, n bytes into out. Throws zip::Exception on failure.
+// PBKDF2 with HMAC-SHA1 of password and salt, n bytes into out. Throws base::Exception on failure.
 void Pbkdf2Sha1(const std::string& password, const std::uint8_t* salt, std::size_t saltSize,
                 int iterations, std::uint8_t* out, std::size_t n);
 
@@ -27,7 +27,7 @@ void WipeBytes(void* data, std::size_t n);
 // number starting at 1: the key stream XORed into the data, for encryption and decryption alike.
 class AesCounterStream {
  public:
-  // keySize: 16, 24 or 32. Throws zip::Exception when the cipher cannot be set up.
+  // keySize: 16, 24 or 32. Throws base::Exception when the cipher cannot be set up.
   AesCounterStream(const std::uint8_t* key, std::size_t keySize);
   ~AesCounterStream();
   AesCounterStream(const AesCounterStream&) = delete;

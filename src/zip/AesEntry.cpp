@@ -6,20 +6,20 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/ScopeExit.h"
 #include "zip/Exceptions.h"
-#include "zip/ScopeExit.h"
 
 namespace zip {
 
 AesEntryCipher::AesEntryCipher(const std::string& password, int strength) : strength_(strength) {
-  if (AesKeySize(strength) == 0) throw Exception("Unknown AES key strength");
+  if (AesKeySize(strength) == 0) throw base::Exception("Unknown AES key strength");
   SystemRandomBytes(prefix_, AesSaltSize(strength));
   Derive(password);
 }
 
 AesEntryCipher::AesEntryCipher(const std::string& password, int strength, const std::uint8_t* salt)
     : strength_(strength) {
-  if (AesKeySize(strength) == 0) throw Exception("Unknown AES key strength");
+  if (AesKeySize(strength) == 0) throw base::Exception("Unknown AES key strength");
   std::copy_n(salt, AesSaltSize(strength), prefix_);
   Derive(password);
 }
@@ -32,7 +32,7 @@ void AesEntryCipher::Derive(const std::string& password) {
   const std::size_t key = AesKeySize(strength_), salt = AesSaltSize(strength_);
   std::uint8_t derived[2 * 32 + kAesVerifierSize];
   const std::size_t n = 2 * key + kAesVerifierSize;
-  const ScopeExit wipe([&derived] { WipeBytes(derived, sizeof derived); });
+  const base::ScopeExit wipe([&derived] { WipeBytes(derived, sizeof derived); });
   Pbkdf2Sha1(password, prefix_, salt, kAesIterations, derived, n);
   stream_ = std::make_unique<AesCounterStream>(derived, key);
   mac_ = std::make_unique<HmacSha1>(derived + key, key);

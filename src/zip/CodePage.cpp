@@ -2,8 +2,8 @@
 // extra field.
 #include "zip/CodePage.h"
 
+#include "base/LittleEndian.h"
 #include "zip/Crc32.h"
-#include "zip/LittleEndian.h"
 #include "zip/ZipFormat.h"
 
 namespace zip {
@@ -91,9 +91,9 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::optional<std::string> UnicodePathName(std::string_view extra, std::string_view raw) {
-  const std::optional<std::string_view> body = FindExtraField(extra, kUnicodePathExtraId);
+  const std::optional<std::string_view> body = base::FindExtraField(extra, kUnicodePathExtraId);
   if (!body) return std::nullopt;
-  ByteReader f(body->data(), body->size());
+  base::ByteReader f(body->data(), body->size());
   std::uint8_t version = f.U8();
   std::uint32_t crc = f.U32();
   // A field of another version, or one left behind when a tool renamed the entry, says nothing

@@ -10,9 +10,9 @@
 #include <new>
 #include <vector>
 
+#include "base/FileUtils.h"
 #include "zip/BufferDeflate.h"
 #include "zip/Crc32.h"
-#include "zip/FileUtils.h"
 #include "zip/Zlib.h"
 
 namespace zip {
@@ -35,7 +35,7 @@ void ExtractJob::Run(std::unique_ptr<BufferInflater>& inflater) noexcept {
     }
     // The temporary file comes first, as on the streaming path, so that an entry that cannot be
     // created fails as such even when its data is damaged too.
-    FileDescriptor file(CreateTempFile(folder, temp));
+    base::FileDescriptor file(base::CreateTempFile(folder, temp));
     if (!file.valid()) {
       error = errno;
       outcome = Outcome::CreateFailed;
@@ -130,7 +130,7 @@ bool ExtractJob::InflateInChunks(std::uint8_t* out) {
   }
 }
 
-void ExtractJob::Write(FileDescriptor& file) {
+void ExtractJob::Write(base::FileDescriptor& file) {
   const int fd = file.get();
   const std::uint8_t* data = deflated ? buffer.get() + packed : buffer.get();
   const auto total = static_cast<std::size_t>(size);

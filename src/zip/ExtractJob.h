@@ -14,10 +14,13 @@
 #include <optional>
 #include <string>
 
+namespace base {
+class FileDescriptor;
+}  // namespace base
+
 namespace zip {
 
 class BufferInflater;
-class FileDescriptor;
 
 // The piece size of streaming decoding, and the step of the progress events of an entry.
 inline constexpr std::size_t kExtractChunk = 32768;
@@ -78,7 +81,7 @@ struct ExtractJob {
   // more came out than declared.
   bool InflateInChunks(std::uint8_t* out);
   // Writes the decoded bytes, sets mode and time, closes the file.
-  void Write(FileDescriptor& file);
+  void Write(base::FileDescriptor& file);
 };
 
 }  // namespace zip

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "zip/LittleEndian.h"
-#include "zip/Stream.h"
+#include "base/LittleEndian.h"
+#include "base/Stream.h"
 #include "zip/ZipFormat.h"
 
 namespace zip {
@@ -56,8 +56,8 @@ std::int64_t TEndCentral::RecordSize() const {
   return kEndCentralSize + CommentLength + (NeedsZip64() ? kZip64EndSize + kZip64LocatorSize : 0);
 }
 
-void TEndCentral::SaveToStream(Stream& stream) const {
-  ByteWriter w;
+void TEndCentral::SaveToStream(base::Stream& stream) const {
+  base::ByteWriter w;
   bool zip64 = NeedsZip64();
   auto clip16 = [zip64](std::uint64_t v) {
     return static_cast<std::uint16_t>(zip64 && v >= kZip64Marker16 ? kZip64Marker16 : v);
@@ -95,7 +95,7 @@ void TEndCentral::SaveToStream(Stream& stream) const {
   stream.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
 }
 
-bool TEndCentral::FindInStream(Stream& stream) {
+bool TEndCentral::FindInStream(base::Stream& stream) {
   std::int64_t size = stream.Size();
   if (size == 0) {
     Clear();
@@ -104,12 +104,12 @@ bool TEndCentral::FindInStream(Stream& stream) {
   if (size < kEndCentralSize) return false;
   std::int64_t tail = std::min<std::int64_t>(size, kEndCentralSize + kMaxCommentLength);
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(tail));
-  stream.Seek(size - tail, TSeekOrigin::soBeginning);
+  stream.Seek(size - tail, base::TSeekOrigin::soBeginning);
   if (stream.Read(buf.data(), tail) != tail) return false;
   for (std::int64_t i = tail - kEndCentralSize; i >= 0; --i) {
     if (buf[static_cast<std::size_t>(i)] != 0x50) continue;
-    if (ReadU32LE(&buf[static_cast<std::size_t>(i)]) != kEndCentralSignature) continue;
-    ByteReader r(&buf[static_cast<std::size_t>(i)], kEndCentralSize);
+    if (base::ReadU32LE(&buf[static_cast<std::size_t>(i)]) != kEndCentralSignature) continue;
+    base::ByteReader r(&buf[static_cast<std::size_t>(i)], kEndCentralSize);
     comment_.reset();
     Signature = r.U32();
     ThisDisk = r.U16();
@@ -131,20 +131,20 @@ bool TEndCentral::FindInStream(Stream& stream) {
   return false;
 }
 
-void TEndCentral::ReadZip64(Stream& stream, std::int64_t recordOffset) {
+void TEndCentral::ReadZip64(base::Stream& stream, std::int64_t recordOffset) {
   if (recordOffset < kZip64LocatorSize) return;
   std::uint8_t loc[kZip64LocatorSize];
-  stream.Seek(recordOffset - kZip64LocatorSize, TSeekOrigin::soBeginning);
+  stream.Seek(recordOffset - kZip64LocatorSize, base::TSeekOrigin::soBeginning);
   if (stream.Read(loc, kZip64LocatorSize) != kZip64LocatorSize) return;
-  ByteReader l(loc, sizeof loc);
+  base::ByteReader l(loc, sizeof loc);
   if (l.U32() != kZip64LocatorSignature) return;
   l.U32();
   auto zip64Offset = static_cast<std::int64_t>(l.U64());
   if (zip64Offset < 0 || zip64Offset > recordOffset - kZip64LocatorSize - kZip64EndSize) return;
   std::uint8_t rec[kZip64EndSize];
-  stream.Seek(zip64Offset, TSeekOrigin::soBeginning);
+  stream.Seek(zip64Offset, base::TSeekOrigin::soBeginning);
   if (stream.Read(rec, kZip64EndSize) != kZip64EndSize) return;
-  ByteReader r(rec, sizeof rec);
+  base::ByteReader r(rec, sizeof rec);
   if (r.U32() != kZip64EndSignature) return;
   r.Skip(8 + 2 + 2);
   ThisDisk = r.U32();

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
-namespace zip {
-
+namespace base {
 class Stream;
+}  // namespace base
+
+namespace zip {
 
 class TEndCentral {
  public:
@@ -50,14 +52,14 @@ class TEndCentral {
 
   // Writes the record and the loaded comment; before it, the ZIP64 end record and locator when
   // NeedsZip64. Throws EStreamError on a short write.
-  void SaveToStream(Stream& stream) const;
+  void SaveToStream(base::Stream& stream) const;
   // Finds the record nearest the end of the stream and takes its fields (and those of its ZIP64
   // record when the fields are marked). A 0-byte stream counts as found (an empty archive).
   // False when not found. The comment is not read.
-  bool FindInStream(Stream& stream);
+  bool FindInStream(base::Stream& stream);
 
  private:
-  void ReadZip64(Stream& stream, std::int64_t recordOffset);
+  void ReadZip64(base::Stream& stream, std::int64_t recordOffset);
   std::optional<std::string> comment_;
 };
 

@@ -92,18 +92,19 @@ class TObjectList {
   T* Neighbour(const T* item, bool forward) const {
     if (!item) return forward ? First() : Last();
     int i = IndexOf(item);
-    if (i < 0) throw EListError("tObject " + ClassName() + " not in item list");
+    if (i < 0) throw base::EListError("tObject " + ClassName() + " not in item list");
     i += forward ? 1 : -1;
     return (i < 0 || i >= Count()) ? nullptr : Ordered()[static_cast<std::size_t>(i)];
   }
   // Capacity below the count or above the maximum throws EListError.
   void SetCapacity(int capacity) {
-    if (capacity < Count() || capacity > kMaxCapacity) throw EListError(ListIndexText(capacity));
+    if (capacity < Count() || capacity > kMaxCapacity)
+      throw base::EListError(base::ListIndexText(capacity));
     capacity_ = capacity;
   }
   // Grows with null slots or shrinks (freeing the dropped items in an owning list).
   void SetCount(int count) {
-    if (count < 0 || count > kMaxCapacity) throw EListError(ListIndexText(count));
+    if (count < 0 || count > kMaxCapacity) throw base::EListError(base::ListIndexText(count));
     Ordered();
     while (Count() > count) {
       FreeItem(items_.back());
@@ -121,7 +122,7 @@ class TObjectList {
     if (owns_) delete item;
   }
   static void CheckIndex(int index, int last) {
-    if (index < 0 || index > last) throw EListError(ListIndexText(index));
+    if (index < 0 || index > last) throw base::EListError(base::ListIndexText(index));
   }
   static std::string ClassName() {
     if constexpr (requires { T::ClassName(); }) return T::ClassName();
@@ -189,7 +190,7 @@ class TSortedObjectList : public TObjectList<T> {
     return found;
   }
 
-  void Put(int, T*) override { throw EListError("Cannot <Put> an Object in a sorted list!"); }
+  void Put(int, T*) override { throw base::EListError("Cannot <Put> an Object in a sorted list!"); }
   // Ignores index and places item at its sorted position. A duplicate under policy ignore is left
   // out and stays the caller's; under policy error it throws EListError "Duplicate Object index"
   // and stays the caller's.
@@ -226,7 +227,7 @@ class TSortedObjectList : public TObjectList<T> {
     int index = 0;
     if ((duplicates_ != TDuplicates::dupAccept || runs.empty()) && Find(key, index)) {
       if (duplicates_ == TDuplicates::dupIgnore) return false;
-      if (duplicates_ == TDuplicates::dupError) throw EListError("Duplicate Object index");
+      if (duplicates_ == TDuplicates::dupError) throw base::EListError("Duplicate Object index");
     }
     this->GrowIfFull();
     if (runs.empty() && items.size() - static_cast<std::size_t>(index) <= kDirectInsertLimit) {

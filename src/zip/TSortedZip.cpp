@@ -4,16 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "zip/DosDateTime.h"
-#include "zip/FileUtils.h"
-#include "zip/Text.h"
+#include "base/DosDateTime.h"
+#include "base/FileUtils.h"
+#include "base/Text.h"
 
 namespace zip {
 
 namespace {
-zip::DateTime EntryDate(const TZipHeaderInfo& e) {
-  auto dt = DosToDateTime(e.DateTime);
-  return dt ? *dt : zip::DateTime();
+base::DateTime EntryDate(const TZipHeaderInfo& e) {
+  auto dt = base::DosToDateTime(e.DateTime);
+  return dt ? *dt : base::DateTime();
 }
 
 // Compares the text a1 + a2 with b1 + b2 byte by byte as unsigned values, a prefix first, without
@@ -45,7 +45,7 @@ int CompareJoined(std::string_view a1, std::string_view a2, std::string_view b1,
 
 int TSortedZip::Compare(const TZipHeaderInfo* e1, const TZipHeaderInfo* e2) const {
   auto names = [this](const std::string& a, const std::string& b) {
-    if (NameCompare == TNameCompare::IgnoreCase) return CompareText(a, b);
+    if (NameCompare == TNameCompare::IgnoreCase) return base::CompareText(a, b);
     int c = a.compare(b);  // bytes as unsigned values, a prefix first
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   };
@@ -64,8 +64,8 @@ int TSortedZip::Compare(const TZipHeaderInfo* e1, const TZipHeaderInfo* e2) cons
     case TZipSortMode::ByUnCompressedSize:
       return e2->UncompressedSize > e1->UncompressedSize ? 1 : -1;
     case TZipSortMode::ByRate:
-      return Percent(e2->CompressedSize, e2->UncompressedSize) -
-             Percent(e1->CompressedSize, e1->UncompressedSize);
+      return base::Percent(e2->CompressedSize, e2->UncompressedSize) -
+             base::Percent(e1->CompressedSize, e1->UncompressedSize);
     case TZipSortMode::ByNone:
     default:
       if (e1->DiskNumberStart != e2->DiskNumberStart)

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "zip/Stream.h"
+#include "base/Stream.h"
 
 namespace zip {
 
@@ -34,7 +34,7 @@ std::uint8_t TZipCipher::DecryptHeader(const std::string& password, std::uint8_t
   return header[kEncryptionHeaderSize - 1];
 }
 
-std::uint8_t TZipCipher::ReadEncryptionHeader(const std::string& password, Stream& stream,
+std::uint8_t TZipCipher::ReadEncryptionHeader(const std::string& password, base::Stream& stream,
                                               std::int64_t& remainingCompressed) {
   std::uint8_t header[kEncryptionHeaderSize];
   stream.ReadBuffer(header, kEncryptionHeaderSize);

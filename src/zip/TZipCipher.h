@@ -7,9 +7,11 @@
 
 #include "zip/Crc32.h"
 
-namespace zip {
-
+namespace base {
 class Stream;
+}  // namespace base
+
+namespace zip {
 
 inline constexpr int kEncryptionHeaderSize = 12;
 
@@ -45,7 +47,7 @@ class TZipCipher {
   std::uint8_t DecryptHeader(const std::string& password, std::uint8_t* header);
   // Reads the 12 header bytes from stream, lowers remainingCompressed by 12 and returns
   // DecryptHeader's check byte. Throws EStreamError on a short read.
-  std::uint8_t ReadEncryptionHeader(const std::string& password, Stream& stream,
+  std::uint8_t ReadEncryptionHeader(const std::string& password, base::Stream& stream,
                                     std::int64_t& remainingCompressed);
   // Builds the encrypted 12-byte header for an entry with the given CRC: InitKeys, ten random
   // bytes, then the CRC's bits 16-23 and 24-31, all through EncryptByte.

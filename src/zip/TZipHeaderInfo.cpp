@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/DosDateTime.h"
+#include "base/LittleEndian.h"
+#include "base/Paths.h"
+#include "base/Stream.h"
 #include "zip/CodePage.h"
 #include "zip/Crc32.h"
-#include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
-#include "zip/LittleEndian.h"
-#include "zip/Paths.h"
-#include "zip/Stream.h"
 #include "zip/ZipFormat.h"
 
 namespace zip {
@@ -27,9 +27,9 @@ struct Zip64Values {
 // Parses the ZIP64 extra field (id 1) out of an extra block; only the fields whose 32-bit (or
 // 16-bit) form holds the marker are present, in this order.
 void ApplyZip64Extra(std::string_view extra, const Zip64Values& wanted, TZipHeaderInfo& e) {
-  const std::optional<std::string_view> body = FindExtraField(extra, kZip64ExtraId);
+  const std::optional<std::string_view> body = base::FindExtraField(extra, kZip64ExtraId);
   if (!body) return;
-  ByteReader z(body->data(), body->size());
+  base::ByteReader z(body->data(), body->size());
   // Values beyond 2^62 cannot be real sizes or offsets; they are left as the 32-bit marker.
   auto value = [&z](std::int64_t& field) {
     std::uint64_t v = z.U64();
@@ -48,16 +48,16 @@ constexpr std::uint16_t kTimestampFieldSize = 9;  // id, size, flags, modificati
 // The modification time of an extra block: from an extended timestamp field whose flags name it
 // (its first time), else from the modification time of an NTFS times field; nullopt if neither.
 std::optional<std::int64_t> UtcModTimeOf(std::string_view extra) {
-  if (const auto stamp = FindExtraField(extra, kExtendedTimestampId)) {
-    ByteReader f(stamp->data(), stamp->size());
+  if (const auto stamp = base::FindExtraField(extra, kExtendedTimestampId)) {
+    base::ByteReader f(stamp->data(), stamp->size());
     if (stamp->size() >= 5 && (f.U8() & 0x01)) return static_cast<std::int32_t>(f.U32());
   }
-  const auto ntfs = FindExtraField(extra, kNtfsTimesId);
+  const auto ntfs = base::FindExtraField(extra, kNtfsTimesId);
   if (!ntfs || ntfs->size() < 4) return std::nullopt;
   // After 4 reserved bytes, tagged attributes laid out as extra fields; tag 1 holds the times.
-  const auto times = FindExtraField(ntfs->substr(4), 0x0001);
+  const auto times = base::FindExtraField(ntfs->substr(4), 0x0001);
   if (!times || times->size() < 24) return std::nullopt;
-  ByteReader t(times->data(), times->size());
+  base::ByteReader t(times->data(), times->size());
   // Modification, access, creation: 100 ns steps since 1601-01-01 UTC; 0 means unknown.
   const std::uint64_t ticks = t.U64();
   if (ticks == 0) return std::nullopt;
@@ -78,9 +78,9 @@ bool LocalTimeField(const TZipHeaderInfo& e) {
 
 // The AES field of an extra block; nothing when there is none or it is too short.
 std::optional<AesExtraField> AesFieldOf(std::string_view extra) {
-  const auto body = FindExtraField(extra, kAesExtraId);
+  const auto body = base::FindExtraField(extra, kAesExtraId);
   if (!body || body->size() < 7) return std::nullopt;
-  ByteReader f(body->data(), body->size());
+  base::ByteReader f(body->data(), body->size());
   AesExtraField aes;
   aes.version = f.U16();
   f.Skip(2);  // vendor "AE"
@@ -94,7 +94,7 @@ bool LocalAesField(const TZipHeaderInfo& e) {
   return e.Aes && e.LocalExtraLength == 0;
 }
 
-void WriteAesField(ByteWriter& w, const AesExtraField& aes) {
+void WriteAesField(base::ByteWriter& w, const AesExtraField& aes) {
   w.U16(kAesExtraId);
   w.U16(7);
   w.U16(aes.version);
@@ -104,7 +104,7 @@ void WriteAesField(ByteWriter& w, const AesExtraField& aes) {
   w.U16(aes.method);
 }
 
-void WriteTimestampField(ByteWriter& w, std::int64_t t) {
+void WriteTimestampField(base::ByteWriter& w, std::int64_t t) {
   w.U16(kExtendedTimestampId);
   w.U16(5);
   w.U8(0x01);  // modification time only
@@ -116,7 +116,7 @@ std::uint32_t Clip32(std::int64_t v) {
 }
 
 // Reads exactly n bytes into out; false on a short read.
-bool ReadExact(Stream& stream, std::string& out, std::size_t n) {
+bool ReadExact(base::Stream& stream, std::string& out, std::size_t n) {
   out.resize(n);
   return n == 0 ||
          stream.Read(out.data(), static_cast<std::int64_t>(n)) == static_cast<std::int64_t>(n);
@@ -128,7 +128,8 @@ bool ReadExact(Stream& stream, std::string& out, std::size_t n) {
 static std::string MemoryName(const std::string& stored, std::uint16_t flag, int host,
                               std::string_view extra) {
   std::string decoded = DecodeEntryName(stored, flag, host, extra);
-  if constexpr (kPathDelim != '/') std::replace(decoded.begin(), decoded.end(), '/', kPathDelim);
+  if constexpr (base::kPathDelim != '/')
+    std::replace(decoded.begin(), decoded.end(), '/', base::kPathDelim);
   return decoded;
 }
 
@@ -138,7 +139,7 @@ void TZipHeaderInfo::TakeCommonFields(std::uint16_t needed, std::uint16_t flag,
   VersionNeeded = needed;
   Flag = flag;
   CompressionMethod = method;
-  DateTime = NormalizeDosDateTime(dos);
+  DateTime = base::NormalizeDosDateTime(dos);
   CRC32 = crc;
   CompressedSize = csize;
   UncompressedSize = usize;
@@ -211,7 +212,7 @@ void TZipHeaderInfo::SetFileName(const std::string& name) {
 
 void TZipHeaderInfo::SetDirectory(const std::string& dir) {
   std::string d = dir;
-  if (!d.empty() && !IsPathDelimiter(d.back())) d += kPathDelim;
+  if (!d.empty() && !base::IsPathDelimiter(d.back())) d += base::kPathDelim;
   if (d == directory_) return;
   directory_ = d;
   UpdateNameLength();
@@ -228,8 +229,8 @@ void TZipHeaderInfo::SetFileComment(const std::optional<std::string>& comment) {
 }
 
 void TZipHeaderInfo::SplitName(const std::string& name) {
-  SetFileName(ExtractFileName(name));
-  SetDirectory(ExtractFilePath(name));
+  SetFileName(base::ExtractFileName(name));
+  SetDirectory(base::ExtractFilePath(name));
 }
 
 std::int64_t TZipHeaderInfo::LocalSize() const {
@@ -261,7 +262,8 @@ std::int64_t TZipHeaderInfo::CentralSize() const {
 
 std::string TZipHeaderInfo::StoredName() {
   std::string name = FullName();
-  if constexpr (kPathDelim != '/') std::replace(name.begin(), name.end(), kPathDelim, '/');
+  if constexpr (base::kPathDelim != '/')
+    std::replace(name.begin(), name.end(), base::kPathDelim, '/');
   // Bit 11 promises UTF-8: a name that is not valid UTF-8 goes out as its raw bytes without it,
   // also when the entry came from an archive that had set it.
   if (NeedsUtf8Flag(name))
@@ -271,11 +273,11 @@ std::string TZipHeaderInfo::StoredName() {
   return name;
 }
 
-void TZipHeaderInfo::SaveLocalToStream(Stream& stream) {
+void TZipHeaderInfo::SaveLocalToStream(base::Stream& stream) {
   LocalHeaderOffset = stream.Position();
   std::string name = StoredName();
   LocalZip64 = LocalZip64 || CompressedSize >= kMax32 || UncompressedSize >= kMax32;
-  ByteWriter w;
+  base::ByteWriter w;
   w.U32(kLocalHeaderSignature);
   w.U16(LocalZip64 ? std::max(VersionNeeded, kVersionZip64) : VersionNeeded);
   w.U16(Flag);
@@ -301,13 +303,13 @@ void TZipHeaderInfo::SaveLocalToStream(Stream& stream) {
   stream.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
 }
 
-void TZipHeaderInfo::SaveCentralToStream(Stream& stream) const {
+void TZipHeaderInfo::SaveCentralToStream(base::Stream& stream) const {
   // StoredName may set the UTF-8 flag; work on a copy so this stays const.
   TZipHeaderInfo e(*this);
   std::string name = e.StoredName();
   bool bigU = UncompressedSize >= kMax32, bigC = CompressedSize >= kMax32;
   bool bigO = LocalHeaderOffset >= kMax32, bigD = DiskNumberStart >= kZip64Marker16;
-  ByteWriter extra;
+  base::ByteWriter extra;
   if (bigU || bigC || bigO || bigD) {
     extra.U16(kZip64ExtraId);
     extra.U16(static_cast<std::uint16_t>(8 * (bigU + bigC + bigO) + 4 * bigD));
@@ -319,7 +321,7 @@ void TZipHeaderInfo::SaveCentralToStream(Stream& stream) const {
   if (TimeFits(UtcModTime)) WriteTimestampField(extra, *UtcModTime);
   if (Aes) WriteAesField(extra, *Aes);
   bool zip64 = bigU || bigC || bigO || bigD;
-  ByteWriter w;
+  base::ByteWriter w;
   w.U32(kCentralHeaderSignature);
   w.U16(zip64 ? static_cast<std::uint16_t>((VersionMadeBy & 0xFF00) |
                                            std::max<int>(VersionMadeBy & 0xFF, kVersionZip64))
@@ -345,7 +347,8 @@ void TZipHeaderInfo::SaveCentralToStream(Stream& stream) const {
   stream.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
 }
 
-bool TZipHeaderInfo::ReadCentralFromStream(Stream*& stream, const TNextVolumeFunc& nextVolume) {
+bool TZipHeaderInfo::ReadCentralFromStream(base::Stream*& stream,
+                                           const TNextVolumeFunc& nextVolume) {
   std::int64_t start = stream->Position();
   std::uint8_t raw[kCentralHeaderSize];
   std::int64_t got = stream->Read(raw, kCentralHeaderSize);
@@ -357,11 +360,11 @@ bool TZipHeaderInfo::ReadCentralFromStream(Stream*& stream, const TNextVolumeFun
     nextVolume(stream);
     got += stream->Read(raw + got, kCentralHeaderSize - got);
   }
-  if (got != kCentralHeaderSize || ReadU32LE(raw) != kCentralHeaderSignature) {
-    stream->Seek(start, TSeekOrigin::soBeginning);
+  if (got != kCentralHeaderSize || base::ReadU32LE(raw) != kCentralHeaderSignature) {
+    stream->Seek(start, base::TSeekOrigin::soBeginning);
     return false;
   }
-  ByteReader r(raw, sizeof raw);
+  base::ByteReader r(raw, sizeof raw);
   r.Skip(4);
   std::uint16_t madeBy = r.U16(), needed = r.U16(), flag = r.U16(), method = r.U16();
   std::uint32_t dos = r.U32(), crc = r.U32(), csize = r.U32(), usize = r.U32();
@@ -371,10 +374,10 @@ bool TZipHeaderInfo::ReadCentralFromStream(Stream*& stream, const TNextVolumeFun
 
   std::string name, extra;
   if (!ReadExact(*stream, name, nameLen) || !ReadExact(*stream, extra, extraLen)) {
-    stream->Seek(start, TSeekOrigin::soBeginning);
+    stream->Seek(start, base::TSeekOrigin::soBeginning);
     return false;
   }
-  if (commentLen) stream->Seek(commentLen, TSeekOrigin::soCurrent);
+  if (commentLen) stream->Seek(commentLen, base::TSeekOrigin::soCurrent);
 
   std::string decoded = MemoryName(name, flag, madeBy >> 8, extra);
   VersionMadeBy = madeBy;
@@ -399,22 +402,22 @@ bool TZipHeaderInfo::ReadCentralFromStream(Stream*& stream, const TNextVolumeFun
   return true;
 }
 
-bool TZipHeaderInfo::ReadLocalFromStream(Stream& stream) {
+bool TZipHeaderInfo::ReadLocalFromStream(base::Stream& stream) {
   std::int64_t start = stream.Position();
   std::uint8_t raw[kLocalHeaderSize];
   if (stream.Read(raw, kLocalHeaderSize) != kLocalHeaderSize ||
-      ReadU32LE(raw) != kLocalHeaderSignature) {
-    stream.Seek(start, TSeekOrigin::soBeginning);
+      base::ReadU32LE(raw) != kLocalHeaderSignature) {
+    stream.Seek(start, base::TSeekOrigin::soBeginning);
     return false;
   }
-  ByteReader r(raw, sizeof raw);
+  base::ByteReader r(raw, sizeof raw);
   r.Skip(4);
   std::uint16_t needed = r.U16(), flag = r.U16(), method = r.U16();
   std::uint32_t dos = r.U32(), crc = r.U32(), csize = r.U32(), usize = r.U32();
   std::uint16_t nameLen = r.U16(), extraLen = r.U16();
   std::string name, extra;
   if (!ReadExact(stream, name, nameLen)) {
-    stream.Seek(start, TSeekOrigin::soBeginning);
+    stream.Seek(start, base::TSeekOrigin::soBeginning);
     return false;
   }
   std::int64_t afterName = stream.Position();
@@ -422,7 +425,7 @@ bool TZipHeaderInfo::ReadLocalFromStream(Stream& stream) {
   // The extra block is read for its ZIP64 sizes and its time; the stream goes back after the name.
   if (extraLen != 0) {
     if (!ReadExact(stream, extra, extraLen)) extra.clear();
-    stream.Seek(afterName, TSeekOrigin::soBeginning);
+    stream.Seek(afterName, base::TSeekOrigin::soBeginning);
   }
 
   std::string decoded = MemoryName(name, flag, -1, extra);

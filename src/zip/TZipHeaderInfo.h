@@ -10,12 +10,14 @@
 
 #include "zip/Encryption.h"
 
+namespace base {
+class Stream;
+}  // namespace base
+
 namespace zip {
 
-class Stream;
-
 // Replaces the stream with the next volume's stream when a header runs past the end of a volume.
-using TNextVolumeFunc = std::function<void(Stream*& stream)>;
+using TNextVolumeFunc = std::function<void(base::Stream*& stream)>;
 
 class TZipHeaderInfo {
  public:
@@ -94,16 +96,16 @@ class TZipHeaderInfo {
   // Sets LocalHeaderOffset to the stream position and writes the local header and name (no caller
   // extra bytes; a ZIP64 extra field when the sizes need it, then the time field as UtcModTime
   // says). Throws EStreamError on a short write.
-  void SaveLocalToStream(Stream& stream);
+  void SaveLocalToStream(base::Stream& stream);
   // Writes the central header, name, ZIP64 extra field when needed, the time field, and the
   // loaded comment.
-  void SaveCentralToStream(Stream& stream) const;
+  void SaveCentralToStream(base::Stream& stream) const;
   // Reads a central header at the stream position. False (stream put back) for a short read or a
   // wrong signature. nextVolume, when given, continues a header cut at the end of a volume.
-  bool ReadCentralFromStream(Stream*& stream, const TNextVolumeFunc& nextVolume = {});
+  bool ReadCentralFromStream(base::Stream*& stream, const TNextVolumeFunc& nextVolume = {});
   // Reads a local header; the stream is left just after the name. False (stream put back) for a
   // short read or a wrong signature.
-  bool ReadLocalFromStream(Stream& stream);
+  bool ReadLocalFromStream(base::Stream& stream);
 
   // The stored form of the name: "/" separators; sets flag bit 11 when it is UTF-8 and not
   // ASCII, clears it when it is not valid UTF-8 (raw bytes), leaves it alone for ASCII.

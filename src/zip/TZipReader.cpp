@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <set>
 
+#include "base/DosDateTime.h"
+#include "base/FileUtils.h"
+#include "base/LittleEndian.h"
+#include "base/Paths.h"
+#include "base/ScopeExit.h"
+#include "base/Text.h"
 #include "zip/AesEntry.h"
-#include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/LittleEndian.h"
-#include "zip/Paths.h"
 #include "zip/Prompts.h"
-#include "zip/ScopeExit.h"
-#include "zip/Text.h"
 #include "zip/ZipFormat.h"
 
 namespace zip {
@@ -31,14 +31,14 @@ std::int64_t FileStamp(int handle) {
 }
 
 // The comment of the central header at offset, read from the header's own length fields.
-std::string ReadEntryComment(Stream& s, std::int64_t offset) {
-  s.Seek(offset, TSeekOrigin::soBeginning);
+std::string ReadEntryComment(base::Stream& s, std::int64_t offset) {
+  s.Seek(offset, base::TSeekOrigin::soBeginning);
   std::uint8_t raw[kCentralHeaderSize];
   if (s.Read(raw, kCentralHeaderSize) != kCentralHeaderSize) return {};
-  ByteReader r(raw, sizeof raw);
+  base::ByteReader r(raw, sizeof raw);
   r.Skip(28);
   std::uint16_t nameLen = r.U16(), extraLen = r.U16(), commentLen = r.U16();
-  s.Seek(nameLen + extraLen, TSeekOrigin::soCurrent);
+  s.Seek(nameLen + extraLen, base::TSeekOrigin::soCurrent);
   std::string text(commentLen, '\0');
   std::int64_t got = s.Read(text.data(), commentLen);
   text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
@@ -64,7 +64,7 @@ bool DigitsFrom(const std::string& text, std::size_t from) {
 
 // A numbered block volume: name.001, name.002, ...
 bool IsNumberedVolume(const std::string& name) {
-  const std::string ext = ExtractFileExt(name);
+  const std::string ext = base::ExtractFileExt(name);
   return ext.size() == 4 && DigitsFrom(ext, 1);
 }
 
@@ -86,23 +86,23 @@ std::string MethodText(int method) {
 
 // The AES extra field (0x9901) of the local header at offset; nothing when it cannot be read.
 // The stream position is kept.
-std::optional<AesExtraField> LocalAesFieldAt(Stream& s, std::int64_t offset) {
+std::optional<AesExtraField> LocalAesFieldAt(base::Stream& s, std::int64_t offset) {
   const std::int64_t back = s.Position();
   std::optional<AesExtraField> field;
   std::uint8_t raw[kLocalHeaderSize];
   if (offset >= 0 && offset <= s.Size() - kLocalHeaderSize) {
-    s.Seek(offset, TSeekOrigin::soBeginning);
+    s.Seek(offset, base::TSeekOrigin::soBeginning);
     if (s.Read(raw, kLocalHeaderSize) == kLocalHeaderSize &&
-        ReadU32LE(raw) == kLocalHeaderSignature) {
-      ByteReader h(raw + 26, 4);
+        base::ReadU32LE(raw) == kLocalHeaderSignature) {
+      base::ByteReader h(raw + 26, 4);
       const std::uint16_t nameLen = h.U16(), extraLen = h.U16();
       std::string extra(extraLen, '\0');
-      s.Seek(nameLen, TSeekOrigin::soCurrent);
+      s.Seek(nameLen, base::TSeekOrigin::soCurrent);
       if (s.Read(extra.data(), extraLen) == extraLen) {
         // Vendor version (2), vendor "AE" (2), key strength (1), the real method (2).
-        const auto body = FindExtraField(extra, kAesExtraId);
+        const auto body = base::FindExtraField(extra, kAesExtraId);
         if (body && body->size() >= 7) {
-          ByteReader f(body->data(), body->size());
+          base::ByteReader f(body->data(), body->size());
           field.emplace();
           field->version = f.U16();
           f.Skip(2);
@@ -112,7 +112,7 @@ std::optional<AesExtraField> LocalAesFieldAt(Stream& s, std::int64_t offset) {
       }
     }
   }
-  s.Seek(back, TSeekOrigin::soBeginning);
+  s.Seek(back, base::TSeekOrigin::soBeginning);
   return field;
 }
 
@@ -132,7 +132,7 @@ class BusyCursor {
 // For an entry whose sizes follow its data: finds the data descriptor after dataStart (with or
 // without its signature, the compressed size agreeing with its position), takes CRC and sizes
 // from it and returns the offset just after it; -1 when none is found.
-std::int64_t FindDataDescriptor(Stream& s, std::int64_t dataStart, std::int64_t size,
+std::int64_t FindDataDescriptor(base::Stream& s, std::int64_t dataStart, std::int64_t size,
                                 TZipHeaderInfo& e) {
   const std::int64_t kWindow = 1 << 16;
   std::vector<std::uint8_t> buf;
@@ -141,15 +141,15 @@ std::int64_t FindDataDescriptor(Stream& s, std::int64_t dataStart, std::int64_t 
     std::int64_t from = std::max(dataStart, base - 12);
     std::int64_t n = std::min<std::int64_t>(size, base + kWindow + 24) - from;
     buf.resize(static_cast<std::size_t>(n));
-    s.Seek(from, TSeekOrigin::soBeginning);
+    s.Seek(from, base::TSeekOrigin::soBeginning);
     if (s.Read(buf.data(), n) != n) return -1;
     auto at = [&](std::int64_t pos) { return &buf[static_cast<std::size_t>(pos - from)]; };
     std::int64_t last = std::min(base + kWindow, size - 4);
     for (std::int64_t pos = base; pos <= last; ++pos) {
       if (*at(pos) != 0x50) continue;
-      std::uint32_t sig = ReadU32LE(at(pos));
+      std::uint32_t sig = base::ReadU32LE(at(pos));
       if (sig == kDataDescriptorSignature && pos + 16 <= from + n) {
-        ByteReader r(at(pos + 4), 12);
+        base::ByteReader r(at(pos + 4), 12);
         std::uint32_t crc = r.U32(), csize = r.U32(), usize = r.U32();
         if (csize == pos - dataStart) {
           e.CRC32 = crc, e.CompressedSize = csize, e.UncompressedSize = usize;
@@ -157,7 +157,7 @@ std::int64_t FindDataDescriptor(Stream& s, std::int64_t dataStart, std::int64_t 
         }
         // The ZIP64 form carries 8-byte sizes.
         if (pos + 24 <= from + n) {
-          ByteReader r64(at(pos + 4), 20);
+          base::ByteReader r64(at(pos + 4), 20);
           crc = r64.U32();
           auto csize64 = static_cast<std::int64_t>(r64.U64());
           auto usize64 = static_cast<std::int64_t>(r64.U64());
@@ -169,7 +169,7 @@ std::int64_t FindDataDescriptor(Stream& s, std::int64_t dataStart, std::int64_t 
       }
       if ((sig == kLocalHeaderSignature || sig == kCentralHeaderSignature) &&
           pos - 12 >= dataStart) {
-        ByteReader r(at(pos - 12), 12);
+        base::ByteReader r(at(pos - 12), 12);
         std::uint32_t crc = r.U32(), csize = r.U32(), usize = r.U32();
         if (csize == pos - 12 - dataStart) {
           e.CRC32 = crc, e.CompressedSize = csize, e.UncompressedSize = usize;
@@ -246,19 +246,19 @@ void TZipReader::Assign(const TZipReader& s) {
 }
 
 void TZipReader::SetZipName(const std::string& value) {
-  if (SameFileName(value, zipName_)) return;
+  if (base::SameFileName(value, zipName_)) return;
   std::string name = value;
-  if (EndsWith(name, "?")) {
-    std::string folder = ExtractFilePath(name.substr(0, name.size() - 1));
+  if (base::EndsWith(name, "?")) {
+    std::string folder = base::ExtractFilePath(name.substr(0, name.size() - 1));
     FileDialogRequest request;
     request.title = "Open a Zip File";
     request.filter =
         "Zip Files (*.ZIP)|*.zip|SFX Files (*.EXE)|*.exe|Jar Files (*.JAR)|*.jar|All Files "
         "(*.*)|*.*";
     request.initialDir =
-        DirectoryExists(folder)
+        base::DirectoryExists(folder)
             ? folder
-            : IncludeTrailingPathDelimiter(std::getenv("HOME") ? std::getenv("HOME") : "/");
+            : base::IncludeTrailingPathDelimiter(std::getenv("HOME") ? std::getenv("HOME") : "/");
     auto chosen = AskForPath(request);
     if (!chosen) throw EUserCanceled("User canceled setting zip file name.");
     name = *chosen;
@@ -279,17 +279,17 @@ void TZipReader::SetDestDir(const std::string& value) {
   if (dir == "?") {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Folder;
-    request.initialDir = DirectoryExists(destDir_) ? destDir_ : std::string(".");
+    request.initialDir = base::DirectoryExists(destDir_) ? destDir_ : std::string(".");
     auto chosen = AskForPath(request);
     if (!chosen) throw EUserCanceled("User canceled Set Desination Directory");
     dir = *chosen;
   }
-  if (!dir.empty() && IsPathDelimiter(dir.back()) && dir.size() > 1) dir.pop_back();
+  if (!dir.empty() && base::IsPathDelimiter(dir.back()) && dir.size() > 1) dir.pop_back();
   destDir_ = dir;
 }
 
 void TZipReader::SetRootDir(const std::string& value) {
-  rootDir_ = value.empty() ? value : IncludeTrailingPathDelimiter(value);
+  rootDir_ = value.empty() ? value : base::IncludeTrailingPathDelimiter(value);
 }
 
 void TZipReader::Pump() {
@@ -306,7 +306,7 @@ int TZipReader::EntryCount() const {
 
 void TZipReader::CheckIndex(int i) const {
   if (i < 0 || i >= EntryCount())
-    throw EListError("Index " + std::to_string(i) + " is out of range");
+    throw base::EListError("Index " + std::to_string(i) + " is out of range");
 }
 
 const TZipHeaderInfo& TZipReader::Entry(int i) const {
@@ -324,14 +324,14 @@ std::int64_t TZipReader::EntryUncompressedSize(int i) const {
   return Entry(i).UncompressedSize;
 }
 
-DateTime TZipReader::EntryDateTime(int i) const {
-  auto dt = DosToDateTime(Entry(i).DateTime);
-  return dt ? *dt : DateTime::Now();
+base::DateTime TZipReader::EntryDateTime(int i) const {
+  auto dt = base::DosToDateTime(Entry(i).DateTime);
+  return dt ? *dt : base::DateTime::Now();
 }
 
 std::string TZipReader::ReadCommentAt(std::int64_t offset, std::size_t length) {
   std::string text(length, '\0');
-  archive_->Seek(offset, TSeekOrigin::soBeginning);
+  archive_->Seek(offset, base::TSeekOrigin::soBeginning);
   std::int64_t got = archive_->Read(text.data(), static_cast<std::int64_t>(length));
   text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   return text;
@@ -418,8 +418,9 @@ void TZipReader::LoadZipDirectory() {
 
 void TZipReader::OpenArchive() {
   if (!archive_)
-    archive_ = std::make_unique<BufferedFileStream>(zipName_, kArchiveBufferSize, FlushFilesOnClose,
-                                                    fmOpenRead | fmShareDenyWrite);
+    archive_ = std::make_unique<base::BufferedFileStream>(
+        zipName_, base::kArchiveBufferSize, FlushFilesOnClose,
+        base::fmOpenRead | base::fmShareDenyWrite);
   if (directory_ && FileStamp(archive_->Handle()) == archiveStamp_) return;
   ReadDirectory();
 }
@@ -433,25 +434,25 @@ void TZipReader::SwitchToVolume(int n) {
     std::string asked = name;
     if (OnGetNextDisk) OnGetNextDisk(*this, n, name);
     if (name.empty()) throw EUserCanceled("User canceled loading new disk.");
-    if (FileExists(name)) break;
+    if (base::FileExists(name)) break;
     // A volume that is missing and that the handler names again unchanged will not appear:
     // asking on would never end.
     if (!OnGetNextDisk || name == asked) throw EMissingVolume(name);
   }
-  archive_ = std::make_unique<BufferedFileStream>(name, kArchiveBufferSize, false,
-                                                  fmOpenRead | fmShareDenyWrite);
+  archive_ = std::make_unique<base::BufferedFileStream>(name, base::kArchiveBufferSize, false,
+                                                        base::fmOpenRead | base::fmShareDenyWrite);
   currentVolume_ = n - 1;
   archiveStamp_ = FileStamp(archive_->Handle());
   zipName_ = name;
 }
 
 std::string TZipReader::VolumeFileName(int disk, const std::string& current) const {
-  if (!splitNaming_) return ChangeFileExt(current, "." + ThreeDigits(disk));
+  if (!splitNaming_) return base::ChangeFileExt(current, "." + ThreeDigits(disk));
   if (disk >= volumeCount_) return lastVolumeName_;
-  const std::string ext = ExtractFileExt(lastVolumeName_);
+  const std::string ext = base::ExtractFileExt(lastVolumeName_);
   char buf[16];
   std::snprintf(buf, sizeof buf, ".%c%02d", ext.size() > 1 && ext[1] == 'Z' ? 'Z' : 'z', disk);
-  return ChangeFileExt(lastVolumeName_, buf);
+  return base::ChangeFileExt(lastVolumeName_, buf);
 }
 
 namespace {
@@ -459,10 +460,10 @@ namespace {
 // Whether the file ends with an end-of-directory record; false when it cannot be read.
 bool HoldsEndRecord(const std::string& path) {
   try {
-    FileStream stream(path, fmOpenRead | fmShareDenyWrite);
+    base::FileStream stream(path, base::fmOpenRead | base::fmShareDenyWrite);
     TEndCentral end;
     return stream.Size() > 0 && end.FindInStream(stream);
-  } catch (const Exception&) {
+  } catch (const base::Exception&) {
     return false;
   }
 }
@@ -470,11 +471,11 @@ bool HoldsEndRecord(const std::string& path) {
 }  // namespace
 
 std::string TZipReader::LastVolumeOfSet() const {
-  const std::string ext = ExtractFileExt(zipName_);
+  const std::string ext = base::ExtractFileExt(zipName_);
   if (ext.size() >= 3 && (ext[1] == 'z' || ext[1] == 'Z') && DigitsFrom(ext, 2)) {
     // A split set keeps its directory on the last volume, name.zip.
-    const std::string last = ChangeFileExt(zipName_, ext[1] == 'Z' ? ".ZIP" : ".zip");
-    if (!FileExists(last)) throw EMissingVolume(last);
+    const std::string last = base::ChangeFileExt(zipName_, ext[1] == 'Z' ? ".ZIP" : ".zip");
+    if (!base::FileExists(last)) throw EMissingVolume(last);
     return last;
   }
   if (!IsNumberedVolume(zipName_)) return {};
@@ -486,8 +487,8 @@ std::string TZipReader::LastVolumeOfSet() const {
   std::string checked;
   const int first = std::stoi(ext.substr(1)) + 1;
   for (int k = first; k <= 999; ++k) {
-    const std::string next = ChangeFileExt(zipName_, "." + ThreeDigits(k));
-    if (FileExists(next)) {
+    const std::string next = base::ChangeFileExt(zipName_, "." + ThreeDigits(k));
+    if (base::FileExists(next)) {
       last = next;
       continue;
     }
@@ -495,7 +496,7 @@ std::string TZipReader::LastVolumeOfSet() const {
     checked = last;
     if (HoldsEndRecord(last)) break;
   }
-  if (last.empty()) throw EMissingVolume(ChangeFileExt(zipName_, "." + ThreeDigits(first)));
+  if (last.empty()) throw EMissingVolume(base::ChangeFileExt(zipName_, "." + ThreeDigits(first)));
   return last;
 }
 
@@ -543,9 +544,9 @@ void TZipReader::BuildSortedView(TZipSortMode mode) {
 // One reading of the central directory: what the steps of ReadDirectory share.
 struct TZipReader::DirectoryRead {
   // The ".zfc" file beside a set's volumes, when the directory is read from it.
-  std::unique_ptr<BufferedFileStream> auxiliary;
-  Stream* source = nullptr;     // where the central headers are read from
-  std::int64_t localShift = 0;  // added to every local header offset
+  std::unique_ptr<base::BufferedFileStream> auxiliary;
+  base::Stream* source = nullptr;  // where the central headers are read from
+  std::int64_t localShift = 0;     // added to every local header offset
   const char* rebuildCause = "central directory damaged";
   std::uint64_t total = 0;  // central headers to read, as the end record counts them
   // The end record's count is checked against the directory itself when both are on the one
@@ -567,7 +568,7 @@ void TZipReader::ReadDirectory() {
   // A comment set but not yet written survives rereading the directory.
   const bool commentPending = endCentral_.CommentChanged != 0;
   const std::string pendingComment = endCentral_.Comment().value_or("");
-  const ScopeExit restoreComment([&] {
+  const base::ScopeExit restoreComment([&] {
     if (!commentPending) return;
     endCentral_.SetComment(pendingComment);
     endCentral_.CommentChanged = 1;
@@ -598,10 +599,10 @@ void TZipReader::ReadDirectory() {
 bool TZipReader::FindEndRecord(DirectoryRead& d) {
   if (endCentral_.FindInStream(*archive_)) return true;
   // A multi-volume set may keep its directory in a ".zfc" file beside the archive.
-  const std::string zfc = ChangeFileExt(zipName_, ".zfc");
-  if (!FileExists(zfc)) return false;
-  d.auxiliary = std::make_unique<BufferedFileStream>(zfc, kZipBufferSize, false,
-                                                     fmOpenRead | fmShareDenyWrite);
+  const std::string zfc = base::ChangeFileExt(zipName_, ".zfc");
+  if (!base::FileExists(zfc)) return false;
+  d.auxiliary = std::make_unique<base::BufferedFileStream>(
+      zfc, base::kZipBufferSize, false, base::fmOpenRead | base::fmShareDenyWrite);
   if (endCentral_.FindInStream(*d.auxiliary)) return true;
   d.auxiliary.reset();
   return false;
@@ -627,7 +628,7 @@ void TZipReader::PositionAtCentralDirectory(DirectoryRead& d) {
     return;
   if (d.auxiliary) {
     d.source = d.auxiliary.get();
-    d.source->Seek(0, TSeekOrigin::soBeginning);
+    d.source->Seek(0, base::TSeekOrigin::soBeginning);
     return;
   }
   if (multiMode_ != TMultiMode::mmNone &&
@@ -636,7 +637,7 @@ void TZipReader::PositionAtCentralDirectory(DirectoryRead& d) {
   }
   d.source = archive_.get();
   if (multiMode_ == TMultiMode::mmNone) d.localShift = LocateCentralDirectory();
-  d.source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
+  d.source->Seek(endCentral_.CentralDirectoryOffset, base::TSeekOrigin::soBeginning);
 }
 
 bool TZipReader::ReadWithoutEndRecord(DirectoryRead& d) {
@@ -648,8 +649,9 @@ bool TZipReader::ReadWithoutEndRecord(DirectoryRead& d) {
     if (!last.empty()) {
       CloseArchive();
       zipName_ = last;
-      archive_ = std::make_unique<BufferedFileStream>(
-          zipName_, kArchiveBufferSize, FlushFilesOnClose, fmOpenRead | fmShareDenyWrite);
+      archive_ = std::make_unique<base::BufferedFileStream>(
+          zipName_, base::kArchiveBufferSize, FlushFilesOnClose,
+          base::fmOpenRead | base::fmShareDenyWrite);
       ReadDirectory();
       return true;
     }
@@ -659,7 +661,7 @@ bool TZipReader::ReadWithoutEndRecord(DirectoryRead& d) {
   d.rebuildCause = "central directory missing";
   if (!RebuildFromLocalHeaders()) throw EBadZipFile("Not a valid zip file!");
   // What remains of a central directory after the local headers completes their entries.
-  archive_->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
+  archive_->Seek(endCentral_.CentralDirectoryOffset, base::TSeekOrigin::soBeginning);
   return false;
 }
 
@@ -671,14 +673,14 @@ bool TZipReader::MoreCentralHeaders(DirectoryRead& d, std::uint64_t read) {
   const std::int64_t at = d.source->Position();
   if (at + 4 > endCentral_.CentralDirectoryEnd) return false;
   std::uint8_t sig[4];
-  const bool more = d.source->Read(sig, 4) == 4 && ReadU32LE(sig) == kCentralHeaderSignature;
-  d.source->Seek(at, TSeekOrigin::soBeginning);
+  const bool more = d.source->Read(sig, 4) == 4 && base::ReadU32LE(sig) == kCentralHeaderSignature;
+  d.source->Seek(at, base::TSeekOrigin::soBeginning);
   d.countDiffers = d.countDiffers || more;
   return more;
 }
 
 void TZipReader::ReadCentralHeaders(DirectoryRead& d) {
-  auto nextVolume = [this](Stream*& stream) {
+  auto nextVolume = [this](base::Stream*& stream) {
     SwitchToVolume(currentVolume_ + 2);
     stream = archive_.get();
   };
@@ -738,7 +740,7 @@ bool TZipReader::AddCentralEntry(DirectoryRead& d, std::unique_ptr<TZipHeaderInf
   bool duplicate = false;
   try {
     directory_->AddOwned(std::move(entry));
-  } catch (const EListError&) {
+  } catch (const base::EListError&) {
     duplicate = true;
   }
   if (duplicate) {
@@ -752,7 +754,7 @@ bool TZipReader::AddCentralEntry(DirectoryRead& d, std::unique_ptr<TZipHeaderInf
   if (endCentral_.ThisDisk != 0 && added->HasComment()) {
     const std::int64_t back = d.source->Position();
     added->SetFileComment(ReadEntryComment(*d.source, added->CentralHeaderOffset));
-    d.source->Seek(back, TSeekOrigin::soBeginning);
+    d.source->Seek(back, base::TSeekOrigin::soBeginning);
   }
   return true;
 }
@@ -761,7 +763,7 @@ void TZipReader::RereadAfterRebuild(DirectoryRead& d) {
   // The central headers are read again from where the local headers ended, completing the
   // rebuilt entries.
   d.source = archive_.get();
-  d.source->Seek(endCentral_.CentralDirectoryOffset, TSeekOrigin::soBeginning);
+  d.source->Seek(endCentral_.CentralDirectoryOffset, base::TSeekOrigin::soBeginning);
   d.total = endCentral_.TotalEntries;
 }
 
@@ -797,7 +799,7 @@ void TZipReader::ReadSetComment(DirectoryRead& d) {
   // ".zfc" file.
   std::string text;
   if (d.auxiliary) {
-    d.auxiliary->Seek(endCentral_.CommentOffset, TSeekOrigin::soBeginning);
+    d.auxiliary->Seek(endCentral_.CommentOffset, base::TSeekOrigin::soBeginning);
     text.resize(endCentral_.CommentLength);
     text.resize(static_cast<std::size_t>(
         std::max<std::int64_t>(0, d.auxiliary->Read(text.data(), endCentral_.CommentLength))));
@@ -815,8 +817,8 @@ std::int64_t TZipReader::LocateCentralDirectory() {
   auto centralAt = [this](std::int64_t pos) {
     std::uint8_t sig[4];
     if (pos < 0) return false;
-    archive_->Seek(pos, TSeekOrigin::soBeginning);
-    return archive_->Read(sig, 4) == 4 && ReadU32LE(sig) == kCentralHeaderSignature;
+    archive_->Seek(pos, base::TSeekOrigin::soBeginning);
+    return archive_->Read(sig, 4) == 4 && base::ReadU32LE(sig) == kCentralHeaderSignature;
   };
   std::int64_t claimed = endCentral_.CentralDirectoryOffset;
   if (centralAt(claimed)) return 0;
@@ -832,11 +834,11 @@ bool TZipReader::RebuildFromLocalHeaders() {
   if (rebuilt_) return false;
   rebuilt_ = true;
   FreeDirectory();
-  Stream& s = *archive_;
+  base::Stream& s = *archive_;
   std::int64_t size = s.Size();
-  std::int64_t pos = SameText(ExtractFileExt(zipName_), ".exe") ? 14000 : 0;
+  std::int64_t pos = base::SameText(base::ExtractFileExt(zipName_), ".exe") ? 14000 : 0;
   if (pos > size) return false;
-  s.Seek(pos, TSeekOrigin::soBeginning);
+  s.Seek(pos, base::TSeekOrigin::soBeginning);
 
   // Scan for the first local header signature whose version field looks real.
   const std::uint8_t sig[4] = {0x50, 0x4B, 0x03, 0x04};
@@ -851,10 +853,10 @@ bool TZipReader::RebuildFromLocalHeaders() {
       std::uint8_t version[2];
       if (s.Read(version, 2) != 2) return false;
       if (version[1] < 10) {
-        s.Seek(-6, TSeekOrigin::soCurrent);
+        s.Seek(-6, base::TSeekOrigin::soCurrent);
         break;
       }
-      s.Seek(-2, TSeekOrigin::soCurrent);
+      s.Seek(-2, base::TSeekOrigin::soCurrent);
       matched = 0;
     } else {
       matched = (b == sig[0]) ? 1 : 0;
@@ -874,7 +876,7 @@ bool TZipReader::RebuildFromLocalHeaders() {
     if (!entry->ReadLocalFromStream(s)) {
       // A signature that could not be read as a header: the file ends inside it.
       std::uint8_t sig[4];
-      if (s.Read(sig, 4) == 4 && ReadU32LE(sig) == kLocalHeaderSignature) cut({});
+      if (s.Read(sig, 4) == 4 && base::ReadU32LE(sig) == kLocalHeaderSignature) cut({});
       break;
     }
     std::int64_t dataStart = s.Position() + entry->LocalExtraLength;
@@ -894,7 +896,7 @@ bool TZipReader::RebuildFromLocalHeaders() {
     }
     if (entry->CompressedSize < 0 || dataStart > size || next > size) break;
     if (!directory_->AddOwned(std::move(entry))) break;
-    s.Seek(next, TSeekOrigin::soBeginning);
+    s.Seek(next, base::TSeekOrigin::soBeginning);
     stop = next;
     Pump();
   }

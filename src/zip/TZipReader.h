@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "zip/BufferedStream.h"
-#include "zip/DateTime.h"
-#include "zip/Processors.h"
+#include "base/BufferedStream.h"
+#include "base/DateTime.h"
+#include "base/Processors.h"
 #include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
 #include "zip/TZipCipher.h"
@@ -132,7 +132,7 @@ class TZipReader : public TZipCipher {
   // and deflates the next files on them. The default is the number of processors this process
   // may run on; 1 or less does everything on the calling thread. What is extracted, and the
   // bytes of a written archive, are the same whatever the number.
-  int Threads = UsableProcessors();
+  int Threads = base::UsableProcessors();
   int ThisVersion() const { return kVersion; }
   void SetThisVersion(int) {}
 
@@ -171,7 +171,7 @@ class TZipReader : public TZipCipher {
   std::string EntryDirectory(int i) const;
   std::int64_t EntryUncompressedSize(int i) const;
   // The entry's DOS date-time as a date-time; the current date-time when it is not a real date.
-  DateTime EntryDateTime(int i) const;
+  base::DateTime EntryDateTime(int i) const;
   std::string EntryComment(int i);
   void SetEntryComment(int i, const std::string& text);
   // The whole entry record of view position i.
@@ -295,7 +295,7 @@ class TZipReader : public TZipCipher {
   TMultiMode multiMode_ = TMultiMode::mmNone;
   bool checkDiskLabels_ = true;
 
-  std::unique_ptr<BufferedFileStream> archive_;
+  std::unique_ptr<base::BufferedFileStream> archive_;
   std::unique_ptr<TSortedZip> directory_;
   std::unique_ptr<TSortedZip> sortedView_;  // absent while the view is the directory itself
   TEndCentral endCentral_;

@@ -23,21 +23,21 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/DosDateTime.h"
+#include "base/FileUtils.h"
+#include "base/LittleEndian.h"
+#include "base/MatchWildcard.h"
+#include "base/Paths.h"
+#include "base/ScopeExit.h"
+#include "base/Text.h"
 #include "zip/AesEntry.h"
 #include "zip/BufferDeflate.h"
-#include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
 #include "zip/ExtractJob.h"
 #include "zip/ExtractPool.h"
-#include "zip/FileUtils.h"
 #include "zip/LegacyDecoders.h"
-#include "zip/LittleEndian.h"
-#include "zip/MatchWildcard.h"
-#include "zip/Paths.h"
 #include "zip/Prompts.h"
-#include "zip/ScopeExit.h"
 #include "zip/TZipReader.h"
-#include "zip/Text.h"
 #include "zip/ZipFormat.h"
 #include "zip/Zlib.h"
 
@@ -64,16 +64,16 @@ constexpr const char* kAesDamaged = "damaged or altered entry (authentication fa
 constexpr const char* kCantWrite = "Cant write uncompressed file";
 
 // A write to an extracted file failed (a full disk): the error with the stream's reason.
-[[noreturn]] void OutputFailed(const Stream& out) {
+[[noreturn]] void OutputFailed(const base::Stream& out) {
   const int err = out.LastError() != 0 ? out.LastError() : EIO;
-  throw ECantWriteUCF(WithReason(kCantWrite, err), err);
+  throw ECantWriteUCF(base::WithReason(kCantWrite, err), err);
 }
 
 // True when a stored path component is "..", which would climb out of the destination.
 bool HasParentComponent(const std::string& path) {
   std::size_t start = 0;
   while (start <= path.size()) {
-    std::size_t end = path.find_first_of(kWindowsPaths ? "\\/" : "/", start);
+    std::size_t end = path.find_first_of(base::kWindowsPaths ? "\\/" : "/", start);
     if (end == std::string::npos) end = path.size();
     if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
     start = end + 1;
@@ -136,8 +136,8 @@ constexpr const char* kOnMissingVolume = "lies on a missing volume";
 // The folder itself when it exists, else its nearest existing ancestor ("" for the current
 // folder).
 std::string NearestExistingFolder(std::string folder) {
-  while (!folder.empty() && !DirectoryExists(folder)) {
-    std::string parent = ExtractFilePath(ExcludeTrailingPathDelimiter(folder));
+  while (!folder.empty() && !base::DirectoryExists(folder)) {
+    std::string parent = base::ExtractFilePath(base::ExcludeTrailingPathDelimiter(folder));
     if (parent.size() >= folder.size()) return {};
     folder = parent;
   }
@@ -147,7 +147,7 @@ std::string NearestExistingFolder(std::string folder) {
 std::string RealFolder(const std::string& folder) {
   char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
   if (!real) return {};
-  std::string r = IncludeTrailingPathDelimiter(real);
+  std::string r = base::IncludeTrailingPathDelimiter(real);
   std::free(real);
   return r;
 }
@@ -167,7 +167,7 @@ class TempOutput {
     path_.clear();
   }
   void Release() { path_.clear(); }
-  std::unique_ptr<BufferedFileStream> stream;
+  std::unique_ptr<base::BufferedFileStream> stream;
 
  private:
   std::string path_;
@@ -177,7 +177,7 @@ class TempOutput {
 // it has one, else its DOS time as local time; none when that is no real date.
 std::optional<std::int64_t> EntryTime(const TZipHeaderInfo& e) {
   if (e.UtcModTime) return *e.UtcModTime;
-  if (auto dt = DosToDateTime(NormalizeDosDateTime(e.DateTime))) return dt->ToTimeT();
+  if (auto dt = base::DosToDateTime(base::NormalizeDosDateTime(e.DateTime))) return dt->ToTimeT();
   return std::nullopt;
 }
 
@@ -418,10 +418,10 @@ struct TZipReader::ExtractRun {
     job->buffer =
         std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(1, job->Bytes()));
     r.Pump();
-    r.archive_->Seek(dataStart, TSeekOrigin::soBeginning);
+    r.archive_->Seek(dataStart, base::TSeekOrigin::soBeginning);
     const auto packed = static_cast<std::int64_t>(job->packed);
     if (r.archive_->Read(job->buffer.get(), packed) != packed) {
-      r.archive_->Seek(dataStart, TSeekOrigin::soBeginning);
+      r.archive_->Seek(dataStart, base::TSeekOrigin::soBeginning);
       return false;
     }
     if (!pool) {
@@ -457,7 +457,7 @@ struct TZipReader::ExtractRun {
     }
     if (job->outcome == ExtractJob::Outcome::WriteFailed) {
       // The error ends the run; the entry it stopped at counts as failed.
-      const ECantWriteUCF error(WithReason(kCantWrite, job->error), job->error);
+      const ECantWriteUCF error(base::WithReason(kCantWrite, job->error), job->error);
       r.EntryFailed(i, job->storedName, error.what());
       throw error;
     }
@@ -467,9 +467,10 @@ struct TZipReader::ExtractRun {
       const std::int64_t n = std::min<std::int64_t>(kChunk, job->written - done);
       done += n;
       r.runDone_ += n;
-      if (r.OnFilePercentDone) r.OnFilePercentDone(r, std::min(100, Percent(done, job->size)));
+      if (r.OnFilePercentDone)
+        r.OnFilePercentDone(r, std::min(100, base::Percent(done, job->size)));
       if (r.OnTotalPercentDone)
-        r.OnTotalPercentDone(r, std::min(100, Percent(r.runDone_, r.runTotal_)));
+        r.OnTotalPercentDone(r, std::min(100, base::Percent(r.runDone_, r.runTotal_)));
     }
     if (job->outcome == ExtractJob::Outcome::Bad) {
       if (job->outOfMemory)
@@ -478,7 +479,7 @@ struct TZipReader::ExtractRun {
       if (r.OnBadCRC) r.OnBadCRC(r, job->actualCrc, job->crc, i);
       return;
     }
-    if (!RenameFile(job->temp, job->target)) {
+    if (!base::RenameFile(job->temp, job->target)) {
       r.SkipEntryOf(job->size, job->storedName, TSkipReason::srCreateFailed, job->target, i);
       return;
     }
@@ -504,18 +505,19 @@ std::string TZipReader::DestinationFolder(const TZipHeaderInfo& e) const {
   std::string d = e.Directory();
   // No destination means the current folder, never the file system's root.
   if (!RecreateDirs || d.empty())
-    return runDestDir_.empty() ? std::string() : IncludeTrailingPathDelimiter(runDestDir_);
+    return runDestDir_.empty() ? std::string() : base::IncludeTrailingPathDelimiter(runDestDir_);
   if (!rootDir_.empty() && d.size() >= rootDir_.size() &&
-      SameText(d.substr(0, rootDir_.size()), rootDir_))
+      base::SameText(d.substr(0, rootDir_.size()), rootDir_))
     d.erase(0, rootDir_.size());
-  bool leadingSeparator = !d.empty() && IsPathDelimiter(d[0], PathStyle::Windows);
+  bool leadingSeparator = !d.empty() && base::IsPathDelimiter(d[0], base::PathStyle::Windows);
   bool drive = d.size() >= 2 && d[1] == ':' &&
                ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'));
   if (d.empty() || (!leadingSeparator && !drive))
-    return d.empty() ? IncludeTrailingPathDelimiter(runDestDir_) : JoinPath(runDestDir_, d);
+    return d.empty() ? base::IncludeTrailingPathDelimiter(runDestDir_)
+                     : base::JoinPath(runDestDir_, d);
   if (runDestDir_.empty()) return d;
-  if (leadingSeparator) return JoinPath(runDestDir_, d);
-  return JoinPath(runDestDir_, d.substr(2));
+  if (leadingSeparator) return base::JoinPath(runDestDir_, d);
+  return base::JoinPath(runDestDir_, d.substr(2));
 }
 
 void TZipReader::SkipEntry(TSkipReason reason, const std::string& name, int i,
@@ -571,19 +573,19 @@ bool TZipReader::SeekToData(const TZipHeaderInfo& e, std::int64_t& remaining,
   std::uint8_t raw[kLocalHeaderSize];
   const std::int64_t size = run_ && run_->archiveSize >= 0 ? run_->archiveSize : archive_->Size();
   if (e.LocalHeaderOffset < 0 || e.LocalHeaderOffset > size - kLocalHeaderSize) return false;
-  archive_->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
+  archive_->Seek(e.LocalHeaderOffset, base::TSeekOrigin::soBeginning);
   if (local) {
     if (!local->ReadLocalFromStream(*archive_)) return false;
-    archive_->Seek(local->LocalExtraLength, TSeekOrigin::soCurrent);
+    archive_->Seek(local->LocalExtraLength, base::TSeekOrigin::soCurrent);
     remaining = e.CompressedSize;
     return true;
   }
   if (archive_->Read(raw, kLocalHeaderSize) != kLocalHeaderSize ||
-      ReadU32LE(raw) != kLocalHeaderSignature)
+      base::ReadU32LE(raw) != kLocalHeaderSignature)
     return false;
-  ByteReader r(raw + 26, 4);
+  base::ByteReader r(raw + 26, 4);
   std::uint16_t nameLen = r.U16(), extraLen = r.U16();
-  archive_->Seek(nameLen + extraLen, TSeekOrigin::soCurrent);
+  archive_->Seek(nameLen + extraLen, base::TSeekOrigin::soCurrent);
   remaining = e.CompressedSize;
   return true;
 }
@@ -613,7 +615,7 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
     while (got < static_cast<std::int64_t>(n) && multiMode_ != TMultiMode::mmNone &&
            OnGetNextDisk && currentVolume_ + 1 < volumeCount_) {
       SwitchToVolume(currentVolume_ + 2);
-      archive_->Seek(0, TSeekOrigin::soBeginning);
+      archive_->Seek(0, base::TSeekOrigin::soBeginning);
       got += archive_->Read(buf + got, static_cast<std::int64_t>(n) - got);
     }
     if (got < static_cast<std::int64_t>(n)) throw EFatalUnzipError("Premature end of file reached");
@@ -747,7 +749,7 @@ void TZipReader::ApplyFolderAttributes() {
 
 int TZipReader::UnZip() {
   busy_ = true;
-  const ScopeExit notBusy([this] { busy_ = false; });
+  const base::ScopeExit notBusy([this] { busy_ = false; });
   runCount_ = 0;
   unzipProblems_.clear();
   unzipCounts_ = {};
@@ -777,7 +779,8 @@ int TZipReader::UnZip() {
     if (!KeepZipOpen) CloseArchive();
   };
   try {
-    if (!runDestDir_.empty() && !DirectoryExists(runDestDir_)) ForceDirectories(runDestDir_);
+    if (!runDestDir_.empty() && !base::DirectoryExists(runDestDir_))
+      base::ForceDirectories(runDestDir_);
     if (endCentral_.ThisDisk != 0 && SortMode != TZipSortMode::ByNone) {
       BuildSortedView(TZipSortMode::ByNone);
       resorted = true;
@@ -792,9 +795,9 @@ int TZipReader::UnZip() {
     for (TZipHeaderInfo* e : view) {
       e->ExtractMark = DoAll;
       if ((!e->FileName().empty() || RecreateDirs) && !withheld(*e)) {
-        std::string name = LowerCase(e->FullName());
+        std::string name = base::LowerCase(e->FullName());
         for (const std::string& line : FilesList) {
-          if (MatchWildcard(LowerCase(line), name)) {
+          if (base::MatchWildcard(base::LowerCase(line), name)) {
             e->ExtractMark = 1;
             break;
           }
@@ -930,17 +933,18 @@ bool TZipReader::MakeFolderInside(const std::string& folder) {
   const std::string nearest = NearestExistingFolder(folder);
   // The output folder of the entries in a row is resolved once.
   const std::string nearestReal = nearest == realOutFor_ ? realOut_ : RealFolder(nearest);
-  if (realDest_.empty() || nearestReal.empty() || !StartsWith(nearestReal, realDest_)) return false;
-  const std::string dir = ExcludeTrailingPathDelimiter(folder);
+  if (realDest_.empty() || nearestReal.empty() || !base::StartsWith(nearestReal, realDest_))
+    return false;
+  const std::string dir = base::ExcludeTrailingPathDelimiter(folder);
   if (::mkdir(dir.c_str(), 0777) != 0) {
-    ForceDirectories(folder);
+    base::ForceDirectories(folder);
     return true;
   }
   // Only its last level was missing: it resolves to its parent's resolved form plus its name,
   // kept as the output folder resolved.
-  if (ExtractFilePath(dir) == nearest) {
+  if (base::ExtractFilePath(dir) == nearest) {
     realOutFor_ = dir + "/";
-    realOut_ = nearestReal + ExtractFileName(dir) + "/";
+    realOut_ = nearestReal + base::ExtractFileName(dir) + "/";
   }
   return true;
 }
@@ -949,13 +953,13 @@ void TZipReader::ExtractFolderEntry(EntryExtraction& x, const std::string& folde
   const TZipHeaderInfo& e = current_;
   if (!RecreateDirs) return;
   const std::string path =
-      e.FileName().empty() ? folder : IncludeTrailingPathDelimiter(folder + e.FileName());
+      e.FileName().empty() ? folder : base::IncludeTrailingPathDelimiter(folder + e.FileName());
   if (run_ && run_->Conflicts(path)) run_->Settle();
-  if (!DirectoryExists(path) && !MakeFolderInside(path)) {
+  if (!base::DirectoryExists(path) && !MakeFolderInside(path)) {
     SkipEntry(TSkipReason::srCreateFailed, x.storedName, x.index);
     return;
   }
-  pendingFolders_.push_back({ExcludeTrailingPathDelimiter(path), View().Items(x.index)});
+  pendingFolders_.push_back({base::ExcludeTrailingPathDelimiter(path), View().Items(x.index)});
   ++runCount_;
 }
 
@@ -972,13 +976,13 @@ bool TZipReader::ChooseTarget(EntryExtraction& x, const std::string& folder) {
     return false;
   }
   const std::string& fname = x.fname;
-  x.outFolder = ExtractFilePath(fname);
+  x.outFolder = base::ExtractFilePath(fname);
   const std::string& outFolder = x.outFolder;
   // A target queued already, or a folder to make where a file is queued, waits for the queue.
   if (x.whole && run_->Conflicts(fname)) run_->Settle();
   // The output folder of the entry before, resolved already, is there.
   if (!outFolder.empty() && !(outFolder == realOutFor_ && !realOut_.empty()) &&
-      !DirectoryExists(outFolder) && !MakeFolderInside(outFolder)) {
+      !base::DirectoryExists(outFolder) && !MakeFolderInside(outFolder)) {
     SkipEntry(TSkipReason::srCreateFailed, fname, i);
     return false;
   }
@@ -988,13 +992,13 @@ bool TZipReader::ChooseTarget(EntryExtraction& x, const std::string& folder) {
     realOutFor_ = outFolder;
     realOut_ = RealFolder(outFolder);
   }
-  if (realDest_.empty() || realOut_.empty() || !StartsWith(realOut_, realDest_) ||
+  if (realDest_.empty() || realOut_.empty() || !base::StartsWith(realOut_, realDest_) ||
       HasParentComponent(fname)) {
     SkipEntry(TSkipReason::srCreateFailed, fname, i);
     return false;
   }
   // The same test for the target as its folder resolves (links included).
-  x.resolved = realOut_ + ExtractFileName(fname);
+  x.resolved = realOut_ + base::ExtractFileName(fname);
   if (x.whole && run_->Conflicts(x.resolved)) run_->Settle();
   return true;
 }
@@ -1016,7 +1020,7 @@ bool TZipReader::OpenEncryptedEntry(EntryExtraction& x) {
   if (e.CompressionMethod == kMethodAes) x.aesField = AesFieldFor(e);
   const std::uint8_t check = ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime);
   for (;;) {
-    archive_->Seek(x.dataStart, TSeekOrigin::soBeginning);
+    archive_->Seek(x.dataStart, base::TSeekOrigin::soBeginning);
     std::int64_t left = x.remaining;
     AesOpening opening = AesOpening::Ok;
     if (x.aesField)
@@ -1069,8 +1073,8 @@ bool TZipReader::MayReplaceTarget(EntryExtraction& x) {
       break;
     case TUZOverwriteMode::ifNewer:
     case TUZOverwriteMode::ifOlder: {
-      auto entryDate = DosToDateTime(e.DateTime);
-      DateTime fileDate = FileDateTime(fname);
+      auto entryDate = base::DosToDateTime(e.DateTime);
+      base::DateTime fileDate = base::FileDateTime(fname);
       if (entryDate)
         replace = OverwriteMode == TUZOverwriteMode::ifNewer ? *entryDate > fileDate
                                                              : *entryDate < fileDate;
@@ -1098,14 +1102,14 @@ bool TZipReader::MayReplaceTarget(EntryExtraction& x) {
 void TZipReader::StreamEntry(EntryExtraction& x) {
   const TZipHeaderInfo& e = current_;
   std::string temp;
-  const int fd = CreateTempFile(x.outFolder.empty() ? std::string(".") : x.outFolder, temp);
+  const int fd = base::CreateTempFile(x.outFolder.empty() ? std::string(".") : x.outFolder, temp);
   if (fd < 0) {
     SkipEntry(TSkipReason::srCreateFailed, x.fname, x.index);
     return;
   }
   x.out.Set(temp);
-  x.out.stream = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, temp),
-                                                      kOutputBufferSize, FlushFilesOnClose);
+  x.out.stream = std::make_unique<base::BufferedFileStream>(
+      std::make_unique<base::FileStream>(fd, temp), base::kOutputBufferSize, FlushFilesOnClose);
   std::string problem;
   const bool decoded = DecodeToOutput(x, problem);
   const std::uint32_t crc = ~Crc;
@@ -1135,7 +1139,7 @@ void TZipReader::StreamEntry(EntryExtraction& x) {
 
 bool TZipReader::DecodeToOutput(EntryExtraction& x, std::string& problem) {
   const TZipHeaderInfo& e = current_;
-  BufferedFileStream& out = *x.out.stream;
+  base::BufferedFileStream& out = *x.out.stream;
   Crc = 0xFFFFFFFFu;
   std::int64_t entryWritten = 0;
   BlockSink sink = [&](const std::uint8_t* data, std::size_t n) {
@@ -1145,13 +1149,14 @@ bool TZipReader::DecodeToOutput(EntryExtraction& x, std::string& problem) {
     entryWritten += static_cast<std::int64_t>(n);
     runDone_ += static_cast<std::int64_t>(n);
     if (OnFilePercentDone)
-      OnFilePercentDone(*this, std::min(100, Percent(entryWritten, e.UncompressedSize)));
-    if (OnTotalPercentDone) OnTotalPercentDone(*this, std::min(100, Percent(runDone_, runTotal_)));
+      OnFilePercentDone(*this, std::min(100, base::Percent(entryWritten, e.UncompressedSize)));
+    if (OnTotalPercentDone)
+      OnTotalPercentDone(*this, std::min(100, base::Percent(runDone_, runTotal_)));
   };
   archive_->Seek(x.dataStart + (x.aes             ? static_cast<std::int64_t>(x.aes->PrefixSize())
                                 : e.IsEncrypted() ? kEncryptionHeaderSize
                                                   : 0),
-                 TSeekOrigin::soBeginning);
+                 base::TSeekOrigin::soBeginning);
   // An AES entry's data is decoded by the method its AES field names.
   TZipHeaderInfo realMethod;
   if (x.aes) {
@@ -1165,12 +1170,13 @@ bool TZipReader::DecodeToOutput(EntryExtraction& x, std::string& problem) {
     throw;
   } catch (const EMissingVolume&) {
     throw;  // UnZip records the entry and goes on
-  } catch (const Exception& err) {
+  } catch (const base::Exception& err) {
     // The error ends the run; the entry it stopped at counts as failed.
     EntryFailed(x.index, x.storedName, err.what());
     throw;
   }
-  if ((out.GetState() == BufferedStream::State::bsWriting && !out.FlushBuffer()) || out.Failed())
+  if ((out.GetState() == base::BufferedStream::State::bsWriting && !out.FlushBuffer()) ||
+      out.Failed())
     OutputFailed(out);
   x.out.stream.reset();
   return decoded;
@@ -1184,16 +1190,17 @@ void TZipReader::InstallEntry(EntryExtraction& x) {
     // A link comes back as a link, and only when what it names lies inside the destination;
     // it replaces what had its name and is never written through.
     const std::string target = ReadLinkTarget(temp);
-    const std::string resolved = LexicalTarget(ExcludeTrailingPathDelimiter(realOut_), target);
-    const std::string dest = ExcludeTrailingPathDelimiter(realDest_);
+    const std::string resolved =
+        LexicalTarget(base::ExcludeTrailingPathDelimiter(realOut_), target);
+    const std::string dest = base::ExcludeTrailingPathDelimiter(realDest_);
     if (target.empty() || target.find('\0') != std::string::npos ||
-        (resolved != dest && !StartsWith(resolved, dest + "/"))) {
+        (resolved != dest && !base::StartsWith(resolved, dest + "/"))) {
       x.out.Discard();
       SkipEntry(TSkipReason::srCreateFailed, x.fname, i,
                 "link leads outside the destination: " + target);
       return;
     }
-    DeleteFile(temp);
+    base::DeleteFile(temp);
     if (::symlink(target.c_str(), temp.c_str()) != 0) {
       SkipEntry(TSkipReason::srCreateFailed, x.fname, i);
       return;
@@ -1203,7 +1210,7 @@ void TZipReader::InstallEntry(EntryExtraction& x) {
     SetEntryTime(temp, e);
     ::chmod(temp.c_str(), RetainAttributes ? EntryPermissions(e, false) : (0666 & ~CurrentUmask()));
   }
-  if (!RenameFile(temp, x.fname)) {
+  if (!base::RenameFile(temp, x.fname)) {
     SkipEntry(TSkipReason::srCreateFailed, x.fname, i);
     return;
   }
@@ -1214,7 +1221,7 @@ void TZipReader::InstallEntry(EntryExtraction& x) {
 
 int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
   busy_ = true;
-  const ScopeExit notBusy([this] { busy_ = false; });
+  const base::ScopeExit notBusy([this] { busy_ = false; });
   LoadZipDirectory();
   OpenArchive();
   int tested = 0;
@@ -1225,7 +1232,7 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
   ExtractRun run(*this);
   run.tested = &problems;
   run_ = &run;
-  const ScopeExit endRun([this] {
+  const base::ScopeExit endRun([this] {
     if (run_) run_->Abandon();
     run_ = nullptr;
   });
@@ -1239,10 +1246,11 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
   };
   for (int i = 0; i < EntryCount(); ++i) {
     const TZipHeaderInfo& e = Entry(i);
-    std::string name = LowerCase(e.FullName());
+    std::string name = base::LowerCase(e.FullName());
     if (!patterns.empty() &&
-        std::none_of(patterns.begin(), patterns.end(),
-                     [&](const std::string& p) { return MatchWildcard(LowerCase(p), name); }))
+        std::none_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
+          return base::MatchWildcard(base::LowerCase(p), name);
+        }))
       continue;
     // Folder entries count as extraction counts them; their local headers are checked too.
     ++tested;

@@ -17,16 +17,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/DosDateTime.h"
+#include "base/FileUtils.h"
+#include "base/LittleEndian.h"
+#include "base/MatchWildcard.h"
+#include "base/Paths.h"
+#include "base/ScopeExit.h"
+#include "base/TDirSearch.h"
+#include "base/Text.h"
 #include "zip/AesEntry.h"
-#include "zip/DosDateTime.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/LittleEndian.h"
-#include "zip/MatchWildcard.h"
-#include "zip/Paths.h"
-#include "zip/ScopeExit.h"
-#include "zip/TDirSearch.h"
-#include "zip/Text.h"
 #include "zip/ZipFormat.h"
 #include "zip/Zlib.h"
 
@@ -46,13 +46,13 @@ constexpr std::int64_t kZip64Threshold = 0xFFFFFFFFLL - (1LL << 24);
 std::uint32_t ExternalAttributesOf(const std::string& name, const struct stat& st) {
   std::uint32_t dos = 0x20;  // every file counts as having the archive bit
   if (!(st.st_mode & S_IWUSR)) dos |= 0x01;
-  std::string base = ExtractFileName(ExcludeTrailingPathDelimiter(name));
+  std::string base = base::ExtractFileName(base::ExcludeTrailingPathDelimiter(name));
   if (!base.empty() && base[0] == '.') dos |= 0x02;
   return (static_cast<std::uint32_t>(st.st_mode & 0xFFFF) << 16) | dos;
 }
 
 std::uint32_t DosTimeOf(const struct stat& st) {
-  return DateTimeToDos(DateTime::FromTimeT(st.st_mtim.tv_sec));
+  return base::DateTimeToDos(base::DateTime::FromTimeT(st.st_mtim.tv_sec));
 }
 
 bool IsSymlink(const std::string& name) {
@@ -85,10 +85,10 @@ std::string CleanStoredFolder(const std::string& folder) {
   std::string clean;
   std::size_t start = 0;
   while (start < folder.size()) {
-    std::size_t end = folder.find(kPathDelim, start);
+    std::size_t end = folder.find(base::kPathDelim, start);
     if (end == std::string::npos) end = folder.size();
     std::string part = folder.substr(start, end - start);
-    if (!part.empty() && part != "." && part != "..") clean += part + kPathDelim;
+    if (!part.empty() && part != "." && part != "..") clean += part + base::kPathDelim;
     start = end + 1;
   }
   return clean;
@@ -96,21 +96,21 @@ std::string CleanStoredFolder(const std::string& folder) {
 
 // A listed file failed while it was read: the entry is taken out again and the file counted as
 // skipped. Never leaves the writer.
-class ESourceRead : public Exception {
+class ESourceRead : public base::Exception {
  public:
-  explicit ESourceRead(int err) : Exception(WithReason("read error", err), err) {}
+  explicit ESourceRead(int err) : base::Exception(base::WithReason("read error", err), err) {}
 };
 
 // The write error of stream, with its reason.
-[[noreturn]] void WriteFailed(const Stream& stream) {
+[[noreturn]] void WriteFailed(const base::Stream& stream) {
   const int err = stream.LastError() != 0 ? stream.LastError() : EIO;
-  throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
+  throw ENotEnoughRoom(base::WithReason("Not enough room to write archive", err), err);
 }
 
 // The data descriptor that follows an entry whose sizes and CRC the local header could not know
 // when its data began (bit 3 of the flags).
-void WriteDataDescriptor(Stream& out, const TZipHeaderInfo& e) {
-  ByteWriter d;
+void WriteDataDescriptor(base::Stream& out, const TZipHeaderInfo& e) {
+  base::ByteWriter d;
   d.U32(kDataDescriptorSignature);
   d.U32(e.CRC32);
   if (e.LocalZip64 || e.CompressedSize >= 0xFFFFFFFFLL || e.UncompressedSize >= 0xFFFFFFFFLL) {
@@ -188,8 +188,8 @@ void TZipWriter::SetStoreVolumes(bool on) {
 }
 
 void TZipWriter::SetZipName(const std::string& name) {
-  if (SameFileName(name, zipName_)) return;
-  if (endCentral_.CommentChanged && !Trim(zipName_).empty()) {
+  if (base::SameFileName(name, zipName_)) return;
+  if (endCentral_.CommentChanged && !base::Trim(zipName_).empty()) {
     FilesList.clear();
     ZipCore(false);
     endCentral_.CommentChanged = 0;
@@ -199,45 +199,47 @@ void TZipWriter::SetZipName(const std::string& name) {
 
 bool TZipWriter::Excluded(const std::string& fullName) const {
   // A writer's temporary file is a half-written archive, never a user's file.
-  if (IsWriterTempName(ExtractFileName(fullName))) return true;
-  std::string full = LowerCase(fullName), base = LowerCase(ExtractFileName(fullName));
+  if (base::IsWriterTempName(base::ExtractFileName(fullName))) return true;
+  std::string full = base::LowerCase(fullName),
+              base = base::LowerCase(base::ExtractFileName(fullName));
   for (const std::string& line : ExcludeList) {
-    bool withFolder = line.find(kPathDelim) != std::string::npos;
-    if (MatchWildcard(line, withFolder ? full : base)) return true;
+    bool withFolder = line.find(base::kPathDelim) != std::string::npos;
+    if (base::MatchWildcard(line, withFolder ? full : base)) return true;
   }
   return false;
 }
 
 bool TZipWriter::NoCompress(const std::string& fileName) const {
-  std::string base = LowerCase(fileName);
+  std::string base = base::LowerCase(fileName);
   for (const std::string& line : NoCompressList)
-    if (MatchWildcard(line, base)) return true;
+    if (base::MatchWildcard(line, base)) return true;
   return false;
 }
 
 std::string TZipWriter::StoredPath(const std::string& fullName) const {
   if (!storePaths_) return {};
-  std::string folder = ExtractFilePath(fullName);
+  std::string folder = base::ExtractFilePath(fullName);
   if (folder.empty()) return {};
-  folder = IncludeTrailingPathDelimiter(folder);
+  folder = base::IncludeTrailingPathDelimiter(folder);
   if (relativePaths_ && !rootDir_.empty() && folder.size() >= rootDir_.size() &&
-      SameFileName(folder.substr(0, rootDir_.size()), rootDir_))
+      base::SameFileName(folder.substr(0, rootDir_.size()), rootDir_))
     folder.erase(0, rootDir_.size());
   // Drives exist only on Windows; a leading separator is never stored (an absolute name would
   // extract outside any destination with other tools).
-  if (!folder.empty() && !storeVolumes_) folder.erase(0, ExtractFileDrive(folder).size());
+  if (!folder.empty() && !storeVolumes_) folder.erase(0, base::ExtractFileDrive(folder).size());
   return CleanStoredFolder(folder);
 }
 
 std::string TZipWriter::StoredName(const std::string& fullName) const {
-  const bool folder = !fullName.empty() && IsPathDelimiter(fullName.back());
-  return StoredPath(fullName) + (folder ? std::string() : ExtractFileName(fullName));
+  const bool folder = !fullName.empty() && base::IsPathDelimiter(fullName.back());
+  return StoredPath(fullName) + (folder ? std::string() : base::ExtractFileName(fullName));
 }
 
 void TZipWriter::Gather(Run& run) {
   run.totalBytes = run.doneBytes = 0;
   // Freshening compares with the archive's entries: read them when they are not loaded yet.
-  if (ZipAction == TZipAction::zaFreshen && !directory_ && FileExists(zipName_)) OpenArchive();
+  if (ZipAction == TZipAction::zaFreshen && !directory_ && base::FileExists(zipName_))
+    OpenArchive();
   if (ZipAction == TZipAction::zaFreshen && directory_) {
     run.freshenView = std::make_unique<TSortedZip>(TDuplicates::dupAccept, false,
                                                    TZipSortMode::ByName, TNameCompare::Exact);
@@ -248,7 +250,7 @@ void TZipWriter::Gather(Run& run) {
     if (!run.freshenView) return false;
     TZipHeaderInfo key;
     key.SetDirectory(StoredPath(fullName));
-    key.SetFileName(ExtractFileName(fullName));
+    key.SetFileName(base::ExtractFileName(fullName));
     int index;
     return run.freshenView->Find(&key, index);
   };
@@ -257,25 +259,25 @@ void TZipWriter::Gather(Run& run) {
   // Each folder gets one entry, however many lines meet it.
   std::unordered_set<std::string> folders;
   for (std::string line : FilesList) {
-    if (!line.empty() && IsPathDelimiter(line.back())) {
+    if (!line.empty() && base::IsPathDelimiter(line.back())) {
       folders.insert(line);
       kept.push_back(line);
-    } else if (HasWildcard(line)) {
+    } else if (base::HasWildcard(line)) {
       wildcards.push_back(line);
     } else {
-      if (ExtractFilePath(line).empty()) line = rootDir_ + line;
+      if (base::ExtractFilePath(line).empty()) line = rootDir_ + line;
       if (Excluded(line)) continue;
       struct stat linkStat {};
       const bool link =
           StoreSymlinks && ::lstat(line.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode);
       // The archive being updated is never packed into itself (a link to it is only a link).
-      if (SameFileName(line, zipName_) || (!link && SameFile(line, zipName_))) continue;
-      if (!link && !FileExists(line)) {
+      if (base::SameFileName(line, zipName_) || (!link && base::SameFile(line, zipName_))) continue;
+      if (!link && !base::FileExists(line)) {
         if (OnNoSuchFile) OnNoSuchFile(*this, line);
         continue;
       }
       if (!inArchive(line)) continue;
-      run.totalBytes += link ? static_cast<std::int64_t>(linkStat.st_size) : FileSizeOf(line);
+      run.totalBytes += link ? static_cast<std::int64_t>(linkStat.st_size) : base::FileSizeOf(line);
       kept.push_back(line);
     }
   }
@@ -291,14 +293,14 @@ void TZipWriter::Gather(Run& run) {
       }
     };
     takePrefix(line, 0);
-    takePrefix(line, ExtractFilePath(line).size());
-    std::string folder = ExtractFilePath(line);
+    takePrefix(line, base::ExtractFilePath(line).size());
+    std::string folder = base::ExtractFilePath(line);
     if (folder.empty()) folder = rootDir_;
-    if (folder.empty() || HasWildcard(folder) || !DirectoryExists(folder)) {
+    if (folder.empty() || base::HasWildcard(folder) || !base::DirectoryExists(folder)) {
       if (OnNoSuchFile) OnNoSuchFile(*this, listed);
       continue;
     }
-    std::string mask = ExtractFileName(line);
+    std::string mask = base::ExtractFileName(line);
     if (mask == "*.*") mask = "*";
     // With folder entries, the searched folders are stored, the one a line names included; a
     // folder that the exclusions cover is left out with its files.
@@ -306,8 +308,8 @@ void TZipWriter::Gather(Run& run) {
     auto addFolder = [&](const std::string& name) {
       if (!Excluded(name) && folders.insert(name).second) FilesList.push_back(name);
     };
-    if (folderEntries) addFolder(IncludeTrailingPathDelimiter(folder));
-    TDirSearch search(folder, recurse, mask);
+    if (folderEntries) addFolder(base::IncludeTrailingPathDelimiter(folder));
+    base::TDirSearch search(folder, recurse, mask);
     search.ReturnLinks = StoreSymlinks;
     // Folders the walk cannot open, links it does not follow and special files are named.
     search.OnSkipped = [this](const std::string& path, const std::string& reason) {
@@ -316,14 +318,14 @@ void TZipWriter::Gather(Run& run) {
     std::int64_t size = 0;
     for (std::string name = search.NextFile(size); !name.empty(); name = search.NextFile(size)) {
       if (OnRecursingFile) OnRecursingFile(*this, name);
-      if (IsPathDelimiter(name.back())) {
+      if (base::IsPathDelimiter(name.back())) {
         if (folderEntries) addFolder(name);
         continue;
       }
       if (Excluded(name)) continue;
       Pump();
-      if (SameFileName(name, zipName_) ||
-          (SameFile(name, zipName_) && !(StoreSymlinks && IsSymlink(name))))
+      if (base::SameFileName(name, zipName_) ||
+          (base::SameFile(name, zipName_) && !(StoreSymlinks && IsSymlink(name))))
         continue;
       if (!inArchive(name)) continue;
       FilesList.push_back(name);
@@ -371,7 +373,7 @@ void TZipWriter::WriteOut(Run& run, std::uint8_t* data, std::size_t n) {
 
 std::size_t TZipWriter::ProgressRead(Run& run, int fd, std::uint8_t* buf, std::size_t n) {
   // A failed read is never taken for the end of the file: the entry would be stored short.
-  HandleStream input(fd);
+  base::HandleStream input(fd);
   const auto done = static_cast<std::size_t>(input.Read(buf, static_cast<std::int64_t>(n)));
   if (input.LastError() != 0) throw ESourceRead(input.LastError());
   if (done == 0) return 0;
@@ -383,8 +385,8 @@ std::size_t TZipWriter::ProgressRead(Run& run, int fd, std::uint8_t* buf, std::s
 void TZipWriter::ReportProgress(Run& run, std::int64_t bytes) {
   run.fileBytes += bytes;
   run.doneBytes += bytes;
-  if (OnFilePercentDone) OnFilePercentDone(*this, Percent(run.fileBytes, run.fileSize));
-  if (OnTotalPercentDone) OnTotalPercentDone(*this, Percent(run.doneBytes, run.totalBytes));
+  if (OnFilePercentDone) OnFilePercentDone(*this, base::Percent(run.fileBytes, run.fileSize));
+  if (OnTotalPercentDone) OnTotalPercentDone(*this, base::Percent(run.doneBytes, run.totalBytes));
 }
 
 BufferDeflater& TZipWriter::WholeDeflater(Run& run) {
@@ -478,8 +480,8 @@ void TZipWriter::StoreLinkTarget(Run& run, const std::string& target, TZipHeader
   const auto n = static_cast<std::int64_t>(target.size());
   run.fileBytes += n;
   run.doneBytes += n;
-  if (OnFilePercentDone) OnFilePercentDone(*this, Percent(run.fileBytes, run.fileSize));
-  if (OnTotalPercentDone) OnTotalPercentDone(*this, Percent(run.doneBytes, run.totalBytes));
+  if (OnFilePercentDone) OnFilePercentDone(*this, base::Percent(run.fileBytes, run.fileSize));
+  if (OnTotalPercentDone) OnTotalPercentDone(*this, base::Percent(run.doneBytes, run.totalBytes));
   if (run.sink->Write(target.data(), n) != n) WriteFailed(*run.sink);
   Pump();
   e.CompressionMethod = kMethodStored;
@@ -505,7 +507,7 @@ std::int64_t TZipWriter::DeflateBlocks(Run& run, int fd, std::size_t first, std:
   StartBlockPool(run);
   BlockDeflatePool& pool = *run.blockPool;
   // However the entry ends, no worker still holds one of its blocks afterwards.
-  const ScopeExit finish([&pool] { pool.Abandon(); });
+  const base::ScopeExit finish([&pool] { pool.Abandon(); });
   std::int64_t packed = 0;
   auto writeFront = [&] {
     Block& b = pool.Front();
@@ -554,14 +556,14 @@ struct TZipWriter::Addition {
   bool folderEntry = false;
   bool linkEntry = false;  // a symbolic link stored as a link (its target text as data)
   std::string linkTarget;
-  WholeFile* ahead = nullptr;             // what the read-ahead pool read and packed, if it did
-  std::unique_ptr<FileDescriptor> input;  // the open file, unless read ahead or a link
+  WholeFile* ahead = nullptr;  // what the read-ahead pool read and packed, if it did
+  std::unique_ptr<base::FileDescriptor> input;  // the open file, unless read ahead or a link
   struct stat st {};
   bool encrypted = false;
   int aesStrength = 0;  // 0 for traditional encryption or none
   std::unique_ptr<TZipHeaderInfo> entry = std::make_unique<TZipHeaderInfo>();
   // Multi-volume runs: the file that holds the entry's data until it is placed on the volumes.
-  std::unique_ptr<BufferedFileStream> entryTemp;
+  std::unique_ptr<base::BufferedFileStream> entryTemp;
   std::string entryTempName;
   bool wroteWhole = false;  // the data was written from memory, its local header final
 };
@@ -569,13 +571,13 @@ struct TZipWriter::Addition {
 bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
   Addition a;
   a.name = name;
-  a.folderEntry = !name.empty() && IsPathDelimiter(name.back());
+  a.folderEntry = !name.empty() && base::IsPathDelimiter(name.back());
   if (!a.folderEntry) {
     // The read-ahead pool asked the filter already when it looked at the file.
     const bool declined =
         ahead ? ahead->outcome == WholeFile::Outcome::Rejected : AcceptFile && !AcceptFile(name);
     if (declined) {
-      run.totalBytes -= ahead ? ahead->st.st_size : FileSizeOf(name);
+      run.totalBytes -= ahead ? ahead->st.st_size : base::FileSizeOf(name);
       return false;
     }
     if (ahead && ahead->outcome != WholeFile::Outcome::Packed) ahead = nullptr;
@@ -585,9 +587,9 @@ bool TZipWriter::AddFile(Run& run, const std::string& name, WholeFile* ahead) {
   if (!OpenSource(a)) return false;
   DescribeEntry(run, a);
   if (!MayStore(run, a)) return false;
-  const ScopeExit removeTemp([&a] {
+  const base::ScopeExit removeTemp([&a] {
     a.entryTemp.reset();
-    if (!a.entryTempName.empty()) DeleteFile(a.entryTempName);
+    if (!a.entryTempName.empty()) base::DeleteFile(a.entryTempName);
   });
   OpenEntrySink(run, a);
   if (a.folderEntry) {
@@ -609,13 +611,13 @@ bool TZipWriter::OpenSource(Addition& a) {
   a.linkEntry = !a.folderEntry && !a.ahead && StoreSymlinks && ::lstat(name.c_str(), &st) == 0 &&
                 S_ISLNK(st.st_mode);
   if (a.folderEntry) {
-    std::string folder = ExcludeTrailingPathDelimiter(name);
+    std::string folder = base::ExcludeTrailingPathDelimiter(name);
     if (::stat(folder.c_str(), &st) == 0) {
       e.DateTime = DosTimeOf(st);
       e.UtcModTime = st.st_mtim.tv_sec;
       e.ExternalAttributes = (static_cast<std::uint32_t>(st.st_mode & 0xFFFF) << 16) | 0x20;
     } else {
-      e.DateTime = DateTimeToDos(DateTime::Now());
+      e.DateTime = base::DateTimeToDos(base::DateTime::Now());
     }
     e.CompressionMethod = kMethodStored;
     e.CRC32 = 0;
@@ -642,7 +644,7 @@ bool TZipWriter::OpenSource(Addition& a) {
   for (;;) {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
     if (fd >= 0) {
-      a.input = std::make_unique<FileDescriptor>(fd);
+      a.input = std::make_unique<base::FileDescriptor>(fd);
       break;
     }
     const int err = errno;
@@ -670,7 +672,7 @@ void TZipWriter::DescribeEntry(Run& run, Addition& a) {
     e.UncompressedSize = st.st_size;
     e.LocalZip64 = st.st_size >= kZip64Threshold;
   }
-  e.SetFileName(a.folderEntry ? std::string() : ExtractFileName(a.name));
+  e.SetFileName(a.folderEntry ? std::string() : base::ExtractFileName(a.name));
   e.LocalHeaderOffset = run.multi ? 0 : run.out->Position();
   e.InternalAttributes = a.folderEntry ? 0 : 2;
   // Links are never encrypted, as folders are not: some tools would make a link of the
@@ -723,15 +725,15 @@ void TZipWriter::OpenEntrySink(Run& run, Addition& a) {
   // with the final values when the entry is placed on the volumes.
   if (a.folderEntry) return;
   // The entry's data waits in a nameless file beside the archive: nothing to leave behind.
-  const int fd = CreateWriterTempFile(FolderOrCurrent(zipName_), a.entryTempName);
+  const int fd = base::CreateWriterTempFile(base::FolderOrCurrent(zipName_), a.entryTempName);
   if (fd < 0) {
     const int err = errno;
-    throw EFCreateError(WithReason("Cannot create a temporary file", err), err);
+    throw base::EFCreateError(base::WithReason("Cannot create a temporary file", err), err);
   }
-  DeleteFile(a.entryTempName);
+  base::DeleteFile(a.entryTempName);
   a.entryTempName.clear();
-  a.entryTemp = std::make_unique<BufferedFileStream>(
-      std::make_unique<FileStream>(fd, std::string()), kIoBuffer, false);
+  a.entryTemp = std::make_unique<base::BufferedFileStream>(
+      std::make_unique<base::FileStream>(fd, std::string()), kIoBuffer, false);
   run.sink = a.entryTemp.get();
 }
 
@@ -770,7 +772,7 @@ bool TZipWriter::WriteFileData(Run& run, Addition& a) {
     run.aes.reset();
     // Nothing of the entry stays: the output goes back to where its header began.
     if (!run.multi) {
-      run.out->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
+      run.out->Seek(e.LocalHeaderOffset, base::TSeekOrigin::soBeginning);
       run.out->SetSize(e.LocalHeaderOffset);
     }
     run.doneBytes = doneBefore;
@@ -813,16 +815,16 @@ void TZipWriter::WriteStreamed(Run& run, Addition& a) {
 void TZipWriter::FinishFileEntry(Run& run, Addition& a) {
   TZipHeaderInfo& e = *a.entry;
   if (!e.LocalZip64 && (e.CompressedSize >= 0xFFFFFFFFLL || e.UncompressedSize >= 0xFFFFFFFFLL))
-    throw Exception("File grew past 4 GiB while it was archived: " + a.name);
+    throw base::Exception("File grew past 4 GiB while it was archived: " + a.name);
   a.input.reset();
   if (run.multi) {
     PlaceEntry(run, e, a.entryTemp.get());
   } else if (!a.wroteWhole) {
     // The streamed entry's local header is written again with its final sizes and CRC.
     std::int64_t end = run.out->Position();
-    run.out->Seek(e.LocalHeaderOffset, TSeekOrigin::soBeginning);
+    run.out->Seek(e.LocalHeaderOffset, base::TSeekOrigin::soBeginning);
     e.SaveLocalToStream(*run.out);
-    run.out->Seek(end, TSeekOrigin::soBeginning);
+    run.out->Seek(end, base::TSeekOrigin::soBeginning);
   }
   if (OnEndZip) OnEndZip(*this, a.name, e.UncompressedSize, e.CompressedSize, run.out->Size());
 }
@@ -847,11 +849,12 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
   if (!SeekToData(old, remaining)) throw EBadZipFile("Not a valid zip file!");
   // SeekToData skipped the old name and extra field; go back over the extra field to copy it.
   std::uint8_t raw[kLocalHeaderSize];
-  archive_->Seek(old.LocalHeaderOffset, TSeekOrigin::soBeginning);
+  archive_->Seek(old.LocalHeaderOffset, base::TSeekOrigin::soBeginning);
   archive_->ReadBuffer(raw, kLocalHeaderSize);
   std::uint16_t nameLen = static_cast<std::uint16_t>(raw[26] | (raw[27] << 8));
   std::uint16_t extraLen = static_cast<std::uint16_t>(raw[28] | (raw[29] << 8));
-  archive_->Seek(old.LocalHeaderOffset + kLocalHeaderSize + nameLen, TSeekOrigin::soBeginning);
+  archive_->Seek(old.LocalHeaderOffset + kLocalHeaderSize + nameLen,
+                 base::TSeekOrigin::soBeginning);
   e.LocalExtraLength = extraLen;
   e.LocalZip64 = false;  // a ZIP64 field of the old header comes along in its extra bytes
   e.DiskNumberStart = 0;
@@ -875,9 +878,9 @@ void TZipWriter::ProcessExistingEntries(Run& run) {
   std::unordered_map<std::string, std::size_t> firstLine;
   for (std::size_t k = 0; k < FilesList.size(); ++k) {
     const std::string& l = FilesList[k];
-    bool folder = !l.empty() && IsPathDelimiter(l.back());
+    bool folder = !l.empty() && base::IsPathDelimiter(l.back());
     if (folder && !storePaths_) continue;
-    firstLine.emplace(StoredPath(l) + (folder ? "" : ExtractFileName(l)), k);
+    firstLine.emplace(StoredPath(l) + (folder ? "" : base::ExtractFileName(l)), k);
   }
   std::vector<bool> used(FilesList.size(), false);
   std::vector<TZipHeaderInfo*> entries(directory_->begin(), directory_->end());
@@ -895,10 +898,10 @@ void TZipWriter::ProcessExistingEntries(Run& run) {
     const std::size_t k = found->second;
     const std::string name = FilesList[k];
     used[k] = true;
-    bool isFolderLine = !name.empty() && IsPathDelimiter(name.back());
-    auto entryDate = DosToDateTime(old.DateTime);
-    DateTime entryTime = entryDate ? *entryDate : DateTime::Now();
-    bool fileNewer = !isFolderLine && entryTime < FileDateTime(name);
+    bool isFolderLine = !name.empty() && base::IsPathDelimiter(name.back());
+    auto entryDate = base::DosToDateTime(old.DateTime);
+    base::DateTime entryTime = entryDate ? *entryDate : base::DateTime::Now();
+    bool fileNewer = !isFolderLine && entryTime < base::FileDateTime(name);
     if (ZipAction != TZipAction::zaReplace && !fileNewer) {
       if (Dispose) run.disposeList.push_back(name);
       if (OnUpdate) OnUpdate(*this, TUpdateAction::uaKeeping, i);
@@ -923,7 +926,7 @@ int TZipWriter::Zip() {
 }
 
 int TZipWriter::ZipCore(bool raiseComplete) {
-  if (Trim(zipName_).empty()) {
+  if (base::Trim(zipName_).empty()) {
     FilesList.clear();
     if (raiseComplete && OnZipComplete) OnZipComplete(*this, 0);
     return 0;
@@ -939,7 +942,7 @@ int TZipWriter::ZipCore(bool raiseComplete) {
     if (!FilesList.empty()) Gather(run);
     run.multi = MultiMode() != TMultiMode::mmNone;
     run.updating =
-        ExistingArchive == TExistingArchive::Update && FileExists(zipName_) && !run.multi;
+        ExistingArchive == TExistingArchive::Update && base::FileExists(zipName_) && !run.multi;
     run.nameIndex = std::make_unique<TSortedZip>(TDuplicates::dupError, false, TZipSortMode::ByName,
                                                  TNameCompare::Exact);
     run.newDir = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
@@ -954,7 +957,7 @@ int TZipWriter::ZipCore(bool raiseComplete) {
     for (const std::string& name : run.disposeList) {
       bool skip = false;
       if (OnDisposeFile) OnDisposeFile(*this, name, skip);
-      if (!skip) DeleteFile(name);
+      if (!skip) base::DeleteFile(name);
     }
     // Hand over: the new archive becomes the loaded directory.
     CloseArchive();
@@ -1045,7 +1048,7 @@ void TZipWriter::AddMemoryEntry(Run& run, const TMemoryEntry& memory) {
   if (e.FullName().empty() || run.nameIndex->Find(&e, index)) return;
   const std::time_t now = std::time(nullptr);
   e.VersionMadeBy = (kHostUnix << 8) | 20;
-  e.DateTime = DateTimeToDos(DateTime::FromTimeT(now));
+  e.DateTime = base::DateTimeToDos(base::DateTime::FromTimeT(now));
   e.UtcModTime = static_cast<std::int64_t>(now);
   e.ExternalAttributes = static_cast<std::uint32_t>(S_IFREG | 0644) << 16;
   e.DiskNumberStart = 0;
@@ -1070,17 +1073,18 @@ void TZipWriter::AddMemoryEntry(Run& run, const TMemoryEntry& memory) {
 void TZipWriter::WriteSingle(Run& run) {
   // The new archive is written beside its final name, flushed to the disk and only then moved
   // into place: a failure, a cancel, a full disk or a kill never harms an archive of that name.
-  const std::string folder = FolderOrCurrent(zipName_);
-  RemoveStaleWriterTemps(folder);
-  const int fd = CreateWriterTempFile(folder, run.outputName);
+  const std::string folder = base::FolderOrCurrent(zipName_);
+  base::RemoveStaleWriterTemps(folder);
+  const int fd = base::CreateWriterTempFile(folder, run.outputName);
   if (fd < 0) {
     const int err = errno;
-    throw EFCreateError("Cannot create file \"" + zipName_ + "\". " + std::strerror(err), err);
+    throw base::EFCreateError("Cannot create file \"" + zipName_ + "\". " + std::strerror(err),
+                              err);
   }
   const std::string finalName = zipName_;
   try {
-    run.out = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, run.outputName),
-                                                   kIoBuffer, false);
+    run.out = std::make_unique<base::BufferedFileStream>(
+        std::make_unique<base::FileStream>(fd, run.outputName), kIoBuffer, false);
     run.sink = run.out.get();
     StartEndRecord(run);
     if (run.updating) ProcessExistingEntries(run);
@@ -1093,7 +1097,8 @@ void TZipWriter::WriteSingle(Run& run) {
     run.end.CentralDirectorySize = run.out->Position() - run.end.CentralDirectoryOffset;
     run.end.ThisDisk = 0;
     run.end.SaveToStream(*run.out);
-    if ((run.out->GetState() == BufferedStream::State::bsWriting && !run.out->FlushBuffer()) ||
+    if ((run.out->GetState() == base::BufferedStream::State::bsWriting &&
+         !run.out->FlushBuffer()) ||
         run.out->Failed())
       WriteFailed(*run.out);
     // An entry taken out after a read error may have left bytes past the end.
@@ -1102,10 +1107,10 @@ void TZipWriter::WriteSingle(Run& run) {
     if (run.updating && ::stat(zipName_.c_str(), &old) == 0)
       ::fchmod(run.out->Handle(), old.st_mode & 07777);
     else
-      GiveNewFileMode(run.out->Handle());
+      base::GiveNewFileMode(run.out->Handle());
     if (::fsync(run.out->Handle()) != 0) {
       const int err = errno;
-      throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
+      throw ENotEnoughRoom(base::WithReason("Not enough room to write archive", err), err);
     }
     if (OnArchiveWritten) OnArchiveWritten(*this, run.outputName);
     if (run.updating) {
@@ -1114,24 +1119,26 @@ void TZipWriter::WriteSingle(Run& run) {
     }
     // The temporary file stays open, and so locked, until it carries the final name.
     if (ExistingArchive == TExistingArchive::Keep) {
-      if (!RenameNoReplace(run.outputName, finalName)) {
+      if (!base::RenameNoReplace(run.outputName, finalName)) {
         const int err = errno;
         if (err == EEXIST) throw EArchiveExists(finalName + " exists");
-        throw EFCreateError("Cannot create file \"" + finalName + "\". " + std::strerror(err), err);
+        throw base::EFCreateError("Cannot create file \"" + finalName + "\". " + std::strerror(err),
+                                  err);
       }
-    } else if (!RenameFile(run.outputName, finalName)) {
+    } else if (!base::RenameFile(run.outputName, finalName)) {
       const int err = errno;
-      throw EFCreateError("Cannot create file \"" + finalName + "\". " + std::strerror(err), err);
+      throw base::EFCreateError("Cannot create file \"" + finalName + "\". " + std::strerror(err),
+                                err);
     }
     run.outputName.clear();
-    if (!SyncFolder(folder)) {
+    if (!base::SyncFolder(folder)) {
       const int err = errno;
-      throw ENotEnoughRoom(WithReason("Cannot flush the folder " + folder, err), err);
+      throw ENotEnoughRoom(base::WithReason("Cannot flush the folder " + folder, err), err);
     }
     run.out.reset();
   } catch (...) {
     run.out.reset();
-    if (!run.outputName.empty()) DeleteFile(run.outputName);
+    if (!run.outputName.empty()) base::DeleteFile(run.outputName);
     throw;
   }
 }

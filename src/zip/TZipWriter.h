@@ -230,7 +230,7 @@ class TZipWriter : public TZipReader {
   void OpenVolume(Run& run);
   void NextVolume(Run& run);
   void PlaceBytes(Run& run, const void* data, std::int64_t n, bool whole);
-  void PlaceEntry(Run& run, TZipHeaderInfo& e, BufferedFileStream* data);
+  void PlaceEntry(Run& run, TZipHeaderInfo& e, base::BufferedFileStream* data);
   std::string VolumeName(const Run& run, int volume) const;
 
   bool recurse_ = false;

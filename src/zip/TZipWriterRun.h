@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/BufferedStream.h"
 #include "zip/AesEntry.h"
 #include "zip/BufferDeflate.h"
-#include "zip/BufferedStream.h"
 #include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
 #include "zip/TZipWriter.h"
@@ -21,8 +21,8 @@ struct TZipWriter::Run {
   bool updating = false;
   bool finalEntries = false;  // OnFinalEntries is asked (not in the run that writes a comment)
   bool multi = false;
-  std::unique_ptr<BufferedFileStream> out;  // the output file, or the current volume
-  Stream* sink = nullptr;                   // where entry data goes
+  std::unique_ptr<base::BufferedFileStream> out;  // the output file, or the current volume
+  base::Stream* sink = nullptr;                   // where entry data goes
   std::unique_ptr<TSortedZip> nameIndex;
   std::unique_ptr<TSortedZip> newDir;
   TEndCentral end;

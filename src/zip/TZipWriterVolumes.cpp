@@ -9,11 +9,11 @@
 #include <cstring>
 #include <limits>
 
+#include "base/FileUtils.h"
+#include "base/Paths.h"
+#include "base/ScopeExit.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
 #include "zip/Prompts.h"
-#include "zip/ScopeExit.h"
 #include "zip/TZipWriter.h"
 #include "zip/TZipWriterRun.h"
 #include "zip/ZipFormat.h"
@@ -24,20 +24,20 @@ namespace {
 constexpr std::int64_t kPiece = 16384;
 constexpr int kVolumeBuffer = 1 << 18;
 
-std::string Bytes(MemoryStream& s) {
+std::string Bytes(base::MemoryStream& s) {
   return std::string(s.Data().begin(), s.Data().end());
 }
 
-[[noreturn]] void WriteFailed(const Stream& stream) {
+[[noreturn]] void WriteFailed(const base::Stream& stream) {
   const int err = stream.LastError() != 0 ? stream.LastError() : EIO;
-  throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
+  throw ENotEnoughRoom(base::WithReason("Not enough room to write archive", err), err);
 }
 
 // The bytes of the end record (with the ZIP64 end record and locator when needed) to be placed
 // at offset `at` of a volume. Built in memory, where the locator would name offset 0 for the
 // ZIP64 end record; it names `at`, where that record will lie on the volume.
 std::string EndRecordAt(const TEndCentral& end, std::int64_t at) {
-  MemoryStream s;
+  base::MemoryStream s;
   end.SaveToStream(s);
   std::string bytes = Bytes(s);
   if (end.NeedsZip64()) {
@@ -53,7 +53,7 @@ std::string TZipWriter::VolumeName(const Run& run, int volume) const {
   if (MultiMode() == TMultiMode::mmBlocks) {
     char ext[16];
     std::snprintf(ext, sizeof ext, ".%03d", volume + 1);
-    return ChangeFileExt(zipName_, ext);
+    return base::ChangeFileExt(zipName_, ext);
   }
   if (volume == 0) return zipName_;
   std::string name = run.volumeNames.back();
@@ -61,37 +61,37 @@ std::string TZipWriter::VolumeName(const Run& run, int volume) const {
   if (OnGetNextDisk) OnGetNextDisk(self, volume + 1, name);
   if (name.empty()) throw EUserCanceled("User canceled Zip operation");
   for (const std::string& used : run.volumeNames)
-    if (used == name) throw Exception("The volume name " + name + " is already in use");
+    if (used == name) throw base::Exception("The volume name " + name + " is already in use");
   return name;
 }
 
 void TZipWriter::OpenVolume(Run& run) {
   std::string name = VolumeName(run, run.volume);
   if (MultiMode() == TMultiMode::mmSpan) {
-    DeleteFile(name);
+    base::DeleteFile(name);
     if (run.volume > 0 && OnPrepareNextDisk) OnPrepareNextDisk(*this, run.volume + 1);
   }
   if (MultiMode() == TMultiMode::mmBlocks) {
     std::string temp;
-    const int fd = CreateWriterTempFile(FolderOrCurrent(zipName_), temp);
+    const int fd = base::CreateWriterTempFile(base::FolderOrCurrent(zipName_), temp);
     if (fd < 0) {
       const int err = errno;
-      throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(err), err);
+      throw base::EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(err), err);
     }
     run.volumeTemps.push_back(temp);
-    run.out = std::make_unique<BufferedFileStream>(std::make_unique<FileStream>(fd, temp),
-                                                   kVolumeBuffer, false);
+    run.out = std::make_unique<base::BufferedFileStream>(
+        std::make_unique<base::FileStream>(fd, temp), kVolumeBuffer, false);
   } else {
-    run.out =
-        std::make_unique<BufferedFileStream>(name, kVolumeBuffer, FlushFilesOnClose, fmCreate);
+    run.out = std::make_unique<base::BufferedFileStream>(name, kVolumeBuffer, FlushFilesOnClose,
+                                                         base::fmCreate);
   }
   run.volumeNames.push_back(name);
   std::int64_t capacity;
   if (MultiMode() == TMultiMode::mmBlocks) {
     capacity = run.volume == 0 ? MultiZipInfo.FirstBlockSize : MultiZipInfo.BlockSize;
   } else {
-    std::string folder = ExtractFilePath(name);
-    capacity = DiskFree(folder.empty() ? std::string(".") : folder) -
+    std::string folder = base::ExtractFilePath(name);
+    capacity = base::DiskFree(folder.empty() ? std::string(".") : folder) -
                (run.volume == 0 ? MultiZipInfo.SaveOnFirstDisk : 0);
   }
   run.room = capacity > 0 ? capacity : std::numeric_limits<std::int64_t>::max();
@@ -99,13 +99,14 @@ void TZipWriter::OpenVolume(Run& run) {
 
 // Writes out the current volume and flushes it to the disk; a numbered block keeps its lock and
 // takes the mode of a new file, as a single archive does.
-static void CloseVolume(std::unique_ptr<BufferedFileStream>& out, std::vector<int>* locks) {
-  if ((out->GetState() == BufferedStream::State::bsWriting && !out->FlushBuffer()) || out->Failed())
+static void CloseVolume(std::unique_ptr<base::BufferedFileStream>& out, std::vector<int>* locks) {
+  if ((out->GetState() == base::BufferedStream::State::bsWriting && !out->FlushBuffer()) ||
+      out->Failed())
     WriteFailed(*out);
-  if (locks) GiveNewFileMode(out->Handle());
+  if (locks) base::GiveNewFileMode(out->Handle());
   if (::fsync(out->Handle()) != 0) {
     const int err = errno;
-    throw ENotEnoughRoom(WithReason("Not enough room to write archive", err), err);
+    throw ENotEnoughRoom(base::WithReason("Not enough room to write archive", err), err);
   }
   if (locks) locks->push_back(::dup(out->Handle()));
   out.reset();
@@ -137,8 +138,8 @@ void TZipWriter::PlaceBytes(Run& run, const void* data, std::int64_t n, bool who
   }
 }
 
-void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, BufferedFileStream* data) {
-  MemoryStream header;
+void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, base::BufferedFileStream* data) {
+  base::MemoryStream header;
   e.SaveLocalToStream(header);
   std::string bytes = Bytes(header);
   auto n = static_cast<std::int64_t>(bytes.size());
@@ -147,7 +148,7 @@ void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, BufferedFileStream* dat
   e.DiskNumberStart = static_cast<std::uint32_t>(run.volume);
   PlaceBytes(run, bytes.data(), n, true);
   if (!data) return;
-  data->Seek(0, TSeekOrigin::soBeginning);
+  data->Seek(0, base::TSeekOrigin::soBeginning);
   if (data->Failed()) WriteFailed(*data);
   std::vector<std::uint8_t>& buf = run.inBuf;
   for (;;) {
@@ -155,13 +156,14 @@ void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, BufferedFileStream* dat
     if (got <= 0) break;
     PlaceBytes(run, buf.data(), got, false);
     run.doneBytes += got;
-    if (OnTotalPercentDone) OnTotalPercentDone(*this, Percent(run.doneBytes, run.totalBytes));
+    if (OnTotalPercentDone) OnTotalPercentDone(*this, base::Percent(run.doneBytes, run.totalBytes));
   }
 }
 
 void TZipWriter::WriteVolumes(Run& run) {
-  if (MultiMode() == TMultiMode::mmBlocks) RemoveStaleWriterTemps(FolderOrCurrent(zipName_));
-  const ScopeExit unlock([&run] {
+  if (MultiMode() == TMultiMode::mmBlocks)
+    base::RemoveStaleWriterTemps(base::FolderOrCurrent(zipName_));
+  const base::ScopeExit unlock([&run] {
     for (int fd : run.volumeLocks)
       if (fd >= 0) ::close(fd);
   });
@@ -181,7 +183,7 @@ void TZipWriter::WriteVolumes(Run& run) {
     int lastCentralVolume = -1;
     std::uint64_t onLastCentralVolume = 0;
     for (TZipHeaderInfo* e : *run.newDir) {
-      MemoryStream s;
+      base::MemoryStream s;
       e->SaveCentralToStream(s);
       std::string bytes = Bytes(s);
       auto n = static_cast<std::int64_t>(bytes.size());
@@ -229,17 +231,17 @@ void TZipWriter::WriteVolumes(Run& run) {
       aux.CentralDirectoryDisk = 0;
       aux.ThisDisk = run.end.ThisDisk;
       aux.EntriesThisDisk = run.end.TotalEntries;  // every central header is in this one file
-      std::string zfc = ChangeFileExt(zipName_, ".zfc");
+      std::string zfc = base::ChangeFileExt(zipName_, ".zfc");
       try {
-        BufferedFileStream f(zfc, kZipBufferSize, FlushFilesOnClose, fmCreate);
+        base::BufferedFileStream f(zfc, base::kZipBufferSize, FlushFilesOnClose, base::fmCreate);
         try {
           f.WriteBuffer(central.data(), static_cast<std::int64_t>(central.size()));
           aux.SaveToStream(f);
-        } catch (const Exception&) {
+        } catch (const base::Exception&) {
           ShowMessageBox("Unable to save Zip Configuration File to disk", "Error", MsgKind::Error,
                          MsgButtons::OK);
         }
-      } catch (const Exception&) {
+      } catch (const base::Exception&) {
         ShowMessageBox("Unable to create Zip Configuration File to disk", "Error", MsgKind::Error,
                        MsgButtons::OK);
       }
@@ -249,23 +251,23 @@ void TZipWriter::WriteVolumes(Run& run) {
       // archive itself.
       if (run.volumeNames.size() == 1) run.volumeNames[0] = zipName_;
       for (std::size_t i = 0; i < run.volumeTemps.size(); ++i) {
-        if (!RenameFile(run.volumeTemps[i], run.volumeNames[i])) {
+        if (!base::RenameFile(run.volumeTemps[i], run.volumeNames[i])) {
           const int err = errno;
-          throw EFCreateError(
+          throw base::EFCreateError(
               "Cannot create file \"" + run.volumeNames[i] + "\". " + std::strerror(err), err);
         }
         run.volumeTemps[i].clear();
       }
-      SyncFolder(FolderOrCurrent(zipName_));
+      base::SyncFolder(base::FolderOrCurrent(zipName_));
       if (run.volumeNames.size() > 1) zipName_ = run.volumeNames.back();
     }
   } catch (...) {
     run.out.reset();
     if (MultiMode() == TMultiMode::mmBlocks) {
       for (const std::string& temp : run.volumeTemps)
-        if (!temp.empty()) DeleteFile(temp);
+        if (!temp.empty()) base::DeleteFile(temp);
     } else {
-      for (const std::string& name : run.volumeNames) DeleteFile(name);
+      for (const std::string& name : run.volumeNames) base::DeleteFile(name);
     }
     throw;
   }

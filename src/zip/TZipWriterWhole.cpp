@@ -9,11 +9,11 @@
 #include <new>
 #include <system_error>
 
+#include "base/FileUtils.h"
+#include "base/Paths.h"
+#include "base/Stream.h"
 #include "zip/BufferDeflate.h"
 #include "zip/Crc32.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
-#include "zip/Stream.h"
 
 namespace zip {
 
@@ -41,7 +41,7 @@ int ReadWhole(int fd, std::int64_t sizeHint, std::vector<std::uint8_t>& data, bo
   data.resize(
       std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)), kLimit) +
       1);
-  HandleStream input(fd);  // reads until the count or the end, and fails as a stream does
+  base::HandleStream input(fd);  // reads until the count or the end, and fails as a stream does
   std::size_t got = 0;
   for (;;) {
     if (got == data.size()) {
@@ -142,13 +142,13 @@ std::unique_ptr<WholeFile> WholeFilePool::Read(std::size_t index, Slot& slot,
   lock.unlock();
   const std::string& line = lines_[index];
   auto f = std::make_unique<WholeFile>();
-  if (line.empty() || IsPathDelimiter(line.back())) return f;
+  if (line.empty() || base::IsPathDelimiter(line.back())) return f;
   if (options_.accept && !options_.accept(line)) {
     f->outcome = WholeFile::Outcome::Rejected;
     if (::stat(line.c_str(), &f->st) != 0) f->st.st_size = 0;
     return f;
   }
-  FileDescriptor input(::open(
+  base::FileDescriptor input(::open(
       line.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options_.noFollow ? O_NOFOLLOW : 0)));
   if (input.get() < 0 || ::fstat(input.get(), &f->st) != 0 || !S_ISREG(f->st.st_mode) ||
       f->st.st_size > kWholeFileLimit)
@@ -167,8 +167,8 @@ std::unique_ptr<WholeFile> WholeFilePool::Read(std::size_t index, Slot& slot,
     f->data = {};
     return f;
   }
-  const bool compress =
-      options_.level > 0 && !(options_.noCompress && options_.noCompress(ExtractFileName(line)));
+  const bool compress = options_.level > 0 &&
+                        !(options_.noCompress && options_.noCompress(base::ExtractFileName(line)));
   if (compress && !deflater) deflater = std::make_unique<BufferDeflater>(options_.level);
   PackWhole(compress ? deflater.get() : nullptr, *f);
   f->outcome = WholeFile::Outcome::Packed;

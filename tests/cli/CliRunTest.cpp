@@ -19,8 +19,8 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "base/FileUtils.h"
 #include "core/ProjectRecord.h"
-#include "zip/FileUtils.h"
 
 extern char** environ;
 
@@ -175,7 +175,7 @@ bool WaitFor(const std::function<bool()>& condition, double seconds) {
 // True when the folder holds a writer's temporary archive.
 bool HasWriterTemp(const std::string& folder) {
   for (const auto& e : fs::directory_iterator(folder))
-    if (zip::IsWriterTempName(e.path().filename().string())) return true;
+    if (base::IsWriterTempName(e.path().filename().string())) return true;
   return false;
 }
 
@@ -526,7 +526,7 @@ TEST(CliRun, KilledBackupLeavesTheOldArchiveAndTheNextRunCleansUp) {
     ASSERT_TRUE(WaitFor(
         [&] {
           for (const auto& e : fs::directory_iterator(w.Out()))
-            if (zip::IsWriterTempName(e.path().filename().string()) &&
+            if (base::IsWriterTempName(e.path().filename().string()) &&
                 fs::file_size(e.path()) > (8u << 20))
               return true;
           return false;

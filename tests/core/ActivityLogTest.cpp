@@ -17,7 +17,7 @@ namespace {
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-const zip::DateTime kNow = *zip::DateTime::FromParts(2024, 7, 4, 9, 5, 3);
+const base::DateTime kNow = *base::DateTime::FromParts(2024, 7, 4, 9, 5, 3);
 
 ActivityLog Append(const DataFolder& folder, int limit, const std::string& info) {
   return AppendLog(folder, limit, kNow, kOperateBackup, kStatusSucceeds, "Docs", info);
@@ -91,7 +91,7 @@ TEST(ActivityLogTest, CutLeavesNoStaleSections) {
 TEST(ActivityLogTest, EntryHoldsAllFieldsAndMidnightDateHasNoTime) {
   TempDir dir;
   DataFolder folder(dir.Path().string());
-  AppendLog(folder, 50, *zip::DateTime::FromParts(2024, 7, 4), kOperateBackup, kStatusInterrupt,
+  AppendLog(folder, 50, *base::DateTime::FromParts(2024, 7, 4), kOperateBackup, kStatusInterrupt,
             "Docs", ArchiveExistsLogInfo("/bak/Docs7.zip"));
   AppendLog(folder, 50, kNow, kOperateRestore, kStatusFails, "Docs",
             ArchiveLogInfo("/bak/Docs7.zip", 5000));

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "base/DosDateTime.h"
 #include "core/DateText.h"
-#include "zip/DosDateTime.h"
 #include "zip/TestArchive.h"
 
 namespace {
@@ -26,7 +26,7 @@ std::vector<std::string> Names(const std::vector<ArchiveFileRow>& rows) {
 }
 
 void SetMTime(const std::string& path, int year, int month, int day, int h, int m, int s) {
-  auto dt = zip::DateTime::FromParts(year, month, day, h, m, s);
+  auto dt = base::DateTime::FromParts(year, month, day, h, m, s);
   ASSERT_TRUE(dt);
   auto t = std::chrono::system_clock::from_time_t(dt->ToTimeT());
   std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::from_sys(t));
@@ -174,7 +174,7 @@ TEST(SortArchiveRowsOrder, EveryPermutationEndsSorted) {
 
 TEST(ListArchiveEntries, RowsInNameOrderWithKilobytesAtLeastOne) {
   TempDir dir;
-  const std::uint32_t dos = zip::DateTimeToDos(*zip::DateTime::FromParts(2024, 6, 1, 9, 30, 0));
+  const std::uint32_t dos = base::DateTimeToDos(*base::DateTime::FromParts(2024, 6, 1, 9, 30, 0));
   testsupport::TestArchive a;
   a.Add({"dir/", "", false, "", "", dos})
       .Add({"a/y.dat", std::string(2048, 'y'), true, "", "", dos})
@@ -257,7 +257,7 @@ struct RestoreFolderCase {
   const char* label;
   std::vector<std::string> backups;
   bool storePaths;
-  zip::PathStyle style;
+  base::PathStyle style;
   std::optional<std::string> expected;
 };
 
@@ -268,8 +268,8 @@ TEST_P(DefaultRestoreFolder, FromFirstBackupEntry) {
   EXPECT_EQ(core::DefaultRestoreFolder(c.backups, c.storePaths, c.style), c.expected);
 }
 
-constexpr auto kWin = zip::PathStyle::Windows;
-constexpr auto kPosix = zip::PathStyle::Native;
+constexpr auto kWin = base::PathStyle::Windows;
+constexpr auto kPosix = base::PathStyle::Native;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultRestoreFolder,

@@ -46,7 +46,8 @@ TEST_P(ArchiveNameTest, Composes) {
   naming.number = c.number;
   naming.padNumber = c.pad;
   naming.width = c.width;
-  EXPECT_EQ(ComposeArchiveName(naming, *zip::DateTime::FromParts(2024, 7, 4, 9, 5, 3)), c.expected);
+  EXPECT_EQ(ComposeArchiveName(naming, *base::DateTime::FromParts(2024, 7, 4, 9, 5, 3)),
+            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveNameTest, testing::ValuesIn(kNameCases),

@@ -22,7 +22,7 @@ TEST(DateTextTest, FormatsAndLeavesOutMidnight) {
 }
 
 TEST(DateTextTest, ParsesWhatItWritesAndLenientDigits) {
-  for (zip::DateTime t : {At(2024, 7, 4, 9, 5, 3), At(2024, 7, 4), At(2000, 2, 29, 23, 59, 59)}) {
+  for (base::DateTime t : {At(2024, 7, 4, 9, 5, 3), At(2024, 7, 4), At(2000, 2, 29, 23, 59, 59)}) {
     EXPECT_EQ(ParseDateTime(FormatDateTime(t)), t);
     EXPECT_EQ(ParseDateTime(FormatDateAndTime(t)), t);
   }
@@ -38,7 +38,7 @@ TEST(DateTextTest, RejectsOtherForms) {
   try {
     ParseDateTime("2024-13-01");
     FAIL() << "no error";
-  } catch (const zip::EConvertError& e) {
+  } catch (const base::EConvertError& e) {
     EXPECT_EQ(std::string(e.what()), "'2024-13-01' is not a valid date and time");
   }
 }

@@ -250,7 +250,7 @@ TEST(IniUnreadableTest, ReadingThrowsWithPathAndReason) {
       [&] { LoadWildcards(folder); },
       [&] {
         ProjectForm form;
-        LoadProject(folder, "Docs", GlobalSettings(), zip::DateTime::Now(), form);
+        LoadProject(folder, "Docs", GlobalSettings(), base::DateTime::Now(), form);
       },
   };
   for (std::size_t i = 0; i < std::size(readers); ++i) {
@@ -264,7 +264,7 @@ TEST(IniUnreadableTest, ReadingThrowsWithPathAndReason) {
   }
   EXPECT_THROW(LoadLog(folder, 50), EIniFileException);
   EXPECT_THROW(
-      AppendLog(folder, 50, zip::DateTime::Now(), kOperateBackup, kStatusSucceeds, "Docs", "info"),
+      AppendLog(folder, 50, base::DateTime::Now(), kOperateBackup, kStatusSucceeds, "Docs", "info"),
       EIniFileException);
   EXPECT_TRUE(fs::is_directory(folder.ProjectIni()));
   EXPECT_TRUE(fs::is_directory(folder.LogFile()));
@@ -297,7 +297,7 @@ const std::pair<const char*, void (*)(const DataFolder&)> kDataFileWriters[] = {
     {kProjectIniName, [](const DataFolder& f) { SaveProjectList(f, {"Docs"}); }},
     {kLogName,
      [](const DataFolder& f) {
-       AppendLog(f, 50, zip::DateTime::Now(), kOperateBackup, kStatusSucceeds, "Docs", "info");
+       AppendLog(f, 50, base::DateTime::Now(), kOperateBackup, kStatusSucceeds, "Docs", "info");
      }},
     {kStoreNumberName,
      [](const DataFolder& f) {

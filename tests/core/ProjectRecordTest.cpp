@@ -23,7 +23,7 @@ using Names = std::vector<std::string>;
 
 using testsupport::At;
 
-const zip::DateTime kNow = At(2024, 3, 5, 14, 30, 15);
+const base::DateTime kNow = At(2024, 3, 5, 14, 30, 15);
 
 // ---- scrambling ----
 

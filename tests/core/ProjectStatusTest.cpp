@@ -13,7 +13,7 @@ namespace {
 using testsupport::At;
 
 TEST(ProjectStatusTest, LastRunFromTheLogAndNextRunFromTheTable) {
-  const zip::DateTime now = At(2024, 3, 5, 15);
+  const base::DateTime now = At(2024, 3, 5, 15);
   const IniDocument ini = IniDocument::Parse(
       "[Daily]\nBackupMode=0\nStartTime_or_Increase=18:00:00\n"
       "[Often]\nBackupMode=1\nStartTime_or_Increase=1\n"

@@ -182,7 +182,7 @@ TEST(WizardTest, SuffixNoteWhenEverySecondRunStops) {
       form.currentSavePath = dir / "out/";
       form.sources = {dir / "src/*.*"};
       RunHooks hooks;
-      zip::DateTime now = At(2026, 3, 14, 9, 0, 0);
+      base::DateTime now = At(2026, 3, 14, 9, 0, 0);
       hooks.clock = [&now] { return now = now.AddSeconds(1); };
       ComposeArchivePath(form, settings, now);
       testsupport::RecordingPrompts prompts;
@@ -260,7 +260,7 @@ TEST(WizardTest, FinishWithDefaultsWritesExactlyTheDocumentedKeys) {
 TEST(WizardTest, PasswordAndCommentStoredOnlyWhenCheckedAndNotEmpty) {
   TempDir dir;
   DataFolder folder(dir.Path().string());
-  const zip::DateTime now = At(2024, 1, 1);
+  const base::DateTime now = At(2024, 1, 1);
 
   WizardModel typedThenUnchecked = Filled("One");
   typedThenUnchecked.form.password = typedThenUnchecked.form.passwordAgain = "secret";

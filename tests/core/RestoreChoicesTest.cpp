@@ -10,10 +10,10 @@
 
 #include "RecordingPrompts.h"
 #include "TestSupport.h"
+#include "base/DosDateTime.h"
 #include "core/IniFile.h"
 #include "core/ProjectCommands.h"
 #include "core/ProjectRecord.h"
-#include "zip/DosDateTime.h"
 #include "zip/TZipWriter.h"
 #include "zip/TestArchive.h"
 
@@ -25,7 +25,7 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-void SetMTime(const std::string& path, const zip::DateTime& at) {
+void SetMTime(const std::string& path, const base::DateTime& at) {
   const auto t = std::chrono::system_clock::from_time_t(at.ToTimeT());
   fs::last_write_time(path, fs::file_time_type::clock::from_sys(t));
 }

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/FileUtils.h"
+#include "base/Paths.h"
+#include "base/Stream.h"
 #include "core/ActivityLog.h"
 #include "core/BackupRun.h"
 #include "core/DateText.h"
@@ -18,9 +21,6 @@
 #include "core/ProjectRunLock.h"
 #include "core/RestoreRun.h"
 #include "core/RetentionRing.h"
-#include "zip/FileUtils.h"
-#include "zip/Paths.h"
-#include "zip/Stream.h"
 #include "zip/TZipReader.h"
 
 using testsupport::ReadFile;
@@ -37,8 +37,8 @@ std::vector<std::string> FileNames(const std::filesystem::path& folder) {
   return names;
 }
 
-zip::DateTime At(int h, int m, int s) {
-  return *zip::DateTime::FromParts(2026, 3, 14, h, m, s);
+base::DateTime At(int h, int m, int s) {
+  return *base::DateTime::FromParts(2026, 3, 14, h, m, s);
 }
 
 // Records every prompt; questions get the answer set in `answer`.
@@ -64,7 +64,7 @@ struct Fixture {
   core::ProjectForm form;
   RecordingPrompts prompts;
   std::vector<std::string> busy;
-  zip::DateTime now = At(9, 0, 0);
+  base::DateTime now = At(9, 0, 0);
   core::RunHooks hooks;
 
   Fixture() {
@@ -170,9 +170,9 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
     const std::string path = f.form.archivePath;
     WriteFile(path, "the previous backup");
     if (c.sourcesGone) f.form.sources = {f.dir / "gone/*.*", f.dir / "gone.txt"};
-    if (c.fullDisk) zip::fault::FailWritesUnder(f.dir / "out", 100, ENOSPC);
+    if (c.fullDisk) base::fault::FailWritesUnder(f.dir / "out", 100, ENOSPC);
     const core::BackupResult r = f.Backup();
-    zip::fault::Disarm();
+    base::fault::Disarm();
     EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
     EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
     if (c.fullDisk) {
@@ -182,7 +182,7 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
     }
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(ReadFile(path), "the previous backup");
-    EXPECT_EQ(FileNames(f.dir / "out"), std::vector<std::string>{zip::ExtractFileName(path)});
+    EXPECT_EQ(FileNames(f.dir / "out"), std::vector<std::string>{base::ExtractFileName(path)});
     const core::ActivityLog log = core::LoadLog(f.folder, 100);
     ASSERT_EQ(log.rows.size(), 1u);
     EXPECT_EQ(log.rows[0].status, "Fails");
@@ -226,7 +226,7 @@ TEST(BackupRun, ACancelledRunIsInterruptedAndLeavesEverythingAsItWas) {
     f.hooks.processMessages = [&] {
       if (++pumps != c.cancelAtPump) return;
       for (const auto& e : std::filesystem::directory_iterator(f.dir / "out"))
-        if (zip::IsWriterTempName(e.path().filename().string()))
+        if (base::IsWriterTempName(e.path().filename().string()))
           writtenAtCancel = static_cast<std::int64_t>(std::filesystem::file_size(e.path()));
     };
     f.hooks.cancelRequested = [&] { return pumps >= c.cancelAtPump; };
@@ -244,7 +244,7 @@ TEST(BackupRun, ACancelledRunIsInterruptedAndLeavesEverythingAsItWas) {
     EXPECT_EQ(f.busy.front(), "busy");
     EXPECT_EQ(std::count(f.busy.begin(), f.busy.end(), "idle"), 1) << "the busy state ends";
     EXPECT_EQ(ReadFile(path), "the previous backup");
-    EXPECT_EQ(FileNames(f.dir / "out"), std::vector<std::string>{zip::ExtractFileName(path)});
+    EXPECT_EQ(FileNames(f.dir / "out"), std::vector<std::string>{base::ExtractFileName(path)});
     const core::ActivityLog log = core::LoadLog(f.folder, 100);
     ASSERT_EQ(log.rows.size(), 1u);
     EXPECT_EQ(log.rows[0].status, "Interrupt");
@@ -300,7 +300,7 @@ TEST(BackupRun, OneRunPerProjectAndTheDestinationIsMade) {
   f.form.currentSavePath = f.dir / "new/deeper/";
   core::ComposeArchivePath(f.form, f.settings, f.now);
   EXPECT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
-  EXPECT_TRUE(zip::FileExists(f.dir / "new/deeper/p2.zip"));
+  EXPECT_TRUE(base::FileExists(f.dir / "new/deeper/p2.zip"));
 
   WriteFile(f.dir / "blocker", "a file where a folder should be");
   f.form.currentSavePath = f.dir / "blocker/sub/";

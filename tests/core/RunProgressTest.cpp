@@ -140,8 +140,8 @@ TEST(RunProgress, BackupAndRestorePublishTheirFiles) {
   form.includeSubfolders = false;
   form.usePassword = false;
   form.onlyNewerFiles = true;
-  form.newerThan = zip::DateTime::Now().AddSeconds(-3600);
-  core::ComposeArchivePath(form, settings, zip::DateTime::Now());
+  form.newerThan = base::DateTime::Now().AddSeconds(-3600);
+  core::ComposeArchivePath(form, settings, base::DateTime::Now());
   SilentPrompts prompts;
   const core::BackupResult backup = core::RunBackup(folder, "Proj", settings, form, prompts, hooks);
   ASSERT_EQ(backup.outcome, core::BackupOutcome::Succeeded) << backup.message;

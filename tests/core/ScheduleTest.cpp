@@ -29,7 +29,7 @@ using Names = std::vector<std::string>;
 using testsupport::At;
 
 // A Tuesday afternoon.
-const zip::DateTime kNow = At(2024, 3, 5, 15, 0, 0);
+const base::DateTime kNow = At(2024, 3, 5, 15, 0, 0);
 constexpr std::int64_t kDay = 86400;
 
 // ---- due times ----
@@ -38,7 +38,7 @@ TEST(ScheduleDueTime, EveryModeAndFallback) {
   struct Case {
     int mode;
     const char* value;
-    zip::DateTime due;
+    base::DateTime due;
     std::int64_t interval;
   };
   const Case cases[] = {
@@ -164,10 +164,10 @@ TEST(ScheduleDecision, WhatIsShownIsWhatRuns) {
 
 TEST(ScheduleNextRun, SaysWhenOrWhyNot) {
   const EffectiveSchedule daily = DecideSchedule(ScheduleMode::DailyAt, "09:00:00");
-  const zip::DateTime later = At(2024, 3, 6, 9);
+  const base::DateTime later = At(2024, 3, 6, 9);
   struct Case {
     EffectiveSchedule schedule;
-    std::optional<zip::DateTime> due;
+    std::optional<base::DateTime> due;
     bool enabled;
     const char* text;
   };
@@ -259,7 +259,7 @@ struct Recorder {
   }
 };
 
-std::function<zip::DateTime()> FixedClock(const zip::DateTime& t) {
+std::function<base::DateTime()> FixedClock(const base::DateTime& t) {
   return [t] { return t; };
 }
 
@@ -269,7 +269,7 @@ TEST(ScheduleTick, StrictlyLaterAndOneIntervalPerTick) {
   EXPECT_TRUE(TakeDueEntries(table, At(2024, 3, 5, 9), TickGate{}).empty());
   EXPECT_EQ(table[0].due, At(2024, 3, 5, 9));
   // Five hours late: one interval per tick until now is no longer strictly later.
-  const zip::DateTime late = At(2024, 3, 5, 14);
+  const base::DateTime late = At(2024, 3, 5, 14);
   int ticks = 0;
   while (!TakeDueEntries(table, late, TickGate{}).empty()) {
     ++ticks;
@@ -332,7 +332,7 @@ TEST(ScheduleTick, UnlistedProjectIsSkippedButAdvanced) {
 TEST(ScheduleTick, ClockIsReadForEachEntry) {
   // The first run takes an hour; the second entry becomes due during it.
   ScheduleTable table = {{"A", At(2024, 3, 5, 9), kDay}, {"B", At(2024, 3, 5, 15, 30), kDay}};
-  zip::DateTime now = kNow;
+  base::DateTime now = kNow;
   bool prompt = false;
   Names runs;
   RunScheduleTick(
@@ -414,13 +414,13 @@ TEST(ScheduleTable, RebuildKeepsUnchangedSchedules) {
                     return true;
                   });
   ASSERT_EQ(ran, (Names{"Daily", "Weekly"}));
-  const zip::DateTime later = At(2024, 3, 5, 15, 20);
+  const base::DateTime later = At(2024, 3, 5, 15, 20);
 
   struct Case {
     const char* label;
     std::string ini;
     Names projects;
-    std::vector<std::pair<std::string, zip::DateTime>> expected;  // project and due, in order
+    std::vector<std::pair<std::string, base::DateTime>> expected;  // project and due, in order
   };
   const Case cases[] = {
       {"NothingChanged",

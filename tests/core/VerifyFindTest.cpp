@@ -13,6 +13,8 @@
 
 #include "RecordingPrompts.h"
 #include "TestSupport.h"
+#include "base/FileUtils.h"
+#include "base/MatchWildcard.h"
 #include "core/ActivityLog.h"
 #include "core/ArchiveFind.h"
 #include "core/ArchiveVerify.h"
@@ -24,8 +26,6 @@
 #include "core/RestoreRun.h"
 #include "core/RunTree.h"
 #include "core/SelectiveRestore.h"
-#include "zip/FileUtils.h"
-#include "zip/MatchWildcard.h"
 #include "zip/TZipReader.h"
 
 using testsupport::At;
@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 
 using testsupport::RecordingPrompts;
 
-void SetModified(const std::string& path, const zip::DateTime& when) {
+void SetModified(const std::string& path, const base::DateTime& when) {
   struct utimbuf times {};
   times.actime = times.modtime = when.ToTimeT();
   ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
@@ -74,7 +74,7 @@ void FlipDataByte(const std::string& archive, const std::string& name) {
 // record), that is while it is read back; empty before.
 std::string CompleteWriterTemp(const std::string& folder) {
   for (const auto& e : fs::directory_iterator(folder)) {
-    if (!zip::IsWriterTempName(e.path().filename().string())) continue;
+    if (!base::IsWriterTempName(e.path().filename().string())) continue;
     const std::string bytes = ReadFile(e.path().string());
     if (bytes.size() >= 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0)
       return e.path().string();
@@ -146,7 +146,7 @@ struct VerifyFixture {
     form.compressionLevel.Set(0);
     form.archivesToKeep.Set(2);
     form.verifyAfterBackup = true;
-    core::ComposeArchivePath(form, settings, zip::DateTime::Now());
+    core::ComposeArchivePath(form, settings, base::DateTime::Now());
     EXPECT_FALSE(core::SaveProject(folder, "Proj", form));
   }
   core::BackupResult Backup() {
@@ -175,7 +175,7 @@ TEST(BackupVerify, ADamagedArchiveFailsIsSetAsideAndKeepsTheRing) {
   const std::string next = f.form.archivePath;
   WriteFile(next + ".bad", "an archive set aside before");
   bool flipped = false;
-  const std::string out = zip::FolderOrCurrent(next);
+  const std::string out = base::FolderOrCurrent(next);
   f.hooks.processMessages = [&] {
     if (flipped) return;
     const std::string written = CompleteWriterTemp(out);
@@ -220,7 +220,7 @@ TEST(BackupVerify, AFailedReadBackNeverReplacesTheArchiveOfThatName) {
   VerifyFixture f;
   f.settings.overwriteArchives = true;
   f.form.suffix = core::ArchiveSuffix::None;
-  core::ComposeArchivePath(f.form, f.settings, zip::DateTime::Now());
+  core::ComposeArchivePath(f.form, f.settings, base::DateTime::Now());
   ASSERT_TRUE(f.form.archivePath.ends_with("/p.zip")) << f.form.archivePath;
   ASSERT_EQ(f.Backup().outcome, core::BackupOutcome::Succeeded);
   const std::string path = f.form.archivePath;
@@ -228,7 +228,7 @@ TEST(BackupVerify, AFailedReadBackNeverReplacesTheArchiveOfThatName) {
   WriteFile(f.dir / "src/a.txt", "a newer text that will be damaged\n");
   bool flipped = false;
   f.hooks.processMessages = [&] {
-    const std::string written = CompleteWriterTemp(zip::FolderOrCurrent(path));
+    const std::string written = CompleteWriterTemp(base::FolderOrCurrent(path));
     if (flipped || written.empty()) return;
     flipped = true;
     FlipDataByte(written, "a.txt");
@@ -248,13 +248,13 @@ TEST(BackupVerify, CancelDuringReadBackAndCheckArchive) {
   VerifyFixture f;
   bool cancel = false;
   const std::string path = f.form.archivePath;
-  const std::string out = zip::FolderOrCurrent(path);
+  const std::string out = base::FolderOrCurrent(path);
   f.hooks.cancelRequested = [&] { return cancel; };
   f.hooks.processMessages = [&] { cancel = cancel || !CompleteWriterTemp(out).empty(); };
   const core::BackupResult r = f.Backup();
   EXPECT_EQ(r.outcome, core::BackupOutcome::Interrupted);
   EXPECT_TRUE(r.cancelled);
-  EXPECT_FALSE(zip::FileExists(path));
+  EXPECT_FALSE(base::FileExists(path));
   EXPECT_TRUE(CompleteWriterTemp(out).empty()) << "the temporary file is removed";
   EXPECT_FALSE(fs::exists(f.folder.StoreNumberFile()));
 
@@ -402,9 +402,9 @@ TEST(SelectiveRestore, ExactNamePatternsMatchOnlyTheirName) {
   };
   for (const auto& [name, others] : cases) {
     const std::string pattern = core::ExactNamePattern(name);
-    EXPECT_TRUE(zip::MatchWildcard(pattern, name)) << name << " / " << pattern;
+    EXPECT_TRUE(base::MatchWildcard(pattern, name)) << name << " / " << pattern;
     for (const std::string& other : others)
-      EXPECT_FALSE(zip::MatchWildcard(pattern, other)) << name << " / " << other;
+      EXPECT_FALSE(base::MatchWildcard(pattern, other)) << name << " / " << other;
   }
 }
 
@@ -483,7 +483,7 @@ TEST(SelectiveRestore, AsOfTakesEachPathFromItsNewestArchiveInTime) {
   EXPECT_FALSE(fs::exists(dir / "dest/d/y.txt"));
   struct stat st {};
   ASSERT_EQ(::stat((dir / "dest/d").c_str(), &st), 0);
-  EXPECT_EQ(core::FormatDateAndTime(zip::DateTime::FromTimeT(st.st_mtime)), "2020-01-01 00:00:00");
+  EXPECT_EQ(core::FormatDateAndTime(base::DateTime::FromTimeT(st.st_mtime)), "2020-01-01 00:00:00");
   const core::ActivityLog log = core::LoadLog(folder, 50);
   ASSERT_EQ(log.rows.size(), 2u) << "one restore logged per archive";
   EXPECT_NE(log.rows[0].information.find("old.zip"), std::string::npos);
@@ -533,10 +533,10 @@ TEST(SelectiveRestore, AsOfEachBackupGivesTheTreeOfThatBackup) {
     ASSERT_FALSE(core::SaveProject(folder, "Proj", form));
     RecordingPrompts prompts;
     core::RunHooks hooks;
-    std::vector<zip::DateTime> moments;
+    std::vector<base::DateTime> moments;
     std::vector<std::string> made;
     for (std::size_t k = 0; k < changes.size(); ++k) {
-      const zip::DateTime moment = At(2024, 1, static_cast<int>(k) + 1, 12);
+      const base::DateTime moment = At(2024, 1, static_cast<int>(k) + 1, 12);
       for (const auto& [name, text] : changes[k].write) {
         fs::create_directories(fs::path(dir / ("src/" + name)).parent_path());
         WriteFile(dir / ("src/" + name), text);

@@ -55,7 +55,7 @@ class MainWindowTest : public QObject {
   std::deque<bool> answers_;              // answers to yes/no boxes (empty: Yes)
   std::deque<std::string> paths_;         // answers to file and folder dialogs
   std::vector<std::string> timed_;        // every timed message
-  zip::DateTime now_ = *zip::DateTime::FromParts(2026, 5, 4, 10, 0, 0);
+  base::DateTime now_ = *base::DateTime::FromParts(2026, 5, 4, 10, 0, 0);
 
   std::string Home() const { return root_ + "/home/"; }
   std::string Out() const { return root_ + "/out/"; }
@@ -409,7 +409,7 @@ class MainWindowTest : public QObject {
     auto w = Start();
     QVERIFY(Child<QTimer>(w.get(), "Timer1")->isActive());
     QCOMPARE(w->ScheduleTable().size(), std::size_t{1});
-    QCOMPARE(w->ScheduleTable()[0].due, *zip::DateTime::FromParts(2026, 5, 4, 9, 0, 0));
+    QCOMPARE(w->ScheduleTable()[0].due, *base::DateTime::FromParts(2026, 5, 4, 9, 0, 0));
 
     w->EditProject();
     w->OnScheduleTick();
@@ -429,7 +429,7 @@ class MainWindowTest : public QObject {
     QVERIFY(fs::exists(Out() + "photos.zip"));
     QVERIFY(w->Settings().promptBeforeBackup);
     QCOMPARE(Child<QComboBox>(w.get(), "comboProject")->currentText(), QString("Photos"));
-    QCOMPARE(w->ScheduleTable()[0].due, *zip::DateTime::FromParts(2026, 5, 5, 9, 0, 0));
+    QCOMPARE(w->ScheduleTable()[0].due, *base::DateTime::FromParts(2026, 5, 5, 9, 0, 0));
     w->OnScheduleTick();
     QCOMPARE(timed_.size(), std::size_t{1});
   }
@@ -444,7 +444,7 @@ class MainWindowTest : public QObject {
     ini += "\n[Quick]\nFilename prefix=q\nSave Path=" + Out() +
            "\nBackupMode=1\nStartTime_or_Increase=1\n";
     WriteText(Home() + "project.ini", ini);
-    now_ = *zip::DateTime::FromParts(2026, 5, 4, 8, 0, 0);
+    now_ = *base::DateTime::FromParts(2026, 5, 4, 8, 0, 0);
     auto w = Start();
     auto* status = Child<QLabel>(w.get(), "ProjectStatus");
     auto* tray = w->findChild<QSystemTrayIcon*>("RxTrayIcon1");

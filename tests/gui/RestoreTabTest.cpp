@@ -38,7 +38,7 @@ using testsupport::WriteText;
 namespace {
 
 void SetMTime(const std::string& path, int year, int month, int day, int h, int m, int s) {
-  const auto dt = zip::DateTime::FromParts(year, month, day, h, m, s);
+  const auto dt = base::DateTime::FromParts(year, month, day, h, m, s);
   const auto t = std::chrono::system_clock::from_time_t(dt->ToTimeT());
   fs::last_write_time(path, fs::file_time_type::clock::from_sys(t));
 }

@@ -17,9 +17,9 @@
 #include <filesystem>
 
 #include "app/MainWindow.h"
+#include "base/FileUtils.h"
 #include "core/ActivityLog.h"
 #include "dialogs/TimedMessageWindow.h"
-#include "zip/FileUtils.h"
 #include "zip/Prompts.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +34,7 @@ class RunStatusTest : public QObject {
   std::string root_;
   std::vector<std::string> boxes_;  // every message box text
   std::vector<std::pair<std::string, core::MessageKind>> timed_;
-  zip::DateTime now_ = *zip::DateTime::FromParts(2026, 5, 4, 10, 0, 0);
+  base::DateTime now_ = *base::DateTime::FromParts(2026, 5, 4, 10, 0, 0);
 
   std::string Home() const { return root_ + "/home/"; }
   std::string Out() const { return root_ + "/out/"; }
@@ -119,7 +119,7 @@ class RunStatusTest : public QObject {
     QCOMPARE(Child<QProgressBar>(w.get(), "ProgressBar1")->value(), 0);
     QCOMPARE(ReadText(Out() + "docs-7.zip"), std::string("the previous backup"));
     for (const auto& e : fs::directory_iterator(Out()))
-      QVERIFY2(!zip::IsWriterTempName(e.path().filename().string()), e.path().c_str());
+      QVERIFY2(!base::IsWriterTempName(e.path().filename().string()), e.path().c_str());
     QVERIFY(boxes_.empty());
     QCOMPARE(timed_.size(), std::size_t{1});
     QCOMPARE(timed_[0].first, std::string("User canceled Zip operation"));

@@ -14,10 +14,10 @@
 
 #include "TestSupport.h"
 #include "WriterTestSupport.h"
+#include "base/LittleEndian.h"
 #include "zip/AesCrypto.h"
 #include "zip/AesEntry.h"
 #include "zip/Crc32.h"
-#include "zip/LittleEndian.h"
 #include "zip/TZipWriter.h"
 #include "zip/ZipFormat.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Stream.h"
 #include "zip/Crc32.h"
-#include "zip/Stream.h"
 #include "zip/TZipCipher.h"
 
 using namespace zip;
@@ -57,7 +57,7 @@ TEST(ZipCipher, HeaderCarriesCheckBytesAndPositionsTheKeys) {
   std::uint8_t data[] = {'d', 'a', 't', 'a'};
   writer.EncryptBuffer(data, sizeof data);
 
-  MemoryStream stream;
+  base::MemoryStream stream;
   stream.WriteBuffer(header, sizeof header);
   stream.WriteBuffer(data, sizeof data);
   stream.SetPosition(0);

@@ -18,7 +18,7 @@
 
 #include "TestSupport.h"
 
-#include "zip/TDirSearch.h"
+#include "base/TDirSearch.h"
 
 namespace zip {
 namespace {
@@ -42,7 +42,7 @@ using Reports = std::map<std::string, std::string>;
 
 std::vector<Entry> Walk(const std::string& start, bool recurse, const std::string& mask,
                         Reports* reports = nullptr, bool returnLinks = false) {
-  TDirSearch search(start, recurse, mask);
+  base::TDirSearch search(start, recurse, mask);
   search.ReturnLinks = returnLinks;
   if (reports)
     search.OnSkipped = [reports](const std::string& path, const std::string& reason) {
@@ -151,7 +151,7 @@ TEST_F(DirSearchTreeTest, MaskSelectsFilesAndRecursionAddsDirectories) {
 }
 
 TEST_F(DirSearchTreeTest, WalkStaysOverOnceFinished) {
-  TDirSearch search(root(), false, "*.*");
+  base::TDirSearch search(root(), false, "*.*");
   std::int64_t size = 0;
   int count = 0;
   while (!search.NextFile(size).empty()) ++count;
@@ -244,7 +244,7 @@ TEST(DirSearchTest, LinksToFilesAreFilesAndWhatIsLeftOutIsReported) {
 
 TEST(DirSearchTest, MissingStartFolderEndsAtOnceAndIsReported) {
   TempDir dir;
-  TDirSearch search(dir.Path().string() + "/absent", true, "*.*");
+  base::TDirSearch search(dir.Path().string() + "/absent", true, "*.*");
   Reports reports;
   search.OnSkipped = [&](const std::string& path, const std::string& reason) {
     reports[path] = reason;
@@ -364,7 +364,7 @@ TEST(SearchDataTest, EnumeratesEveryEntryOfOneLevelThenCloses) {
   WriteFile(fs::path(dir.Path().string()) / "one", 1);
   WriteFile(fs::path(dir.Path().string()) / "sub" / "inner", 1);
 
-  TSearchData level(dir.Path().string(), "*.x");
+  base::TSearchData level(dir.Path().string(), "*.x");
   EXPECT_EQ(level.Directory(), dir.Path().string() + "/");
   EXPECT_EQ(level.Mask(), "*.x");
   std::map<std::string, bool> seen;
@@ -380,7 +380,7 @@ TEST(SearchDataTest, EnumeratesEveryEntryOfOneLevelThenCloses) {
   level.Advance();  // no effect once exhausted
   EXPECT_TRUE(level.Exhausted());
 
-  TSearchData missing(dir.Path().string() + "/absent", "*");
+  base::TSearchData missing(dir.Path().string() + "/absent", "*");
   EXPECT_EQ(missing.FindResult(), ENOENT);
 }
 

@@ -1,9 +1,9 @@
 // DOS date and time: normalisation of stored values and conversion to date-time values.
 #include <gtest/gtest.h>
 
-#include "zip/DosDateTime.h"
+#include "base/DosDateTime.h"
 
-using namespace zip;
+using namespace base;
 
 namespace {
 std::uint32_t Dos(unsigned year, unsigned month, unsigned day, unsigned h, unsigned m,
@@ -26,19 +26,21 @@ TEST(DosDateTime, NormalisationClampsOnlyWhatIsOutOfRange) {
       {Dos(2024, 2, 31, 1, 2, 3), Dos(2024, 2, 31, 1, 2, 3)},        // day not checked
       {0xFFFFFFFF, Dos(2099, 12, 31, 23, 59, 29)},
   };
-  for (const auto& c : cases) EXPECT_EQ(NormalizeDosDateTime(c.in), c.out) << std::hex << c.in;
+  for (const auto& c : cases)
+    EXPECT_EQ(base::NormalizeDosDateTime(c.in), c.out) << std::hex << c.in;
 }
 
 TEST(DosDateTime, ConversionRoundTripsAndRejectsImpossibleDays) {
-  auto dt = DosToDateTime(Dos(2024, 2, 29, 13, 45, 10));
+  auto dt = base::DosToDateTime(Dos(2024, 2, 29, 13, 45, 10));
   ASSERT_TRUE(dt);
-  DateParts p = dt->Parts();
+  base::DateParts p = dt->Parts();
   EXPECT_EQ(p.year, 2024);
   EXPECT_EQ(p.day, 29);
   EXPECT_EQ(p.second, 20);
-  EXPECT_EQ(DateTimeToDos(*dt), Dos(2024, 2, 29, 13, 45, 10));
-  EXPECT_FALSE(DosToDateTime(Dos(2023, 2, 29, 0, 0, 0)));
-  EXPECT_FALSE(DosToDateTime(Dos(2024, 4, 31, 0, 0, 0)));
-  EXPECT_EQ(DateTimeToDos(*DateTime::FromParts(1970, 1, 1)), Dos(1980, 1, 1, 0, 0, 0));
-  EXPECT_EQ(DateTimeToDos(*DateTime::FromParts(2024, 1, 1, 0, 0, 59)), Dos(2024, 1, 1, 0, 0, 29));
+  EXPECT_EQ(base::DateTimeToDos(*dt), Dos(2024, 2, 29, 13, 45, 10));
+  EXPECT_FALSE(base::DosToDateTime(Dos(2023, 2, 29, 0, 0, 0)));
+  EXPECT_FALSE(base::DosToDateTime(Dos(2024, 4, 31, 0, 0, 0)));
+  EXPECT_EQ(base::DateTimeToDos(*base::DateTime::FromParts(1970, 1, 1)), Dos(1980, 1, 1, 0, 0, 0));
+  EXPECT_EQ(base::DateTimeToDos(*base::DateTime::FromParts(2024, 1, 1, 0, 0, 59)),
+            Dos(2024, 1, 1, 0, 0, 29));
 }

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "TestSupport.h"
+#include "base/ScopeExit.h"
+#include "base/Stream.h"
 #include "zip/Exceptions.h"
-#include "zip/ScopeExit.h"
-#include "zip/Stream.h"
 #include "zip/TZipWriter.h"
 
 using namespace zip;
@@ -21,12 +21,13 @@ using testsupport::WriteFile;
 TEST(Exceptions, CodeCarriesTheErrnoOrNothing) {
   struct Case {
     const char* what;
-    Exception error;
+    base::Exception error;
     int err;
   } cases[] = {
-      {"base with errno", Exception(WithReason("Cannot write", ENOSPC), ENOSPC), ENOSPC},
+      {"base with errno", base::Exception(base::WithReason("Cannot write", ENOSPC), ENOSPC),
+       ENOSPC},
       {"fixed text only", ENotEnoughRoom(), 0},
-      {"library error with errno", EFCreateError("Cannot create file", EACCES), EACCES},
+      {"library error with errno", base::EFCreateError("Cannot create file", EACCES), EACCES},
       {"missing volume", EMissingVolume("set.z01"), ENOENT},
   };
   for (const Case& c : cases) {
@@ -40,9 +41,9 @@ TEST(Exceptions, CodeCarriesTheErrnoOrNothing) {
       EXPECT_EQ(code, std::errc(c.err));
     }
   }
-  EXPECT_EQ(Exception("x", ENOSPC).Code(), std::errc::no_space_on_device);
-  EXPECT_EQ(WithReason("Cannot write", ENOSPC), "Cannot write: No space left on device");
-  EXPECT_EQ(WithReason("Cannot write", 0), "Cannot write");
+  EXPECT_EQ(base::Exception("x", ENOSPC).Code(), std::errc::no_space_on_device);
+  EXPECT_EQ(base::WithReason("Cannot write", ENOSPC), "Cannot write: No space left on device");
+  EXPECT_EQ(base::WithReason("Cannot write", 0), "Cannot write");
 }
 
 // A full disk under a new archive: the error caught as the library's base class names the fixed
@@ -54,12 +55,12 @@ TEST(Exceptions, AFullDiskReachesTheCallerWithItsReason) {
   w.SetZipName(dst / "full.zip");
   w.PackLevel = 0;
   w.FilesList = {src / "a.txt"};
-  const ScopeExit disarm([] { fault::Disarm(); });
-  fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
+  const base::ScopeExit disarm([] { base::fault::Disarm(); });
+  base::fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
   try {
     w.Zip();
     ADD_FAILURE() << "the full disk went unnoticed";
-  } catch (const Exception& e) {
+  } catch (const base::Exception& e) {
     const std::string text = e.what();
     EXPECT_EQ(e.Code(), std::errc::no_space_on_device) << text;
     EXPECT_NE(text.find(": " + e.Code().message()), std::string::npos) << text;
@@ -99,12 +100,12 @@ TEST(Exceptions, AFullDiskUnderExtractionReachesTheCallerWithItsReason) {
     r.SetDestDir(dst.Path().string());
     r.Password = c.password;
     r.DoAll = true;
-    const ScopeExit disarm([] { fault::Disarm(); });
-    fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
+    const base::ScopeExit disarm([] { base::fault::Disarm(); });
+    base::fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
     try {
       r.UnZip();
       ADD_FAILURE() << "the full disk went unnoticed";
-    } catch (const Exception& e) {
+    } catch (const base::Exception& e) {
       EXPECT_EQ(std::string(e.what()), "Cant write uncompressed file: No space left on device");
       EXPECT_EQ(e.Code(), std::errc::no_space_on_device);
     }

@@ -11,8 +11,8 @@
 
 #include "TestArchive.h"
 #include "TestSupport.h"
+#include "base/FileUtils.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
 #include "zip/Prompts.h"
 #include "zip/TZipReader.h"
 
@@ -89,7 +89,8 @@ TEST(Extract, AllEntriesWithFoldersEventsAndProgress) {
   EXPECT_EQ(f.totals.back(), 100);
   for (int p : f.totals) EXPECT_LE(p, 100);
   // The entry's date becomes the file's last-write time.
-  EXPECT_EQ(FileDateTime(f.Out("docs/readme.txt")), *DateTime::FromParts(2025, 4, 11, 13, 33, 20));
+  EXPECT_EQ(base::FileDateTime(f.Out("docs/readme.txt")),
+            *base::DateTime::FromParts(2025, 4, 11, 13, 33, 20));
 }
 
 TEST(Extract, SelectionByPatternAndFlatFolders) {
@@ -229,7 +230,7 @@ TEST(Extract, OverwriteModes) {
       {TUZOverwriteMode::ifNewer, 10, false}, {TUZOverwriteMode::ifOlder, 0, false},
       {TUZOverwriteMode::ifOlder, 10, true},  {TUZOverwriteMode::ifOlder, -10, false},
   };
-  DateTime entryDate = *DateTime::FromParts(2025, 4, 11, 13, 33, 20);
+  base::DateTime entryDate = *base::DateTime::FromParts(2025, 4, 11, 13, 33, 20);
   for (const auto& c : cases) {
     Fixture f(TestArchive().Add({"f.txt", "new"}).Finish());
     WriteFile(f.Out("f.txt"), "old");

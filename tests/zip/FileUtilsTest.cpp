@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "zip/FileUtils.h"
+#include "base/FileUtils.h"
+#include "zip/ArchiveFiles.h"
 #include "zip/Prompts.h"
 
 namespace zip {
@@ -106,7 +107,7 @@ TEST(PercentTest, RoundsToNearestWithHalvesToEvenAndCaps) {
       {125'000'000'000'000'001, 1'000'000'000'000'000'000, 13},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Percent(c.part, c.whole), c.expected) << c.part << " of " << c.whole;
+    EXPECT_EQ(base::Percent(c.part, c.whole), c.expected) << c.part << " of " << c.whole;
 }
 
 TEST(FileDateTimeTest, ReadsModificationTimeAsDosTime) {
@@ -114,7 +115,7 @@ TEST(FileDateTimeTest, ReadsModificationTimeAsDosTime) {
   const std::string file = dir / "stamped.txt";
   WriteFile(file, "x");
   struct Case {
-    DateParts set, expected;
+    base::DateParts set, expected;
   };
   const std::vector<Case> cases = {
       {{2021, 6, 15, 13, 45, 30}, {2021, 6, 15, 13, 45, 30}},
@@ -122,18 +123,18 @@ TEST(FileDateTimeTest, ReadsModificationTimeAsDosTime) {
       {{1975, 5, 5, 12, 0, 0}, {1980, 1, 1, 0, 0, 0}},   // before DOS time begins
   };
   for (const Case& c : cases) {
-    std::time_t t = DateTime::FromParts(c.set)->ToTimeT();
+    std::time_t t = base::DateTime::FromParts(c.set)->ToTimeT();
     struct timeval times[2] = {{t, 0}, {t, 0}};
     ASSERT_EQ(utimes(file.c_str(), times), 0);
-    EXPECT_EQ(FileDateTime(file), *DateTime::FromParts(c.expected)) << c.set.year;
+    EXPECT_EQ(base::FileDateTime(file), *base::DateTime::FromParts(c.expected)) << c.set.year;
   }
 }
 
 TEST(FileDateTimeTest, MissingFileOrFolderGivesEndOf2099) {
   TempDir dir;
-  const DateTime end2099 = *DateTime::FromParts(2099, 12, 31, 23, 59, 58);
-  EXPECT_EQ(FileDateTime(dir / "missing"), end2099);
-  EXPECT_EQ(FileDateTime(dir.path()), end2099);
+  const base::DateTime end2099 = *base::DateTime::FromParts(2099, 12, 31, 23, 59, 58);
+  EXPECT_EQ(base::FileDateTime(dir / "missing"), end2099);
+  EXPECT_EQ(base::FileDateTime(dir.path()), end2099);
 }
 
 TEST(FileQueriesTest, DistinguishFilesFoldersLinksAndMissingNames) {
@@ -154,36 +155,36 @@ TEST(FileQueriesTest, DistinguishFilesFoldersLinksAndMissingNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileExists(c.name), c.isFile);
-    EXPECT_EQ(DirectoryExists(c.name), c.isFolder);
-    EXPECT_EQ(FileSizeOf(c.name), c.size);
+    EXPECT_EQ(base::FileExists(c.name), c.isFile);
+    EXPECT_EQ(base::DirectoryExists(c.name), c.isFolder);
+    EXPECT_EQ(base::FileSizeOf(c.name), c.size);
   }
 }
 
 TEST(ForceDirectoriesTest, CreatesMissingLevelsAndFailsThroughAFile) {
   TempDir dir;
-  EXPECT_TRUE(ForceDirectories(dir / "a/b/c/"));
-  EXPECT_TRUE(DirectoryExists(dir / "a/b/c"));
-  EXPECT_TRUE(ForceDirectories(dir / "a/b"));  // already there
-  EXPECT_TRUE(ForceDirectories(dir.path()));
-  EXPECT_FALSE(ForceDirectories(""));
+  EXPECT_TRUE(base::ForceDirectories(dir / "a/b/c/"));
+  EXPECT_TRUE(base::DirectoryExists(dir / "a/b/c"));
+  EXPECT_TRUE(base::ForceDirectories(dir / "a/b"));  // already there
+  EXPECT_TRUE(base::ForceDirectories(dir.path()));
+  EXPECT_FALSE(base::ForceDirectories(""));
   WriteFile(dir / "plain", "x");
-  EXPECT_FALSE(ForceDirectories(dir / "plain"));
-  EXPECT_FALSE(ForceDirectories(dir / "plain/under"));
+  EXPECT_FALSE(base::ForceDirectories(dir / "plain"));
+  EXPECT_FALSE(base::ForceDirectories(dir / "plain/under"));
 }
 
 TEST(TempFileNameTest, CreatesAnEmptyUniqueFileInTheFolder) {
   TempDir dir;
-  const std::string first = TempFileName(dir.path());
-  const std::string second = TempFileName(dir.path() + "/");
+  const std::string first = base::TempFileName(dir.path());
+  const std::string second = base::TempFileName(dir.path() + "/");
   for (const std::string& name : {first, second}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(fs::path(name).parent_path(), fs::path(dir.path()));
     EXPECT_EQ(fs::path(name).filename().string().rfind("OVZ", 0), 0u);
-    EXPECT_EQ(FileSizeOf(name), 0);
+    EXPECT_EQ(base::FileSizeOf(name), 0);
   }
   EXPECT_NE(first, second);
-  EXPECT_EQ(TempFileName(dir / "absent"), "");
+  EXPECT_EQ(base::TempFileName(dir / "absent"), "");
 }
 
 TEST(TempFileNameTest, EmptyFolderMeansTmpdir) {
@@ -191,13 +192,13 @@ TEST(TempFileNameTest, EmptyFolderMeansTmpdir) {
   const char* old = getenv("TMPDIR");
   const std::string saved = old != nullptr ? old : "";
   setenv("TMPDIR", dir.path().c_str(), 1);
-  const std::string name = TempFileName("");
+  const std::string name = base::TempFileName("");
   if (old != nullptr)
     setenv("TMPDIR", saved.c_str(), 1);
   else
     unsetenv("TMPDIR");
   EXPECT_EQ(fs::path(name).parent_path(), fs::path(dir.path()));
-  EXPECT_TRUE(FileExists(name));
+  EXPECT_TRUE(base::FileExists(name));
 }
 
 TEST(MoveOrCopyFileTest, RenameReplacesTargetOnTheSameFileSystem) {
@@ -205,14 +206,14 @@ TEST(MoveOrCopyFileTest, RenameReplacesTargetOnTheSameFileSystem) {
   RecordMessages messages;
   WriteFile(dir / "src", "new content");
   WriteFile(dir / "dst", "old");
-  EXPECT_TRUE(MoveOrCopyFile(dir / "src", dir / "dst"));
+  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src", dir / "dst"));
   EXPECT_EQ(ReadFile(dir / "dst"), "new content");
   EXPECT_FALSE(fs::exists(dir / "src"));
   EXPECT_FALSE(fs::exists(dir / "dst$$$"));
   EXPECT_TRUE(messages.shown.empty());
 
   WriteFile(dir / "src2", "more");
-  EXPECT_TRUE(MoveOrCopyFile(dir / "src2", dir / "fresh"));  // no target yet
+  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src2", dir / "fresh"));  // no target yet
   EXPECT_EQ(ReadFile(dir / "fresh"), "more");
 }
 
@@ -226,15 +227,15 @@ TEST(MoveOrCopyFileTest, FailedRenameFallsBackToCopyAndKeepsSource) {
 
   const std::string big(200'000, 'b');  // spans several copy buffers
   WriteFile(dir / "src", big);
-  EXPECT_TRUE(MoveOrCopyFile(dir / "src", dir / "dst"));
+  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src", dir / "dst"));
   EXPECT_EQ(ReadFile(dir / "dst"), big);
   EXPECT_EQ(ReadFile(dir / "src"), big);
   EXPECT_TRUE(messages.shown.empty());
 
   // An empty source copies no bytes: the error box appears, yet the copy itself worked.
   WriteFile(dir / "empty", "");
-  EXPECT_TRUE(MoveOrCopyFile(dir / "empty", dir / "dst"));
-  EXPECT_EQ(FileSizeOf(dir / "dst"), 0);
+  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "empty", dir / "dst"));
+  EXPECT_EQ(base::FileSizeOf(dir / "dst"), 0);
   EXPECT_EQ(messages.shown.size(), 1u);
 }
 
@@ -242,7 +243,7 @@ TEST(MoveOrCopyFileTest, MissingSourceShowsErrorAndFails) {
   TempDir dir;
   RecordMessages messages;
   WriteFile(dir / "dst", "untouched");
-  EXPECT_FALSE(MoveOrCopyFile(dir / "nosuch", dir / "dst"));
+  EXPECT_FALSE(zip::MoveOrCopyFile(dir / "nosuch", dir / "dst"));
   EXPECT_EQ(ReadFile(dir / "dst"), "untouched");
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
@@ -263,7 +264,7 @@ TEST(MoveOrCopyFileTest, CopiesAcrossFileSystems) {
   RecordMessages messages;
   WriteFile(here / "src", "across");
   WriteFile(there / "dst", "old");
-  EXPECT_TRUE(MoveOrCopyFile(here / "src", there / "dst"));
+  EXPECT_TRUE(zip::MoveOrCopyFile(here / "src", there / "dst"));
   EXPECT_EQ(ReadFile(there / "dst"), "across");
   EXPECT_EQ(ReadFile(here / "src"), "across");
   EXPECT_FALSE(fs::exists(there / "dst$$$"));
@@ -272,8 +273,8 @@ TEST(MoveOrCopyFileTest, CopiesAcrossFileSystems) {
 
 TEST(DiskFreeTest, PositiveForAFolderAndMinusOneForAMissingPath) {
   TempDir dir;
-  EXPECT_GT(DiskFree(dir.path()), 0);
-  EXPECT_EQ(DiskFree(dir / "absent"), -1);
+  EXPECT_GT(base::DiskFree(dir.path()), 0);
+  EXPECT_EQ(base::DiskFree(dir / "absent"), -1);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(FixtureCorpus, EveryArchiveTestsCleanUnlessKnownBad) {
       reader.SetZipName(file.path().string());
       reader.LoadZipDirectory();
       reader.TestEntries(problems);
-    } catch (const zip::Exception& e) {
+    } catch (const base::Exception& e) {
       error = e.what();
     }
     bool ok = error.empty() && problems.empty();

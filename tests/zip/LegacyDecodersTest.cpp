@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/Stream.h"
 #include "zip/Crc32.h"
 #include "zip/LegacyDecoders.h"
-#include "zip/Stream.h"
 #include "zip/TEndCentral.h"
 #include "zip/TZipHeaderInfo.h"
 
@@ -81,12 +81,12 @@ Bytes ReadAll(const std::filesystem::path& path) {
 // The unencrypted method 1 to 6 entries of one archive; none when it is not a readable archive.
 void CollectFromArchive(const std::filesystem::path& path, std::vector<LegacyStream>& found) {
   try {
-    FileStream file(path.string(), fmOpenRead);
+    base::FileStream file(path.string(), base::fmOpenRead);
     TEndCentral end;
     if (!end.FindInStream(file) || end.TotalEntries == 0) return;
     file.SetPosition(end.CentralDirectoryOffset);
     std::vector<TZipHeaderInfo> entries;
-    Stream* stream = &file;
+    base::Stream* stream = &file;
     for (std::uint64_t i = 0; i < end.TotalEntries; ++i) {
       TZipHeaderInfo h;
       if (!h.ReadCentralFromStream(stream)) break;
@@ -97,7 +97,7 @@ void CollectFromArchive(const std::filesystem::path& path, std::vector<LegacyStr
       file.SetPosition(h.LocalHeaderOffset);
       TZipHeaderInfo local;
       if (!local.ReadLocalFromStream(file)) continue;
-      file.Seek(local.LocalExtraLength, TSeekOrigin::soCurrent);
+      file.Seek(local.LocalExtraLength, base::TSeekOrigin::soCurrent);
       LegacyStream s{path.string() + ":" + h.FullName(),
                      h.CompressionMethod,
                      h.Flag,

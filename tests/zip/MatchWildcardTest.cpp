@@ -1,5 +1,5 @@
 // Tests for the wildcard matcher and the wildcard detector.
-#include "zip/MatchWildcard.h"
+#include "base/MatchWildcard.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class MatchWildcardTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchWildcardTest, Matches) {
   const MatchCase& c = GetParam();
-  EXPECT_EQ(MatchWildcard(c.pattern, c.text), c.expected);
+  EXPECT_EQ(base::MatchWildcard(c.pattern, c.text), c.expected);
 }
 
 const MatchCase kCases[] = {
@@ -135,18 +135,18 @@ TEST(MatchWildcardRandomTest, SurvivesArbitraryInput) {
   for (int n = 0; n < 5000; ++n) {
     const std::string pattern = random_string();
     const std::string text = random_string();
-    const bool result = MatchWildcard(pattern, text);
-    EXPECT_EQ(MatchWildcard(UpperAscii(pattern), text), result) << pattern << " / " << text;
-    EXPECT_EQ(MatchWildcard(pattern, UpperAscii(text)), result) << pattern << " / " << text;
+    const bool result = base::MatchWildcard(pattern, text);
+    EXPECT_EQ(base::MatchWildcard(UpperAscii(pattern), text), result) << pattern << " / " << text;
+    EXPECT_EQ(base::MatchWildcard(pattern, UpperAscii(text)), result) << pattern << " / " << text;
   }
 }
 
 TEST(HasWildcardTest, DetectsMaskCharacters) {
   for (const char* text : {"*", "a?", "<a>", "x>", "a|b", "dir\\*.txt"}) {
-    EXPECT_TRUE(HasWildcard(text)) << text;
+    EXPECT_TRUE(base::HasWildcard(text)) << text;
   }
   for (const char* text : {"", "abc", "dir\\file.txt", "[x]", "a-b!^"}) {
-    EXPECT_FALSE(HasWildcard(text)) << text;
+    EXPECT_FALSE(base::HasWildcard(text)) << text;
   }
 }
 

@@ -62,7 +62,7 @@ std::vector<std::pair<int, int>> KeysAndTags(const List& list) {
 std::string ErrorText(const std::function<void()>& action) {
   try {
     action();
-  } catch (const EListError& e) {
+  } catch (const base::EListError& e) {
     return e.what();
   }
   return "<no EListError>";

@@ -7,8 +7,8 @@
 
 #include "TestArchive.h"
 #include "TestSupport.h"
+#include "base/Paths.h"
 #include "zip/Exceptions.h"
-#include "zip/Paths.h"
 #include "zip/TZipReader.h"
 #include "zip/TZipWriter.h"
 
@@ -43,7 +43,7 @@ TEST(Reader, ListsEntriesInArchiveOrderOrTheChosenView) {
   r.LoadZipDirectory();
   EXPECT_EQ(Names(r), (std::vector<std::string>{"b/second.txt", "a/", "a/first.txt"}));
   EXPECT_EQ(r.EntryUncompressedSize(0), 300);
-  EXPECT_EQ(r.EntryDateTime(2), *DateTime::FromParts(2025, 4, 12, 13, 33, 20));
+  EXPECT_EQ(r.EntryDateTime(2), *base::DateTime::FromParts(2025, 4, 12, 13, 33, 20));
   EXPECT_EQ(r.EntryComment(0), "entry two");
   EXPECT_EQ(r.EntryComment(1), "");
   EXPECT_EQ(r.ArchiveComment(), "the archive");
@@ -55,7 +55,7 @@ TEST(Reader, ListsEntriesInArchiveOrderOrTheChosenView) {
   try {
     r.EntryFileName(3);
     FAIL();
-  } catch (const EListError& e) {
+  } catch (const base::EListError& e) {
     EXPECT_STREQ(e.what(), "Index 3 is out of range");
   }
 
@@ -363,7 +363,7 @@ TEST(Reader, HostileArchivesEndWithALibraryError) {
       r.DoAll = r.RecreateDirs = true;
       r.OverwriteMode = TUZOverwriteMode::Always;
       r.UnZip();
-    } catch (const Exception&) {
+    } catch (const base::Exception&) {
     }
   }
   EXPECT_GT(seen, 0);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/LittleEndian.h"
+#include "base/Stream.h"
 #include "zip/CodePage.h"
 #include "zip/Crc32.h"
-#include "zip/LittleEndian.h"
-#include "zip/Stream.h"
 #include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
 #include "zip/TZipCipher.h"
@@ -22,12 +22,12 @@ using namespace zip;
 
 namespace {
 
-std::string Bytes(const MemoryStream& s) {
+std::string Bytes(const base::MemoryStream& s) {
   return std::string(s.Data().begin(), s.Data().end());
 }
 
 // Writes one stored entry (local header, optional encryption header, data) and keeps its record.
-void AddStored(MemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& entries,
+void AddStored(base::MemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& entries,
                const std::string& name, const std::string& data, const std::string& password = "",
                const std::string& comment = "") {
   auto e = std::make_unique<TZipHeaderInfo>();
@@ -55,7 +55,7 @@ void AddStored(MemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& 
   entries.push_back(std::move(e));
 }
 
-void FinishArchive(MemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& entries,
+void FinishArchive(base::MemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo>>& entries,
                    const std::string& comment) {
   TEndCentral end;
   end.CentralDirectoryOffset = out.Position();
@@ -70,7 +70,7 @@ void FinishArchive(MemoryStream& out, std::vector<std::unique_ptr<TZipHeaderInfo
 
 TEST(Records, SmallArchiveReadsBackWithPythonZipfile) {
   REQUIRE_TOOL("python3");
-  MemoryStream out;
+  base::MemoryStream out;
   std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
   AddStored(out, entries, "hello.txt", "Hello, world\n", "", "entry comment");
   AddStored(out, entries, "dir/", "");
@@ -112,7 +112,7 @@ for i in z.infolist():
   EXPECT_EQ(end.TotalEntries, 5u);
   EXPECT_EQ(end.CommentLength, 33);
   out.SetPosition(end.CentralDirectoryOffset);
-  Stream* s = &out;
+  base::Stream* s = &out;
   std::vector<TZipHeaderInfo> read(5);
   for (auto& e : read) ASSERT_TRUE(e.ReadCentralFromStream(s));
   EXPECT_EQ(read[0].FileName(), "hello.txt");
@@ -132,7 +132,7 @@ for i in z.infolist():
 }
 
 TEST(Records, DirectoryEntryAndEmptyArchiveBytes) {
-  MemoryStream empty;
+  base::MemoryStream empty;
   TEndCentral end;
   end.SaveToStream(empty);
   EXPECT_EQ(Bytes(empty), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
@@ -150,12 +150,12 @@ TEST(Records, DirectoryEntryAndEmptyArchiveBytes) {
   dir.CompressionMethod = 0;
   dir.CRC32 = 0;
   dir.InternalAttributes = 0;
-  MemoryStream s;
+  base::MemoryStream s;
   dir.SaveLocalToStream(s);
   dir.SaveCentralToStream(s);
   const auto& d = s.Data();
   ASSERT_EQ(d.size(), 30u + 2 + 46 + 2);
-  ByteReader local(d.data(), 32);
+  base::ByteReader local(d.data(), 32);
   EXPECT_EQ(local.U32(), kLocalHeaderSignature);
   EXPECT_EQ(local.U16(), 20);
   local.Skip(2 + 2 + 4);
@@ -165,7 +165,7 @@ TEST(Records, DirectoryEntryAndEmptyArchiveBytes) {
   EXPECT_EQ(local.U16(), 2);
   EXPECT_EQ(local.U16(), 0);
   EXPECT_EQ(local.Bytes(2), "x/");
-  ByteReader central(d.data() + 32, 48);
+  base::ByteReader central(d.data() + 32, 48);
   central.Skip(36);
   EXPECT_EQ(central.U16(), 0);      // internal attributes
   EXPECT_EQ(central.U32(), 0x20u);  // external attributes
@@ -196,7 +196,7 @@ TEST(Records, EndRecordSearch) {
       {"no signature", std::string(100, 'x'), false, 0},
   };
   for (const auto& c : cases) {
-    MemoryStream s(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+    base::MemoryStream s(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
     TEndCentral end;
     EXPECT_EQ(end.FindInStream(s), c.found) << c.what;
     if (c.found) {
@@ -204,7 +204,7 @@ TEST(Records, EndRecordSearch) {
     }
   }
   // The comment offset points just after the fixed 22 bytes.
-  MemoryStream s(std::vector<std::uint8_t>(withComment.begin(), withComment.end()));
+  base::MemoryStream s(std::vector<std::uint8_t>(withComment.begin(), withComment.end()));
   TEndCentral end;
   ASSERT_TRUE(end.FindInStream(s));
   EXPECT_EQ(end.CommentOffset, 22);
@@ -239,9 +239,9 @@ TEST(Records, NamesDecodeByHostAndFlag) {
     TZipHeaderInfo e;
     e.VersionMadeBy = c.madeBy;
     e.Flag = c.flag;
-    MemoryStream s;
+    base::MemoryStream s;
     // Write the header with a raw name by hand.
-    ByteWriter w;
+    base::ByteWriter w;
     w.U32(kCentralHeaderSignature);
     w.U16(c.madeBy);
     w.U16(20);
@@ -249,7 +249,7 @@ TEST(Records, NamesDecodeByHostAndFlag) {
     w.U16(0);                              // method
     for (int i = 0; i < 4; ++i) w.U32(0);  // date-time, CRC, sizes
     s.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
-    ByteWriter tail;
+    base::ByteWriter tail;
     tail.U16(static_cast<std::uint16_t>(c.raw.size()));
     tail.U16(4);  // an unknown extra field is skipped
     tail.U16(0);
@@ -261,24 +261,24 @@ TEST(Records, NamesDecodeByHostAndFlag) {
     tail.U32(0xCAFEBABE);
     s.WriteBuffer(tail.Data().data(), static_cast<std::int64_t>(tail.Size()));
     s.SetPosition(0);
-    Stream* p = &s;
+    base::Stream* p = &s;
     ASSERT_TRUE(e.ReadCentralFromStream(p));
     EXPECT_EQ(e.FullName(), c.expected);
     EXPECT_EQ(e.Directory(), "a/");
     EXPECT_EQ(e.CentralExtraLength, 4);
     // Written again, the name is the decoded one, with flag bit 11 only when it is UTF-8; no
     // extra field is written. The local header agrees.
-    MemoryStream again;
+    base::MemoryStream again;
     e.SaveCentralToStream(again);
     const std::string central = Bytes(again);
-    ByteReader r(again.Data().data(), again.Data().size());
+    base::ByteReader r(again.Data().data(), again.Data().size());
     r.Skip(8);
     EXPECT_EQ((r.U16() & 0x0800) != 0, c.utf8Flag);
     r.Skip(18);
     const std::uint16_t nameLength = r.U16();
     EXPECT_EQ(r.U16(), 0);  // extra field length
     EXPECT_EQ(central.substr(46, nameLength), c.expected);
-    MemoryStream local;
+    base::MemoryStream local;
     e.SaveLocalToStream(local);
     const std::string localBytes = Bytes(local);
     EXPECT_EQ((static_cast<std::uint8_t>(localBytes.at(7)) & 0x08) != 0, c.utf8Flag);
@@ -294,7 +294,7 @@ TEST(Records, NamesDecodeByHostAndFlag) {
 // name is decoded as usual.
 TEST(Records, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
   auto field = [](int version, const std::string& crcOf, const std::string& name) {
-    ByteWriter w;
+    base::ByteWriter w;
     w.U16(kUnicodePathExtraId);
     w.U16(static_cast<std::uint16_t>(5 + name.size()));
     w.U8(static_cast<std::uint8_t>(version));
@@ -328,8 +328,8 @@ TEST(Records, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Central header from an MS-DOS host, and the local header of the same entry (no host).
-    MemoryStream s;
-    ByteWriter w;
+    base::MemoryStream s;
+    base::ByteWriter w;
     w.U32(kCentralHeaderSignature);
     w.U16(0x0014);
     w.U16(20);
@@ -344,11 +344,11 @@ TEST(Records, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
     w.Bytes(c.extra);
     s.WriteBuffer(w.Data().data(), static_cast<std::int64_t>(w.Size()));
     s.SetPosition(0);
-    Stream* p = &s;
+    base::Stream* p = &s;
     TZipHeaderInfo central;
     ASSERT_TRUE(central.ReadCentralFromStream(p));
     EXPECT_EQ(central.FileName(), c.expected);
-    ByteWriter l;
+    base::ByteWriter l;
     l.U32(kLocalHeaderSignature);
     l.U16(20);
     l.U16(c.flag);
@@ -357,7 +357,7 @@ TEST(Records, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
     l.U16(static_cast<std::uint16_t>(c.extra.size()));
     l.Bytes(cp866);
     l.Bytes(c.extra);
-    MemoryStream ls(std::vector<std::uint8_t>(l.Data().begin(), l.Data().end()));
+    base::MemoryStream ls(std::vector<std::uint8_t>(l.Data().begin(), l.Data().end()));
     TZipHeaderInfo local;
     ASSERT_TRUE(local.ReadLocalFromStream(ls));
     EXPECT_EQ(local.FileName(), c.expected);
@@ -383,7 +383,7 @@ TEST(Records, UnicodePathFixtureListsAndExtractsRealNames) {
   testsupport::WriteFile(tmp / "a.zip", bytes);
   // The same archive without its central directory: read from its local headers.
   TEndCentral end;
-  MemoryStream probe(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  base::MemoryStream probe(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   ASSERT_TRUE(end.FindInStream(probe));
   testsupport::WriteFile(tmp / "local.zip", bytes.substr(0, end.CentralDirectoryOffset));
   for (const char* name : {"a.zip", "local.zip"}) {
@@ -415,7 +415,7 @@ TEST(Records, LocalHeaderReadsBackAndLeavesStreamAfterName) {
   e.CompressedSize = 7;
   e.UncompressedSize = 9;
   e.LocalExtraLength = 4;
-  MemoryStream s;
+  base::MemoryStream s;
   s.WriteBuffer("junk", 4);
   e.SaveLocalToStream(s);
   EXPECT_EQ(e.LocalHeaderOffset, 4);
@@ -441,10 +441,10 @@ TEST(Records, Zip64FieldsRoundTrip) {
   e.UncompressedSize = 5LL << 30;
   e.CompressedSize = 3;
   e.LocalHeaderOffset = 6LL << 30;
-  MemoryStream s;
+  base::MemoryStream s;
   e.SaveCentralToStream(s);
   s.SetPosition(0);
-  Stream* p = &s;
+  base::Stream* p = &s;
   TZipHeaderInfo r;
   ASSERT_TRUE(r.ReadCentralFromStream(p));
   EXPECT_EQ(r.UncompressedSize, 5LL << 30);
@@ -452,7 +452,7 @@ TEST(Records, Zip64FieldsRoundTrip) {
   EXPECT_EQ(r.LocalHeaderOffset, 6LL << 30);
   EXPECT_EQ(r.CentralExtraLength, 20);
 
-  MemoryStream local;
+  base::MemoryStream local;
   TZipHeaderInfo big;
   big.SetFileName("big.bin");
   big.UncompressedSize = big.CompressedSize = 5LL << 30;
@@ -468,7 +468,7 @@ TEST(Records, Zip64FieldsRoundTrip) {
   end.TotalEntries = end.EntriesThisDisk = 70000;
   end.CentralDirectoryOffset = 5LL << 30;
   end.CentralDirectorySize = 1000;
-  MemoryStream es;
+  base::MemoryStream es;
   es.WriteBuffer("prefix", 6);
   end.SaveToStream(es);
   EXPECT_EQ(es.Size(), 6 + end.RecordSize());

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "zip/Stream.h"
+#include "base/Stream.h"
+#include "base/Text.h"
 #include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
 #include "zip/TZipReader.h"
-#include "zip/Text.h"
 
 using namespace zip;
 
@@ -93,12 +93,12 @@ TEST_F(SortedZipTest, DirectoryRefusesASecondEntryAtTheSameOffset) {
       {
         try {
           directory.AddOwned(std::move(dup));
-        } catch (const EListError& e) {
+        } catch (const base::EListError& e) {
           EXPECT_STREQ(e.what(), "Duplicate Object index");
           throw;
         }
       },
-      EListError);
+      base::EListError);
   EXPECT_EQ(directory.Count(), 5);
   // Entries on a later volume sort after every entry of an earlier one.
   auto later = std::make_unique<TZipHeaderInfo>();
@@ -139,7 +139,7 @@ TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
   }
   EXPECT_FALSE(exact.Find(entry("", "MAKEFILE").get(), index));
   auto duplicate = entry("", "Makefile");
-  EXPECT_THROW(exact.Add(duplicate.get()), EListError) << "a true duplicate";
+  EXPECT_THROW(exact.Add(duplicate.get()), base::EListError) << "a true duplicate";
 
   // The file and folder name modes compare exactly too.
   TSortedZip byFile(TDuplicates::dupError, false, TZipSortMode::ByFileName, TNameCompare::Exact);
@@ -152,7 +152,7 @@ TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
 
   TSortedZip folded(TDuplicates::dupError, false, TZipSortMode::ByName);
   folded.Add(owned[0].get());
-  EXPECT_THROW(folded.Add(owned[1].get()), EListError);
+  EXPECT_THROW(folded.Add(owned[1].get()), base::EListError);
 }
 
 // The full-name order is that of Directory + FileName joined, also where two entries split the
@@ -176,7 +176,8 @@ TEST(SortedZipNames, FullNameOrderIsTheOrderOfTheJoinedNames) {
     for (auto& a : entries) {
       for (auto& b : entries) {
         std::string ja = a->FullName(), jb = b->FullName();
-        int expected = mode == TNameCompare::IgnoreCase ? CompareText(ja, jb) : ja.compare(jb);
+        int expected =
+            mode == TNameCompare::IgnoreCase ? base::CompareText(ja, jb) : ja.compare(jb);
         EXPECT_EQ(sign(list.Compare(a.get(), b.get())), sign(expected))
             << "'" << ja << "' with '" << jb << "', exact " << (mode == TNameCompare::Exact);
       }
@@ -188,7 +189,7 @@ TEST(SortedZipNames, FullNameOrderIsTheOrderOfTheJoinedNames) {
 // some tools write it); with a duplicate, that central record points at the local header of the
 // entry listed first, the damage that sends the reader to the local headers.
 std::string ShuffledCentralArchive(int count, bool duplicate) {
-  MemoryStream out;
+  base::MemoryStream out;
   std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
   for (int i = 0; i < count; ++i) {
     auto e = std::make_unique<TZipHeaderInfo>();
@@ -236,7 +237,7 @@ TEST(SortedZipDirectory, ShuffledCentralDirectoryReadsInArchiveOrder) {
       }
       if (mode == TZipSortMode::ByName) {
         EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
-                                   [](auto& a, auto& b) { return CompareText(a, b) < 0; }));
+                                   [](auto& a, auto& b) { return base::CompareText(a, b) < 0; }));
       }
       // (After the rebuild the duplicate record names the entry it points at; names repeat.)
       if (!duplicate) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/Stream.h"
 #include "zip/Crc32.h"
-#include "zip/Stream.h"
 #include "zip/TEndCentral.h"
 #include "zip/TZipCipher.h"
 #include "zip/TZipHeaderInfo.h"
@@ -103,7 +103,7 @@ class TestArchive {
   }
 
  private:
-  zip::MemoryStream out_;
+  base::MemoryStream out_;
   std::vector<std::unique_ptr<zip::TZipHeaderInfo>> entries_;
   std::int64_t centralOffset_ = 0;
 };

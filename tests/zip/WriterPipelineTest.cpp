@@ -13,8 +13,8 @@
 
 #include "TestSupport.h"
 #include "WriterTestSupport.h"
+#include "base/Stream.h"
 #include "zip/Exceptions.h"
-#include "zip/Stream.h"
 #include "zip/TZipWriter.h"
 
 using namespace zip;
@@ -148,12 +148,12 @@ TEST(WriterPipeline, DeclinedFilesAreNeverRead) {
     w.OnTotalPercentDone = [&](TZipReader&, int p) { last = p; };
     w.FilesList = {tmp / "src/old*.txt", tmp / "src/new*.txt"};
     struct Disarm {
-      ~Disarm() { fault::Disarm(); }
+      ~Disarm() { base::fault::Disarm(); }
     } disarm;
     // Reads under the folder fail once the old files' share would have been read.
-    fault::FailReadsUnder(tmp / "src", 40 * 1100, EIO);
+    base::fault::FailReadsUnder(tmp / "src", 40 * 1100, EIO);
     EXPECT_EQ(w.Zip(), 40);
-    fault::Disarm();
+    base::fault::Disarm();
     EXPECT_TRUE(w.Skipped().empty());
     EXPECT_EQ(starts, 40);
     EXPECT_EQ(last, 100);

@@ -19,10 +19,10 @@
 
 #include "TestSupport.h"
 #include "WriterTestSupport.h"
+#include "base/FileUtils.h"
+#include "base/ScopeExit.h"
+#include "base/Stream.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
-#include "zip/ScopeExit.h"
-#include "zip/Stream.h"
 #include "zip/TZipWriter.h"
 
 using namespace zip;
@@ -94,17 +94,17 @@ TEST(WriterSafety, AFullDiskLeavesTheOldArchiveAndNoTrace) {
       w.MultiZipInfo.BlockSize = w.MultiZipInfo.FirstBlockSize = 400000;
     }
     w.FilesList = {src / "a.bin", src / "b.bin", src / "c.txt"};
-    const ScopeExit disarm([] { fault::Disarm(); });
-    fault::FailWritesUnder(dst.Path().string(), c.failAfter, ENOSPC);
+    const base::ScopeExit disarm([] { base::fault::Disarm(); });
+    base::fault::FailWritesUnder(dst.Path().string(), c.failAfter, ENOSPC);
     try {
       w.Zip();
       ADD_FAILURE() << "the full disk went unnoticed";
-    } catch (const Exception& e) {
+    } catch (const base::Exception& e) {
       EXPECT_EQ(e.Errno(), ENOSPC) << e.what();
       EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
           << e.what();
     }
-    fault::Disarm();
+    base::fault::Disarm();
     EXPECT_EQ(ReadFile(archive), before);
     if (c.volumes) {
       EXPECT_EQ(ReadFile(dst / "set.001"), old);
@@ -201,10 +201,10 @@ TEST(WriterSafety, AReadErrorNeverStoresAShortEntry) {
     w.Password = c.password;
     if (c.volumes) w.SetMultiMode(TMultiMode::mmBlocks);
     w.FilesList = {good / "first.txt", bad / "broken.bin", good / "last.txt"};
-    const ScopeExit disarm([] { fault::Disarm(); });
-    fault::FailReadsUnder(bad.Path().string(), 500000, EIO);
+    const base::ScopeExit disarm([] { base::fault::Disarm(); });
+    base::fault::FailReadsUnder(bad.Path().string(), 500000, EIO);
     w.Zip();
-    fault::Disarm();
+    base::fault::Disarm();
     ASSERT_EQ(w.Skipped().size(), 1u);
     EXPECT_EQ(w.Skipped()[0].name, bad / "broken.bin");
     EXPECT_EQ(w.Skipped()[0].reason, "Input/output error");

@@ -21,10 +21,10 @@
 #include "TestArchive.h"
 #include "TestSupport.h"
 #include "WriterTestSupport.h"
+#include "base/FileUtils.h"
 #include "zip/CodePage.h"
 #include "zip/Crc32.h"
 #include "zip/Exceptions.h"
-#include "zip/FileUtils.h"
 #include "zip/TZipWriter.h"
 #include "zip/ZipFormat.h"
 
@@ -328,8 +328,9 @@ TEST_F(WriterGather, TheArchiveNeverAddsItself) {
 TEST_F(WriterGather, DotFoldersAreEnteredAndNothingIsLeftOutSilently) {
   WriteFile(root_ + ".config/app.conf", "conf");
   WriteFile(root_ + "sub/.ssh/id", "key");
-  const std::string temp = std::string(kWriterTempPrefix) + "a1b2c3" + kWriterTempSuffix;
-  ASSERT_TRUE(IsWriterTempName(temp));
+  const std::string temp =
+      std::string(base::kWriterTempPrefix) + "a1b2c3" + base::kWriterTempSuffix;
+  ASSERT_TRUE(base::IsWriterTempName(temp));
   WriteFile(root_ + temp, "half an archive");
   WriteFile(root_ + "sub/" + temp, "another");
   fs::create_directory_symlink(root_ + "sub", root_ + "dirlink");
@@ -1537,8 +1538,8 @@ std::string OneEntryArchive(const std::string& name, const std::string& data,
 // The time the reader takes from the local header at offset.
 std::optional<std::int64_t> LocalTime(const std::string& bytes, std::size_t offset,
                                       std::size_t nameLength) {
-  MemoryStream s(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  s.Seek(static_cast<std::int64_t>(offset), TSeekOrigin::soBeginning);
+  base::MemoryStream s(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  s.Seek(static_cast<std::int64_t>(offset), base::TSeekOrigin::soBeginning);
   TZipHeaderInfo local;
   EXPECT_TRUE(local.ReadLocalFromStream(s));
   EXPECT_EQ(s.Position(), static_cast<std::int64_t>(offset + 30 + nameLength))

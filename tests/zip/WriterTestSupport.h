@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "zip/FileUtils.h"
+#include "base/FileUtils.h"
 #include "zip/TZipReader.h"
 
 namespace testsupport {
@@ -65,7 +65,7 @@ inline std::map<std::string, std::string> Unpack(const std::string& archive,
 inline std::vector<std::string> WriterTempsIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder))
-    if (zip::IsWriterTempName(e.path().filename().string())) names.push_back(e.path().string());
+    if (base::IsWriterTempName(e.path().filename().string())) names.push_back(e.path().string());
   return names;
 }
 

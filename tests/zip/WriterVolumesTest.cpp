@@ -10,8 +10,8 @@
 
 #include "TestSupport.h"
 #include "WriterTestSupport.h"
-#include "zip/FileUtils.h"
-#include "zip/LittleEndian.h"
+#include "base/FileUtils.h"
+#include "base/LittleEndian.h"
 #include "zip/TZipWriter.h"
 
 using namespace zip;
@@ -39,7 +39,7 @@ LastVolume ReadLastVolume(const std::string& path) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(d.data());
   LastVolume v;
   const std::size_t eocd = d.size() - 22;  // no archive comment
-  ByteReader end(p + eocd, 22);
+  base::ByteReader end(p + eocd, 22);
   EXPECT_EQ(end.U32(), 0x06054B50u) << path;
   v.thisDisk = end.U16();
   const std::uint32_t centralDisk = end.U16();
@@ -50,13 +50,13 @@ LastVolume ReadLastVolume(const std::string& path) {
   std::size_t stop = eocd;
   if (v.totalEntries == 0xFFFF) {
     // The locator just before the end record names where the ZIP64 end record lies.
-    ByteReader loc(p + eocd - 20, 20);
+    base::ByteReader loc(p + eocd - 20, 20);
     EXPECT_EQ(loc.U32(), 0x07064B50u);
     EXPECT_EQ(loc.U32(), v.thisDisk);
     const std::uint64_t at = loc.U64();
     EXPECT_EQ(loc.U32(), v.thisDisk + 1);
     EXPECT_EQ(at, eocd - 20 - 56) << "the locator must point at the ZIP64 end record";
-    ByteReader z(p + eocd - 20 - 56, 56);
+    base::ByteReader z(p + eocd - 20 - 56, 56);
     EXPECT_EQ(z.U32(), 0x06064B50u);
     z.Skip(12);
     EXPECT_EQ(z.U32(), v.thisDisk);
@@ -66,8 +66,8 @@ LastVolume ReadLastVolume(const std::string& path) {
     v.zip64 = true;
     stop = eocd - 20 - 56;
   }
-  while (pos + 46 <= stop && ReadU32LE(p + pos) == 0x02014B50u) {
-    ByteReader h(p + pos + 28, 6);
+  while (pos + 46 <= stop && base::ReadU32LE(p + pos) == 0x02014B50u) {
+    base::ByteReader h(p + pos + 28, 6);
     const std::size_t name = h.U16(), extra = h.U16(), comment = h.U16();
     pos += 46 + name + extra + comment;
     ++v.centralHeaders;
@@ -108,8 +108,8 @@ TEST(WriterVolumes, BlockFilesRoundTripThroughTheReader) {
       EXPECT_EQ(files[0], "set.001");
       EXPECT_EQ(w.ZipName(), tmp / ("out/" + files[files.size() - (c.zfc ? 2 : 1)]));
       EXPECT_EQ(c.zfc, fs::exists(tmp / "out/set.zfc"));
-      EXPECT_LE(FileSizeOf(tmp / "out/set.001"), c.first);
-      EXPECT_LE(FileSizeOf(tmp / "out/set.002"), c.block);
+      EXPECT_LE(base::FileSizeOf(tmp / "out/set.001"), c.first);
+      EXPECT_LE(base::FileSizeOf(tmp / "out/set.002"), c.block);
     }
     // Every volume has the mode a single archive has: that of a new file, umask applied.
     const mode_t mask = ::umask(0);

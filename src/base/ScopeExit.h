@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace zip {
+namespace base {
 
 template <typename F>
 class [[nodiscard]] ScopeExit {
@@ -18,4 +18,4 @@ class [[nodiscard]] ScopeExit {
   F action_;
 };
 
-}  // namespace zip
+}  // namespace base

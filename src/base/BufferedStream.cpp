@@ -1,5 +1,5 @@
 // Buffered streams.
-#include "zip/BufferedStream.h"
+#include "base/BufferedStream.h"
 
 #include <cerrno>
 
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zip/Exceptions.h"
+#include "base/Errors.h"
 
-namespace zip {
+namespace base {
 
 BufferedStream::BufferedStream(Stream* stream, int bufferSize, bool flushOnDestroy)
     : stream_(stream),
@@ -181,4 +181,4 @@ BufferedFileStream::~BufferedFileStream() {
   CloseBuffer();
 }
 
-}  // namespace zip
+}  // namespace base

@@ -1,9 +1,9 @@
 // Path parts for the native and the Windows conventions.
-#include "zip/Paths.h"
+#include "base/Paths.h"
 
-#include "zip/Text.h"
+#include "base/Text.h"
 
-namespace zip {
+namespace base {
 
 namespace {
 bool IsWindows(PathStyle style) {
@@ -92,4 +92,4 @@ bool SameFileName(std::string_view a, std::string_view b) {
 #endif
 }
 
-}  // namespace zip
+}  // namespace base

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zip {
+namespace base {
 
 class ByteReader {
  public:
@@ -90,4 +90,4 @@ inline std::optional<std::string_view> FindExtraField(std::string_view extra, st
   return std::nullopt;
 }
 
-}  // namespace zip
+}  // namespace base

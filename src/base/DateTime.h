@@ -8,7 +8,7 @@
 #include <ctime>
 #include <optional>
 
-namespace zip {
+namespace base {
 
 struct DateParts {
   int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
@@ -51,4 +51,4 @@ class DateTime {
   Seconds value_{std::chrono::local_days{std::chrono::year{1899} / 12 / 30}};
 };
 
-}  // namespace zip
+}  // namespace base

@@ -1,5 +1,5 @@
 // The stream classes on file descriptors and memory.
-#include "zip/Stream.h"
+#include "base/Stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "zip/Exceptions.h"
+#include "base/Errors.h"
 
-namespace zip {
+namespace base {
 
 std::int64_t Stream::Size() {
   std::int64_t pos = Seek(0, TSeekOrigin::soCurrent);
@@ -252,4 +252,4 @@ void MemoryStream::SetSize(std::int64_t size) {
   if (pos_ > size) pos_ = size;
 }
 
-}  // namespace zip
+}  // namespace base

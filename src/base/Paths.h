@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zip {
+namespace base {
 
 #ifdef _WIN32
 inline constexpr char kPathDelim = '\\';
@@ -37,4 +37,4 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 // Joins a folder and a name with exactly one separator between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-}  // namespace zip
+}  // namespace base

@@ -1,7 +1,7 @@
 // Small text helpers.
-#include "zip/Text.h"
+#include "base/Text.h"
 
-namespace zip {
+namespace base {
 
 char UpCaseChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -60,4 +60,4 @@ bool StartsWith(std::string_view s, std::string_view head) {
   return s.size() >= head.size() && s.substr(0, head.size()) == head;
 }
 
-}  // namespace zip
+}  // namespace base

@@ -1,12 +1,12 @@
 // Wildcard matcher: a main scanner for literal bytes, "?" and "<...>" sets, and a star scanner that
 // searches the text for the rest of the pattern, optionally filtered by a "*<...>" star set.
-#include "zip/MatchWildcard.h"
+#include "base/MatchWildcard.h"
 
 #include <bitset>
 #include <cstddef>
 #include <string>
 
-namespace zip {
+namespace base {
 namespace {
 
 enum class Outcome { kMatch, kNoMatch, kUndecided };
@@ -177,4 +177,4 @@ bool HasWildcard(std::string_view text) {
   return text.find_first_of("*?<>|") != std::string_view::npos;
 }
 
-}  // namespace zip
+}  // namespace base

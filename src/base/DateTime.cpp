@@ -1,7 +1,7 @@
 // Calendar arithmetic and local-time conversions of DateTime.
-#include "zip/DateTime.h"
+#include "base/DateTime.h"
 
-namespace zip {
+namespace base {
 
 namespace chr = std::chrono;
 
@@ -61,4 +61,4 @@ int DateTime::WeekDay() const {
   return static_cast<int>(chr::weekday{chr::floor<chr::days>(value_)}.c_encoding());
 }
 
-}  // namespace zip
+}  // namespace base

@@ -1,5 +1,5 @@
 // Directory enumeration with opendir/readdir and the depth-first walk built on it.
-#include "zip/TDirSearch.h"
+#include "base/TDirSearch.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "zip/MatchWildcard.h"
-#include "zip/Paths.h"
+#include "base/MatchWildcard.h"
+#include "base/Paths.h"
 
-namespace zip {
+namespace base {
 
 struct TSearchData::Handle {
   DIR* dir;
@@ -193,4 +193,4 @@ std::string TDirSearch::NextFile(std::int64_t& size) {
   return {};
 }
 
-}  // namespace zip
+}  // namespace base

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zip {
+namespace base {
 
 enum class TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
@@ -115,4 +115,4 @@ void FailReadsUnder(const std::string& folder, std::int64_t afterBytes, int err)
 void Disarm();
 }  // namespace fault
 
-}  // namespace zip
+}  // namespace base

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace zip {
+namespace base {
 
 // True when text matches pattern, ignoring the case of ASCII letters. In the pattern "?" stands
 // for any one byte, "*" for any run of bytes, and "<...>" for one byte from a set of single bytes
@@ -16,4 +16,4 @@ bool MatchWildcard(std::string_view pattern, std::string_view text);
 // True when text contains any of the mask characters "*", "?", "<", ">" or "|".
 bool HasWildcard(std::string_view text);
 
-}  // namespace zip
+}  // namespace base

@@ -1,9 +1,9 @@
 // Texts of the error classes that carry a formatted value.
-#include "zip/Exceptions.h"
+#include "base/Errors.h"
 
 #include <cstring>
 
-namespace zip {
+namespace base {
 
 std::string WithReason(const std::string& message, int err) {
   if (err == 0) return message;
@@ -14,4 +14,4 @@ std::string ListIndexText(long long index) {
   return "List index out of bounds (" + std::to_string(index) + ")";
 }
 
-}  // namespace zip
+}  // namespace base

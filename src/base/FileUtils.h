@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "zip/DateTime.h"
+#include "base/DateTime.h"
 
-namespace zip {
+namespace base {
 
 // An open file descriptor, closed when it goes out of scope.
 class FileDescriptor {
@@ -90,21 +90,13 @@ std::string FolderOrCurrent(const std::string& fileName);
 // Puts source's content at target. On the same file system the source is renamed over the target
 // (an existing target is first renamed to target + "$$$", deleted once the move worked; a failure
 // leaves things as they are at that point). Otherwise, or when renaming failed, the bytes are
-// copied into a newly created target and the source is left in place; when the copy moved no
-// bytes an error message is shown through ShowMessageBox. True when target now holds the
-// source's content (an empty source copied counts), false when the copy failed (a partly
-// written target is removed).
-bool MoveOrCopyFile(const std::string& source, const std::string& target);
+// copied into a newly created target and the source is left in place; copied counts the bytes
+// the copy moved (-1 after a rename). True when target now holds the source's content (an empty
+// source copied counts), false when the copy failed (a partly written target is removed).
+bool MoveOrCopyFile(const std::string& source, const std::string& target, std::int64_t& copied);
 
 // True when both names lead to one existing file (the same device and inode).
 bool SameFile(const std::string& a, const std::string& b);
-
-// The short form of a path; POSIX has none, so the path is returned as given.
-std::string ShortPathName(const std::string& path);
-
-// The name as it reads after a round trip through the archive's name code page; names are kept
-// as UTF-8 here, so it is returned unchanged.
-std::string OemRoundTrip(const std::string& name);
 
 // True when name is an existing regular file (or a link to one).
 bool FileExists(const std::string& name);
@@ -122,4 +114,4 @@ bool RenameFile(const std::string& from, const std::string& to);
 // The bytes available to the user on the file system holding path; -1 on error.
 std::int64_t DiskFree(const std::string& path);
 
-}  // namespace zip
+}  // namespace base

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "zip/DateTime.h"
+#include "base/DateTime.h"
 
-namespace zip {
+namespace base {
 
 // Brings every field into range: hours to 23, minutes to 59, seconds to 59 (29 stored), years to
 // 1980..2099, month 0 to 1 and above 12 to 12, day 0 to 1. A value that needs no change is
@@ -22,4 +22,4 @@ std::optional<DateTime> DosToDateTime(std::uint32_t dos);
 // the last representable value. Odd seconds round down.
 std::uint32_t DateTimeToDos(const DateTime& dt);
 
-}  // namespace zip
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zip {
+namespace base {
 
 char UpCaseChar(char c);
 char LowCaseChar(char c);
@@ -24,4 +24,4 @@ std::string Trim(std::string_view s);
 bool EndsWith(std::string_view s, std::string_view tail);
 bool StartsWith(std::string_view s, std::string_view head);
 
-}  // namespace zip
+}  // namespace base

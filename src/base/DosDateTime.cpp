@@ -1,7 +1,7 @@
 // DOS date-time normalisation and conversion.
-#include "zip/DosDateTime.h"
+#include "base/DosDateTime.h"
 
-namespace zip {
+namespace base {
 
 namespace {
 struct DosFields {
@@ -53,4 +53,4 @@ std::uint32_t DateTimeToDos(const DateTime& dt) {
                         static_cast<unsigned>(p.minute), static_cast<unsigned>(p.second / 2)});
 }
 
-}  // namespace zip
+}  // namespace base

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "zip/Stream.h"
+#include "base/Stream.h"
 
-namespace zip {
+namespace base {
 
 inline constexpr int kZipBufferSize = 8192;
 // Archives being read and files being written move through larger buffers.
@@ -94,4 +94,4 @@ class BufferedFileStream : public BufferedStream {
   std::unique_ptr<FileStream> file_;
 };
 
-}  // namespace zip
+}  // namespace base

@@ -1,5 +1,5 @@
 // File-system helpers on POSIX calls: stat, mkdir, mkstemp, rename, read/write, statvfs.
-#include "zip/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,11 +16,10 @@
 #include <optional>
 #include <vector>
 
-#include "zip/DosDateTime.h"
-#include "zip/Paths.h"
-#include "zip/Prompts.h"
+#include "base/DosDateTime.h"
+#include "base/Paths.h"
 
-namespace zip {
+namespace base {
 
 namespace {
 
@@ -254,15 +253,10 @@ std::string FolderOrCurrent(const std::string& fileName) {
   return folder.empty() ? std::string(".") : folder;
 }
 
-bool MoveOrCopyFile(const std::string& source, const std::string& target) {
+bool MoveOrCopyFile(const std::string& source, const std::string& target, std::int64_t& copied) {
+  copied = -1;
   if (SameFileSystem(source, target) && RenameOver(source, target)) return true;
-  std::int64_t copied = 0;
-  bool ok = CopyBytes(source, target, copied);
-  if (copied == 0) {
-    ShowMessageBox("Could not copy from " + source + " -> " + target, "Error", MsgKind::Error,
-                   MsgButtons::OK);
-  }
-  return ok;
+  return CopyBytes(source, target, copied);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -270,14 +264,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
-}
-
-std::string ShortPathName(const std::string& path) {
-  return path;
-}
-
-std::string OemRoundTrip(const std::string& name) {
-  return name;
 }
 
 bool FileExists(const std::string& name) {
@@ -308,4 +294,4 @@ std::int64_t DiskFree(const std::string& path) {
   return static_cast<std::int64_t>(bytes < max ? bytes : max);
 }
 
-}  // namespace zip
+}  // namespace base

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace zip {
+namespace base {
 
 // One level of a walk: the enumeration of a single directory, positioned on one entry at a time.
 // All entries are reported, "." and ".." included, in the platform's order; an entry that is
@@ -134,4 +134,4 @@ class TDirSearch {
   std::string mask_;
 };
 
-}  // namespace zip
+}  // namespace base

@@ -1,12 +1,12 @@
 // The processor count of this process.
-#include "zip/Processors.h"
+#include "base/Processors.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <thread>
 
-namespace zip {
+namespace base {
 
 int UsableProcessors() {
   cpu_set_t set;
@@ -15,4 +15,4 @@ int UsableProcessors() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-}  // namespace zip
+}  // namespace base
