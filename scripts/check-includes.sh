@@ -13,8 +13,8 @@ layers="zip core cli dialogs restore app"
 allowed_for() {
   case "$1" in
     src/zip | tests/zip | tests/interop | fuzz) echo "zip" ;;
-    src/core | tests/core | tests/cli) echo "zip core" ;;
-    src/cli) echo "zip core cli" ;;
+    src/core | tests/core) echo "zip core" ;;
+    src/cli | tests/cli) echo "zip core cli" ;;
     src/dialogs) echo "zip core dialogs" ;;
     src/restore) echo "zip core dialogs restore" ;;
     src/app | tests/gui | tools) echo "$layers" ;;
