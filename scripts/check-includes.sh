@@ -14,8 +14,8 @@ allowed_for() {
   case "$1" in
     src/base | tests/base) echo "base" ;;
     src/zip | tests/zip | tests/interop | fuzz) echo "base zip" ;;
-    src/core | tests/core | tests/cli) echo "base zip core" ;;
-    src/cli) echo "base zip core cli" ;;
+    src/core | tests/core) echo "base zip core" ;;
+    src/cli | tests/cli) echo "base zip core cli" ;;
     src/dialogs) echo "base zip core dialogs" ;;
     src/restore) echo "base zip core dialogs restore" ;;
     src/app | tests/gui | tools) echo "$layers" ;;

@@ -1,6 +1,8 @@
-// The commands of ovaruz-cli and its help text.
+// The commands of ovaruz-cli and its help text, the one source of the usage that README.md, the
+// man page and the bash completion repeat (tests/cli/UsageDocsTest.cpp holds them to it).
 #include "cli/Commands.h"
 
+#include "base/ScopeExit.h"
 #include "cli/ArchiveCommands.h"
 #include "cli/Args.h"
 #include "cli/CreateCommand.h"
@@ -114,11 +116,16 @@ const char kUsage[] =
     "       named on stderr: \"skipped: PATH (REASON)\", \"source not found: PATH\")\n"
     "  130  backup, create: cancelled by SIGINT (143: by SIGTERM); nothing half-written\n"
     "       is left behind\n";
-}  // namespace
 
-int Run(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream& err) {
+// Run without the last resort: the library's errors pass out as exceptions.
+int RunCommand(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args = allArgs;
-  // --home DIR before the command chooses the data folder for this call.
+  // --home DIR before the command chooses the data folder for this call only: none is left
+  // behind for the next call made in the same process.
+  bool homeGiven = false;
+  const base::ScopeExit forgetHome([&homeGiven] {
+    if (homeGiven) core::SetDataFolderOverride("");
+  });
   if (!args.empty() && (args[0] == "--home" || args[0].rfind("--home=", 0) == 0)) {
     std::string home;
     if (args[0] == "--home") {
@@ -133,6 +140,7 @@ int Run(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream
       args.erase(args.begin());
     }
     core::SetDataFolderOverride(home);
+    homeGiven = true;
   }
   if (args.empty()) {
     err << kUsage;
@@ -184,6 +192,17 @@ int Run(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream
   }
   err << "ovaruz-cli: unknown command '" << cmd << "'\n" << kUsage;
   return 2;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    return RunCommand(args, out, err);
+  } catch (const std::exception& e) {  // the library's exceptions and the standard ones
+    err << "ovaruz-cli: " << e.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace cli
