@@ -15,26 +15,20 @@
 #include "core/ProjectRecord.h"
 #include "core/RunHooks.h"
 #include "core/RunPrompts.h"
+#include "core/RunResult.h"
 #include "zip/TZipWriter.h"
 
 namespace core {
 
-// How a run ended.
-enum class BackupOutcome {
-  NotStarted,   // no current project, or the confirmation was refused: nothing logged
-  Invalid,      // a check of CheckProjectInputs failed: its message shown, nothing logged
-  Interrupted,  // the archive exists and overwriting is off, or the project is already being
-                // backed up: warning shown, "Interrupt" logged; or a cancel was asked for: its
-                // text reported as errors are, "Interrupt" logged
-  Succeeded,    // the archive was made: message, "Succeeds" logged, ring, advances
-  Failed,       // an error ended the run, or the project breaks a rule of ProjectRules.h (the
-                // name, CheckProjectRules): reported, "Fails" logged with the reason
-};
+// How a backup ends: NotStarted (no current project, or the confirmation was refused), Invalid (a
+// check of CheckProjectInputs failed), Interrupted (the archive exists and overwriting is off,
+// the project is already being backed up, or a cancel was asked for), Succeeded (the archive was
+// made: message, "Succeeds" logged, ring, advances), Failed (an error ended the run, or the
+// project breaks a rule of ProjectRules.h).
+using BackupOutcome = RunOutcome;
 
-struct BackupResult {
-  BackupOutcome outcome = BackupOutcome::NotStarted;
+struct BackupResult : RunResult {
   std::string archivePath;  // the archive path the run settled on (empty before that)
-  std::string message;      // the failed check's message or the error text
   int fileCount = 0;        // entries written
   int skippedFiles = 0;     // listed or found files that could not be read
   std::vector<zip::TSkippedFile> skipped;   // those files, each with its reason

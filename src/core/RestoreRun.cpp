@@ -33,7 +33,7 @@ std::int64_t SizeForLog(const std::string& path) {
 // Why a restore failed, for the log: the error that ended it, the wrong password, the damage of
 // the archive, or the first entry that failed (and how many more did).
 std::string FailureReason(const RestoreResult& result) {
-  if (!result.error.empty()) return result.error;
+  if (!result.message.empty()) return result.message;
   if (result.badPassword) return "The password is incorrect";
   if (!result.damage.empty()) return result.damage.front();
   if (result.problems.empty()) return {};
@@ -139,7 +139,7 @@ RestoreResult RunRestore(const DataFolder& folder, int logCount, const std::stri
       for (std::size_t i = 0; i < result.unmatched.size(); ++i)
         text += (i == 0 ? " '" : ", '") + result.unmatched[i] + "'";
       prompts.ShowError(text);
-      result.error = text;
+      result.message = text;
       return result;
     }
   }
@@ -201,14 +201,14 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
     } catch (const std::exception& e) {
       // The reader could not be set up (a cancelled folder choice, for one): nothing ran.
       prompts.ReportError(e.what());
-      result.error = e.what();
+      result.message = e.what();
       return result;
     }
     // A destination that cannot be made or written to fails the restore once, not every entry.
     const std::string& destination = reader.DestDir();
     if (auto problem = WritableFolderProblem(
             destination, WritesIntoDestination(reader, destination, options.useOriginalFolder))) {
-      result.error = *problem;
+      result.message = *problem;
       result.outcome = RestoreOutcome::Failed;
       return result;
     }
@@ -219,7 +219,7 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
       } catch (const zip::EAbort&) {
         // The bad-password stop: already shown, nothing more to report.
       } catch (const std::exception& e) {
-        result.error = e.what();
+        result.message = e.what();
       }
       hooks.EnableRunControls(true);
       hooks.Progress(0);
@@ -235,7 +235,7 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
   result.skipped = reader.UnZipCounts().skipped;
 
   const bool failed = result.badPassword || result.failedEntries > 0 || !result.damage.empty() ||
-                      !result.error.empty();
+                      !result.message.empty();
   result.outcome = failed ? RestoreOutcome::Failed : RestoreOutcome::Succeeded;
   return result;
 }
@@ -257,9 +257,9 @@ void ReportRestore(const DataFolder& folder, int logCount, const std::string& pr
     AppendLog(folder, logCount, hooks.Now(), kOperateRestore,
               failed ? kStatusFails : kStatusSucceeds, project, info);
   } catch (const std::exception& e) {
-    if (result.error.empty()) result.error = e.what();
+    if (result.message.empty()) result.message = e.what();
   }
-  if (!result.error.empty()) prompts.ReportError(result.error);
+  if (!result.message.empty()) prompts.ReportError(result.message);
 }
 
 }  // namespace core

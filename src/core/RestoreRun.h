@@ -10,6 +10,7 @@
 #include "core/DataFolder.h"
 #include "core/RunHooks.h"
 #include "core/RunPrompts.h"
+#include "core/RunResult.h"
 #include "zip/TZipReader.h"
 
 namespace core {
@@ -38,20 +39,17 @@ std::string RestoreArchivePath(const std::string& folder, const std::string& fil
 // The confirmation question of a restore ("\r" between lines).
 std::string RestoreConfirmationText(const std::string& fileName, const RestoreOptions& options);
 
-enum class RestoreOutcome {
-  NotStarted,  // no archive, or the confirmation was refused
-  Succeeded,   // logged "Succeeds"
-  Failed,      // logged "Fails": a bad password, a failed entry, a damaged archive, or an error
-               // that ended it
-};
+// How a restore ends: NotStarted (no archive, or the confirmation was refused), Succeeded (logged
+// "Succeeds"), Failed (logged "Fails": a bad password, a failed entry, a damaged archive, or an
+// error that ended it).
+using RestoreOutcome = RunOutcome;
 
-struct RestoreResult {
-  RestoreOutcome outcome = RestoreOutcome::NotStarted;
+// message: the error that ended the extraction, if any.
+struct RestoreResult : RunResult {
   int extracted = 0;      // entries written
   int skipped = 0;        // entries left alone by the overwrite mode or by options.acceptEntry
   int failedEntries = 0;  // entries that failed their CRC, could not be created, had a bad
                           // password, or use a method or encryption that is not supported
-  std::string error;      // the error that ended the extraction, if any
   // What the reader found wrong with the archive as a whole (a directory rebuilt from the local
   // headers, a last entry cut short, ...); what could be recovered was still extracted.
   std::vector<std::string> damage;

@@ -27,7 +27,7 @@ std::string MatchKey(std::string_view path) {
 void Merge(RestoreResult& into, RestoreResult&& run) {
   // NotStarted without an error: nothing ran yet. A run whose reader could not be set up
   // (NotStarted with its error) fails the archive once anything else is merged with it.
-  const bool first = into.outcome == RestoreOutcome::NotStarted && into.error.empty();
+  const bool first = into.outcome == RestoreOutcome::NotStarted && into.message.empty();
   const bool bothGood =
       into.outcome == RestoreOutcome::Succeeded && run.outcome == RestoreOutcome::Succeeded;
   into.outcome = first      ? run.outcome
@@ -38,7 +38,7 @@ void Merge(RestoreResult& into, RestoreResult&& run) {
   into.failedEntries += run.failedEntries;
   if (into.destination.empty()) into.destination = std::move(run.destination);
   into.badPassword = into.badPassword || run.badPassword;
-  if (into.error.empty()) into.error = std::move(run.error);
+  if (into.message.empty()) into.message = std::move(run.message);
   for (std::string& finding : run.damage)
     if (std::find(into.damage.begin(), into.damage.end(), finding) == into.damage.end())
       into.damage.push_back(std::move(finding));
@@ -181,7 +181,7 @@ AsOfResult RunAsOfRestore(const DataFolder& folder, int logCount, const std::str
   for (std::size_t i = 0; i < plan.sources.size(); ++i) {
     RestoreResult& run = result.runs[i];
     // A source of folder entries alone has nothing to extract in a flat restore.
-    if (run.outcome == RestoreOutcome::NotStarted && run.error.empty()) continue;
+    if (run.outcome == RestoreOutcome::NotStarted && run.message.empty()) continue;
     if (run.outcome == RestoreOutcome::NotStarted) {
       // Its reader could not be set up: already reported, nothing to log.
       failed = true;

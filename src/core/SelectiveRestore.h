@@ -69,8 +69,7 @@ AsOfPlan PlanAsOfRestore(const std::vector<ProjectArchive>& archives,
                          const std::vector<std::string>& patterns, const base::DateTime& asOf,
                          AsOfTree tree, const std::function<void()>& pump = {});
 
-struct AsOfResult {
-  RestoreOutcome outcome = RestoreOutcome::NotStarted;
+struct AsOfResult : RunResult {
   int extracted = 0;
   int failedEntries = 0;
   std::vector<RestoreResult> runs;  // one per source, in the plan's order

@@ -1,5 +1,11 @@
 // The errors of the archive library, each with its fixed text; they derive from the base layer's
 // Exception and carry the cause (errno) the same way.
+//
+// How the archive library reports: a failure that ends an operation is one of these exceptions
+// (or a base error of a stream or file beneath); a problem with one entry that the operation gets
+// past is counted and named in its results (skipped files, entry problems) and raised through its
+// documented events; questions and messages go only through the prompts its caller gave it. It
+// returns no error codes of its own and never shows anything by itself.
 #pragma once
 
 #include <cerrno>

@@ -136,7 +136,7 @@ TEST(RestoreRun, ACancelledRestoreFailsKeepsWhatItRestoredAndLeavesNoPartialFile
         core::RunRestore(folder, 50, "Proj", dir / "a.zip", options, false, reader, prompts, hooks);
 
     EXPECT_EQ(result.outcome, core::RestoreOutcome::Failed);
-    EXPECT_EQ(result.error, "User canceled Zip operation");
+    EXPECT_EQ(result.message, "User canceled Zip operation");
     // The large entry was half written then; among small entries the workers may have had some
     // written too.
     if (c.largeFile) {

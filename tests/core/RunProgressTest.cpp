@@ -159,7 +159,7 @@ TEST(RunProgress, BackupAndRestorePublishTheirFiles) {
   options.useOriginalFolder = false;
   const core::RestoreResult restore = core::RunRestore(folder, 50, "Proj", backup.archivePath,
                                                        options, false, reader, prompts, hooks);
-  ASSERT_EQ(restore.outcome, core::RestoreOutcome::Succeeded) << restore.error;
+  ASSERT_EQ(restore.outcome, core::RestoreOutcome::Succeeded) << restore.message;
   checkSeen(stored);
   EXPECT_EQ(seen.back().file.rfind(dir / "dest/new", 0), 0u) << seen.back().file;
   EXPECT_TRUE(prompts.errors.empty());
