@@ -1,16 +1,16 @@
 // One instance per user and data folder over QLocalServer / QLocalSocket.
 #include "app/SingleInstance.h"
 
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include "base/Process.h"
+
 namespace gui {
 
 QString SingleInstance::KeyFor(const std::string& dataFolder) {
-  const QByteArray id = QByteArray::number(static_cast<qulonglong>(::getuid())) + '\n' +
+  const QByteArray id = QByteArray::number(static_cast<qulonglong>(base::CurrentUserId())) + '\n' +
                         QByteArray::fromStdString(dataFolder);
   return "ovaruz-" + QString::fromLatin1(
                          QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(16));

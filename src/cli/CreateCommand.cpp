@@ -4,7 +4,6 @@
 #include "cli/CreateCommand.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "base/FileUtils.h"
 #include "base/MatchWildcard.h"
 #include "base/Paths.h"
+#include "base/Process.h"
 #include "base/TDirSearch.h"
 #include "cli/Args.h"
 #include "cli/Signals.h"
@@ -181,7 +181,7 @@ int CreateCommand(const std::vector<std::string>& argv, std::ostream& out, std::
   writer.ProcessMessages = hooks.Pump();
 
   int missing = 0;
-  const bool tty = ::isatty(STDERR_FILENO);
+  const bool tty = base::IsTerminal(base::StandardStream::Error);
   int lastShown = -1;
   writer.OnTotalPercentDone = [&](zip::TZipReader&, int percent) {
     if (!tty || percent == lastShown) return;

@@ -12,13 +12,6 @@ namespace cli {
 // The listed project whose name equals wanted (trimmed) without regard to case; empty when none.
 std::string ListedProject(const core::GlobalSettings& settings, const std::string& wanted);
 
-// Asks the C library to keep freed memory for reuse rather than hand it back to the system: the
-// commands that read many archive directories one after another then reuse one directory's
-// memory for the next instead of having the system fault it in again (about three times faster
-// over 50 directories of 20,000 entries). Peak memory is unchanged. Does nothing where the C
-// library offers no such setting.
-void KeepFreedMemory();
-
 // ovaruz-cli verify PROJECT: reads back every archive of the project, newest first, one
 // tab-separated line each: archive, date, entries, then "ok" or the first problem ("missing" for
 // an archive the ring names that is not there). Exit status 0 when every archive is good, 1

@@ -2,6 +2,7 @@
 // selective restore of one archive, and the as-of restore across a project's archives.
 #include "cli/RunCommands.h"
 
+#include "base/Process.h"
 #include "base/Text.h"
 #include "cli/Args.h"
 #include "cli/Console.h"
@@ -47,7 +48,7 @@ int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
   for (const core::ArchiveNote& note : archives.problems)
     err << "ovaruz-cli restore: " << note.path << ": " << note.text << '\n';
   const std::vector<std::string> patterns(args.Positional().begin() + 1, args.Positional().end());
-  KeepFreedMemory();
+  base::KeepFreedMemory();
   const core::AsOfPlan plan = core::PlanAsOfRestore(
       archives.archives, patterns, *asOf,
       archives.onlyNewerFiles ? core::AsOfTree::RecordedList : core::AsOfTree::WholeArchive);

@@ -2,14 +2,13 @@
 #include "core/AutoStart.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "base/Environment.h"
 #include "base/Paths.h"
-#include "core/DataFolder.h"
 
 namespace core {
 
@@ -78,10 +77,7 @@ EAutoStartError::EAutoStartError()
     : Exception(std::string("Failed to set data for '") + kAutoStartName + "'") {}
 
 std::string AutoStartFile() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string config = (xdg != nullptr && xdg[0] == '/') ? std::string(xdg)
-                                                         : base::JoinPath(HomeFolder(), ".config");
-  return base::JoinPath(base::JoinPath(config, "autostart"), kFileName);
+  return base::JoinPath(base::JoinPath(base::ConfigFolder(), "autostart"), kFileName);
 }
 
 std::string AutoStartEntry(const std::string& executable) {

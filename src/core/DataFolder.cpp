@@ -1,16 +1,13 @@
 // Finding the data folder and the home folder.
 #include "core/DataFolder.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <vector>
 
+#include "base/Environment.h"
 #include "base/FileUtils.h"
 #include "base/Paths.h"
+#include "base/Process.h"
 
 namespace core {
 
@@ -20,8 +17,7 @@ std::mutex overrideMutex;
 std::string overrideFolder;  // guarded by overrideMutex
 
 std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
+  return base::EnvironmentVariable(name).value_or("");
 }
 
 // The folder as an absolute path with a trailing separator.
@@ -31,11 +27,11 @@ std::string AbsoluteFolder(const std::string& folder) {
   return base::IncludeTrailingPathDelimiter(ec ? folder : abs.lexically_normal().string());
 }
 
+// Empty when the system cannot tell the program's file: the portable install is then not looked
+// for.
 std::string ExecutableFolder() {
-  std::vector<char> buffer(4096);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return "";
-  return base::ExtractFilePath(std::string(buffer.data(), static_cast<std::size_t>(n)));
+  const base::ExecutablePath exe = base::OwnExecutable();
+  return exe.error ? std::string() : base::ExtractFilePath(exe.path);
 }
 
 }  // namespace
@@ -74,17 +70,7 @@ std::string ProgramFolder() {
 }
 
 std::string HomeFolder() {
-  std::string home = Env("HOME");
-  if (home.empty()) {
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr)
-      home = found->pw_dir;
-  }
-  if (home.empty()) home = "/";
-  return base::IncludeTrailingPathDelimiter(home);
+  return base::IncludeTrailingPathDelimiter(base::HomeFolder());
 }
 
 DataFolder::DataFolder(const std::string& folder)

@@ -1,9 +1,7 @@
-// The data-folder lock: a per-folder recursive mutex inside the process plus a flock on a lock
-// file for other processes; opening lock files and handing files to the folder's owner.
+// The data-folder lock: a per-folder recursive mutex inside the process plus a file lock on a
+// lock file for other processes; opening lock files and handing files to the folder's owner.
 #include "core/DataFolderLock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,19 +10,21 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
+#include "base/FileLock.h"
 #include "base/FileUtils.h"
 #include "base/Paths.h"
 #include "core/IniFileError.h"
 
 namespace core {
 
-// One per folder for the life of the process; depth and fd are guarded by mutex.
+// One per folder for the life of the process; depth and file are guarded by mutex.
 namespace detail {
 struct FolderLockState {
   std::recursive_mutex mutex;
   int depth = 0;
-  int fd = -1;
+  base::FileLock file;
 };
 }  // namespace detail
 
@@ -50,17 +50,12 @@ int GiveToFolderOwner(int fd, const std::string& folder) {
   return ::fchown(fd, dir.st_uid, dir.st_gid) == 0 ? 0 : errno;
 }
 
-int OpenLockFile(const std::string& path, const std::string& folder) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw EIniFileException(path, errno);
-  struct stat st {};
-  int err = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-  if (err == 0) err = GiveToFolderOwner(fd, folder);
-  if (err != 0) {
-    ::close(fd);
-    throw EIniFileException(path, err);
-  }
-  return fd;
+base::FileLock OpenLockFile(const std::string& path, const std::string& folder) {
+  base::FileLock file;
+  const std::error_code ec = file.Open(path);
+  const int err = ec ? ec.value() : GiveToFolderOwner(file.Handle(), folder);
+  if (err != 0) throw EIniFileException(path, err);
+  return file;
 }
 
 DataFolderLock::DataFolderLock(const std::string& folder) {
@@ -81,33 +76,20 @@ DataFolderLock::DataFolderLock(const std::string& folder) {
   }
   state_->mutex.lock();
   if (state_->depth == 0) {
-    int fd = -1;
     try {
-      fd = OpenLockFile(lockPath, dir);
+      base::FileLock file = OpenLockFile(lockPath, dir);
+      if (const std::error_code ec = file.Lock()) throw EIniFileException(lockPath, ec.value());
+      state_->file = std::move(file);
     } catch (...) {
       state_->mutex.unlock();
       throw;
     }
-    int rc = 0;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-      const int err = errno;
-      ::close(fd);
-      state_->mutex.unlock();
-      throw EIniFileException(lockPath, err);
-    }
-    state_->fd = fd;
   }
   ++state_->depth;
 }
 
 DataFolderLock::~DataFolderLock() {
-  if (--state_->depth == 0) {
-    ::flock(state_->fd, LOCK_UN);
-    ::close(state_->fd);
-    state_->fd = -1;
-  }
+  if (--state_->depth == 0) state_->file.Close();
   state_->mutex.unlock();
 }
 

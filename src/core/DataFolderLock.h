@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/FileLock.h"
+
 namespace core {
 
 namespace detail {
@@ -21,12 +23,12 @@ inline constexpr const char* kLockFileName = ".ovaruz.lock";
 int GiveToFolderOwner(int fd, const std::string& folder);
 
 // Opens the lock file path inside folder, creating it with mode 0600 when missing, and gives it
-// to the folder's owner (GiveToFolderOwner). Returns the close-on-exec descriptor. Throws
+// to the folder's owner (GiveToFolderOwner). Returns it open and not yet locked. Throws
 // EIniFileException naming path, with the errno, when it cannot be opened, is a symbolic link or
 // not a regular file, or cannot be given away.
-int OpenLockFile(const std::string& path, const std::string& folder);
+base::FileLock OpenLockFile(const std::string& path, const std::string& folder);
 
-// Holds an advisory flock(2) on <folder>/.ovaruz.lock for its lifetime. The lock is re-entrant
+// Holds an advisory file lock on <folder>/.ovaruz.lock for its lifetime. The lock is re-entrant
 // within a thread: a thread that holds it may take it again (every IniFile write does), and the
 // file lock is released when the outermost holder ends. Other threads of the process wait on an
 // in-process mutex, other processes on the file lock. Do not fork while holding it.

@@ -1,8 +1,5 @@
-// The per-project run lock: a non-blocking flock on a lock file in the data folder.
+// The per-project run lock: a non-blocking file lock on a lock file in the data folder.
 #include "core/ProjectRunLock.h"
-
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -69,42 +66,12 @@ std::optional<ProjectRunLock> ProjectRunLock::TryAcquire(const DataFolder& folde
   std::string path = dir + ProjectRunLockFileName(project);
   errno = 0;
   if (!base::ForceDirectories(dir)) throw EIniFileException(path, errno);
-  const int fd = OpenLockFile(path, dir);
-  int rc = 0;
-  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  base::FileLock file = OpenLockFile(path, dir);
+  if (const std::error_code ec = file.TryLock()) {
+    if (ec == std::errc::operation_would_block) return std::nullopt;
+    throw EIniFileException(path, ec.value());
   }
-  if (rc != 0) {
-    const int err = errno;
-    ::close(fd);
-    if (err == EWOULDBLOCK) return std::nullopt;
-    throw EIniFileException(path, err);
-  }
-  return ProjectRunLock(fd, std::move(path));
-}
-
-ProjectRunLock::ProjectRunLock(ProjectRunLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-ProjectRunLock& ProjectRunLock::operator=(ProjectRunLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-ProjectRunLock::~ProjectRunLock() {
-  Release();
-}
-
-void ProjectRunLock::Release() noexcept {
-  if (fd_ < 0) return;
-  // The file stays: removing it would let a waiter lock an unlinked file while a newcomer
-  // creates and locks another one.
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
-  fd_ = -1;
+  return ProjectRunLock(std::move(file), std::move(path));
 }
 
 }  // namespace core

@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "base/FileLock.h"
 #include "core/DataFolder.h"
 
 namespace core {
@@ -15,7 +17,7 @@ namespace core {
 // is cut and followed by a hash of the whole name.
 std::string ProjectRunLockFileName(const std::string& project);
 
-// Holds an exclusive flock(2) on the project's run-lock file for its lifetime. The kernel
+// Holds an exclusive file lock on the project's run-lock file for its lifetime. The kernel
 // releases the lock when the process ends, however it ends. Each holder opens the file on its
 // own, so a second attempt within the same process fails as one from another process does. Do
 // not fork while holding it: the child would share the lock.
@@ -27,20 +29,21 @@ class ProjectRunLock {
   static std::optional<ProjectRunLock> TryAcquire(const DataFolder& folder,
                                                   const std::string& project);
 
-  ProjectRunLock(ProjectRunLock&& other) noexcept;
-  ProjectRunLock& operator=(ProjectRunLock&& other) noexcept;
+  // Moving hands the lock over; the lock file stays when the lock ends (base::FileLock::Close).
+  ProjectRunLock(ProjectRunLock&& other) noexcept = default;
+  ProjectRunLock& operator=(ProjectRunLock&& other) noexcept = default;
   ProjectRunLock(const ProjectRunLock&) = delete;
   ProjectRunLock& operator=(const ProjectRunLock&) = delete;
-  ~ProjectRunLock();
+  ~ProjectRunLock() = default;
 
   // The lock file's path.
   const std::string& Path() const { return path_; }
 
  private:
-  ProjectRunLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  void Release() noexcept;
+  ProjectRunLock(base::FileLock file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)) {}
 
-  int fd_ = -1;
+  base::FileLock file_;
   std::string path_;
 };
 
