@@ -4,11 +4,9 @@
 // extracted into a fresh temporary folder.
 // Library errors (zip::Exception) are expected; crashes, sanitizer reports, hangs, unbounded
 // allocations and files created outside the destination are findings.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzWork.h"
 #include "zip/Exceptions.h"
-#include "zip/Prompts.h"
 #include "zip/TZipReader.h"
 
 namespace fs = std::filesystem;
@@ -46,30 +44,9 @@ const Paths& WorkPaths() {
   return paths;
 }
 
-// A crashed run cannot clean up after itself: the next one removes the work folders of processes
-// that are gone.
-void RemoveStaleWorkFolders() {
-  const std::string prefix = "ovaruz-fuzz-";
-  std::error_code ec;
-  for (const auto& item : fs::directory_iterator(fs::temp_directory_path(), ec)) {
-    const std::string name = item.path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      fs::remove_all(item.path(), ec);
-  }
-}
-
 void RemoveWorkFolder() {
   std::error_code ec;
   fs::remove_all(WorkPaths().root, ec);
-}
-
-bool WriteInput(const fs::path& path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
 }
 
 // Everything the reader made must lie below the destination: the work folder may hold only the
@@ -102,9 +79,8 @@ void ReadAccessors(zip::TZipReader& reader) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zip::SetMessageBoxHandler([](const std::string&, const std::string&, zip::MsgKind,
-                               zip::MsgButtons) { return zip::MsgResult::OK; });
-  RemoveStaleWorkFolders();
+  fuzzwork::AnswerMessageBoxes();
+  fuzzwork::RemoveStaleWorkFolders("ovaruz-fuzz-");
   WorkPaths();
   std::atexit(RemoveWorkFolder);
   return 0;
@@ -115,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   fs::remove_all(p.dest, ec);
   fs::create_directories(p.dest, ec);
-  if (!WriteInput(p.archive, data, size)) return 0;
+  if (!fuzzwork::WriteBytes(p.archive, data, size)) return 0;
 
   zip::TZipReader reader;
   try {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the include layering, installs what is missing, checks the formatting, then builds and
 # runs every test twice: a release build with warnings as errors, and a debug build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes the reader for a bounded time
-# (OVARUZ_FUZZ_SECONDS, default 60), and checks the Debian package.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes the reader and the writer's update
+# for a bounded time (OVARUZ_FUZZ_SECONDS, default 60, shared by the two), and checks the Debian
+# package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The layering of #include lines, before anything is installed or built.
@@ -19,7 +20,8 @@ for preset in ci asan; do
   echo "=== $preset: test"
   ctest --preset "$preset" -j "$jobs"
 done
-# A short bounded run of the reader's fuzzer (clang, libFuzzer) over the shared fixtures.
+# A short bounded run of the fuzzers (clang, libFuzzer) over the shared fixtures: the reader's,
+# then the writer's update.
 echo "=== fuzz: ${OVARUZ_FUZZ_SECONDS:-60} s"
 bash scripts/fuzz.sh "${OVARUZ_FUZZ_SECONDS:-60}"
 # The Debian package from the ci build: install rules, launcher, AppStream data, man pages,

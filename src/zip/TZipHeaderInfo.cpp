@@ -19,6 +19,14 @@ namespace zip {
 namespace {
 constexpr std::int64_t kMax32 = 0xFFFFFFFF;
 
+// The 16-bit length field of a header's name or extra field. A longer one cannot be written: a
+// name read as code page 437 can grow past it in UTF-8, and a kept entry's old extra field can
+// with the fields added to it.
+std::uint16_t FieldLength(std::size_t n) {
+  if (n > 0xFFFF) throw EBadZipFile("Entry name or extra field longer than 65535 bytes");
+  return static_cast<std::uint16_t>(n);
+}
+
 // Values of a ZIP64 extra field that replace the 32-bit fields holding the marker.
 struct Zip64Values {
   bool uncompressed, compressed, offset, disk;
@@ -286,11 +294,10 @@ void TZipHeaderInfo::SaveLocalToStream(base::Stream& stream) {
   w.U32(CRC32);
   w.U32(LocalZip64 ? kZip64Marker32 : Clip32(CompressedSize));
   w.U32(LocalZip64 ? kZip64Marker32 : Clip32(UncompressedSize));
-  w.U16(static_cast<std::uint16_t>(name.size()));
+  w.U16(FieldLength(name.size()));
   const bool timeField = LocalTimeField(*this), aesField = LocalAesField(*this);
-  w.U16(static_cast<std::uint16_t>(LocalExtraLength + (LocalZip64 ? 20 : 0) +
-                                   (timeField ? kTimestampFieldSize : 0) +
-                                   (aesField ? kAesExtraSize : 0)));
+  w.U16(FieldLength(static_cast<std::size_t>(LocalExtraLength) + (LocalZip64 ? 20u : 0u) +
+                    (timeField ? kTimestampFieldSize : 0u) + (aesField ? kAesExtraSize : 0u)));
   w.Bytes(name);
   if (LocalZip64) {
     w.U16(kZip64ExtraId);
@@ -333,8 +340,8 @@ void TZipHeaderInfo::SaveCentralToStream(base::Stream& stream) const {
   w.U32(CRC32);
   w.U32(Clip32(CompressedSize));
   w.U32(Clip32(UncompressedSize));
-  w.U16(static_cast<std::uint16_t>(name.size()));
-  w.U16(static_cast<std::uint16_t>(extra.Size()));
+  w.U16(FieldLength(name.size()));
+  w.U16(FieldLength(extra.Size()));
   bool withComment = FileCommentLength != 0 && comment_;
   w.U16(withComment ? static_cast<std::uint16_t>(comment_->size()) : 0);
   w.U16(static_cast<std::uint16_t>(bigD ? kZip64Marker16 : DiskNumberStart));

@@ -1044,6 +1044,31 @@ TEST(WriterUpdate, KeptEntriesWithADescriptorStayReadable) {
   EXPECT_EQ(back["new.txt"], "new");
 }
 
+// A kept entry whose name no longer fits the 16-bit length of a header once written in UTF-8
+// (40,000 letters of code page 437, two bytes each in UTF-8) ends the update with an error and
+// leaves the archive as it was: a wrapped length would make an archive nobody can read.
+TEST(WriterUpdate, AKeptNameThatOutgrowsItsHeaderEndsTheRun) {
+  TempDir tmp;
+  const std::string ascii(40000, 'x');
+  testsupport::EntryPlan plan(ascii, "data");
+  plan.madeBy = 0x0014;  // MS-DOS: names are code page 437
+  testsupport::TestArchive old;
+  old.Add(plan);
+  std::string bytes = old.Finish();
+  // The name in both headers becomes 0xE9 bytes (a capital theta in code page 437).
+  for (std::size_t at; (at = bytes.find(ascii)) != std::string::npos;)
+    bytes.replace(at, ascii.size(), std::string(ascii.size(), '\xE9'));
+  const std::string arc = tmp / "long.zip";
+  WriteFile(arc, bytes);
+  WriteFile(tmp / "new.txt", "new");
+  TZipWriter w;
+  w.SetZipName(arc);
+  w.FilesList = {tmp / "new.txt"};
+  EXPECT_THROW(w.Zip(), EBadZipFile);
+  EXPECT_EQ(ReadFile(arc), bytes);
+  EXPECT_EQ(WriterTempsIn(tmp.Path()), std::vector<std::string>{});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names and attributes
 
