@@ -12,7 +12,7 @@ case "${1:-build}" in
   fuzz) packages+=(clang libclang-rt-14-dev) ;;
   test)
     packages+=(libgtest-dev zip unzip 7zip libarchive-tools python3 xvfb xauth clang
-      libclang-rt-14-dev clang-format "${packaging[@]}")
+      libclang-rt-14-dev clang-format clang-tidy "${packaging[@]}")
     ;;
 esac
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the include layering, installs what is missing, checks the formatting, then builds and
-# runs every test twice: a release build with warnings as errors, and a debug build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes the reader and the writer's update
-# for a bounded time (OVARUZ_FUZZ_SECONDS, default 60, shared by the two), and checks the Debian
-# package.
+# runs every test twice, with two compilers: a GCC release build with warnings as errors, and a
+# clang debug build with AddressSanitizer and UndefinedBehaviorSanitizer (warnings as errors too);
+# then runs clang-tidy on src/ (new findings fail), fuzzes the reader and the writer's update for a
+# bounded time (OVARUZ_FUZZ_SECONDS, default 60, shared by the two), and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The layering of #include lines, before anything is installed or built.
@@ -20,6 +20,10 @@ for preset in ci asan; do
   echo "=== $preset: test"
   ctest --preset "$preset" -j "$jobs"
 done
+# clang-tidy on src/ with the clang build's compile commands; fails on findings not in
+# scripts/tidy-baseline.txt.
+echo "=== clang-tidy"
+bash scripts/tidy.sh build/asan
 # A short bounded run of the fuzzers (clang, libFuzzer) over the shared fixtures: the reader's,
 # then the writer's update.
 echo "=== fuzz: ${OVARUZ_FUZZ_SECONDS:-60} s"
@@ -28,4 +32,4 @@ bash scripts/fuzz.sh "${OVARUZ_FUZZ_SECONDS:-60}"
 # completion, lintian, and as root dpkg -i, a run of the installed programs, dpkg -r.
 echo "=== packaging"
 bash packaging/check-package.sh build/ci
-echo "All tests passed (ci and asan builds, fuzzing, packaging)."
+echo "All tests passed (ci and asan builds, clang-tidy, fuzzing, packaging)."

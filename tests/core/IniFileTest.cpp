@@ -330,7 +330,8 @@ TEST(IniGarbageTest, NotIniTextIsNeitherReadNorReplaced) {
       WriteFile(path, g.bytes);
       const std::string expected =
           "Cannot read " + path + ": not a text file of sections (" + g.fault;
-      const std::function<void()> uses[] = {[&] { IniFile(path).Load(); }, [&] { write(folder); },
+      const std::function<void()> uses[] = {[&] { IniFile(path).Load(); },
+                                            [&, write = write] { write(folder); },
                                             [&] { CheckDataFiles(folder); }};
       for (const auto& use : uses) {
         try {
