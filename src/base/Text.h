@@ -21,7 +21,5 @@ std::string RightPart(std::string_view s, std::size_t n);
 std::string LeftPart(std::string_view s, std::size_t n);
 // Removes leading and trailing blanks and control characters (bytes up to 0x20).
 std::string Trim(std::string_view s);
-bool EndsWith(std::string_view s, std::string_view tail);
-bool StartsWith(std::string_view s, std::string_view head);
 
 }  // namespace base

@@ -128,7 +128,7 @@ std::optional<std::string> DefaultRestoreFolder(const std::vector<std::string>& 
     return std::nullopt;
   }
   if (p.size() <= 2) return std::nullopt;
-  if (!base::StartsWith(p, "\\\\")) return p.substr(0, 3);
+  if (!p.starts_with("\\\\")) return p.substr(0, 3);
   // "\\server\share\..." keeps the part before the fourth backslash.
   int seen = 0;
   for (std::size_t i = 0; i < p.size(); ++i) {

@@ -21,7 +21,7 @@ void GiveArchivePrefix(ProjectForm& form, const std::string& prefix) {
   form.prefix = prefix;
   const std::string path = base::Trim(form.archivePath);
   const std::string file = base::ExtractFileName(path);
-  if (!oldPrefix.empty() && base::StartsWith(file, oldPrefix))
+  if (!oldPrefix.empty() && file.starts_with(oldPrefix))
     form.archivePath = base::ExtractFilePath(path) + prefix + file.substr(oldPrefix.size());
 }
 

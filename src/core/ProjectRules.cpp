@@ -47,7 +47,7 @@ std::optional<std::string> PasswordProblem(std::string_view password) {
 std::string ExpandHomeFolder(std::string_view path) {
   const std::string trimmed = base::Trim(path);
   if (trimmed == "~") return HomeFolder();
-  if (base::StartsWith(trimmed, "~/")) return HomeFolder() + trimmed.substr(2);
+  if (trimmed.starts_with("~/")) return HomeFolder() + trimmed.substr(2);
   return trimmed;
 }
 

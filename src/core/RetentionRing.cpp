@@ -48,7 +48,7 @@ class HeldPaths {
 
 bool IsRingPlaceholder(const std::string& value) {
   const std::string word = "NoFile";
-  return value.size() > word.size() && base::StartsWith(value, word) &&
+  return value.size() > word.size() && value.starts_with(word) &&
          std::all_of(value.begin() + static_cast<std::ptrdiff_t>(word.size()), value.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
 }

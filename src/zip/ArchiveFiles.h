@@ -16,11 +16,15 @@ namespace zip {
 // written target is removed).
 bool MoveOrCopyFile(const std::string& source, const std::string& target);
 
-// The short form of a path; POSIX has none, so the path is returned as given.
-std::string ShortPathName(const std::string& path);
+// The short form of a path; POSIX has none, so the path is returned as given. Kept because the
+// library's documented interface names it; nothing here calls it.
+[[deprecated("POSIX paths have no short form: this returns its input")]] std::string ShortPathName(
+    const std::string& path);
 
 // The name as it reads after a round trip through the archive's name code page; names are kept
-// as UTF-8 here, so it is returned unchanged.
-std::string OemRoundTrip(const std::string& name);
+// as UTF-8 here, so it is returned unchanged. Kept because the library's documented interface
+// names it; nothing here calls it.
+[[deprecated("names are kept as UTF-8: this returns its input")]] std::string OemRoundTrip(
+    const std::string& name);
 
 }  // namespace zip

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <span>
 
 #include "base/FileUtils.h"
 #include "zip/BufferDeflate.h"
@@ -101,33 +101,22 @@ void ExtractJob::Decode(std::unique_ptr<BufferInflater>& inflater) {
 bool ExtractJob::InflateInChunks(std::uint8_t* out) {
   written = 0;
   RawInflater inflater;
-  std::vector<std::uint8_t> piece(kExtractChunk);
-  std::size_t offset = 0, inPos = 0, inLen = 0;
-  bool inputDone = false;
-  for (;;) {
-    if (inPos == inLen && !inputDone) {
-      offset += inLen;
-      inLen = std::min(kExtractChunk, packed - offset);
-      inPos = 0;
-      inputDone = inLen == 0;
-    }
-    std::size_t used = 0, made = 0;
-    const auto st = inflater.Inflate(buffer.get() + offset + inPos, inLen - inPos, used,
-                                     piece.data(), piece.size(), made);
-    inPos += used;
-    if (made) {
-      if (written + static_cast<std::int64_t>(made) > size) return true;
-      std::memcpy(out + written, piece.data(), made);
-      written += static_cast<std::int64_t>(made);
-    }
-    if (st == RawInflater::Status::StreamEnd) return false;
-    if (st == RawInflater::Status::DataError) {
-      problem = "invalid deflate data";
-      return false;
-    }
-    // Input used up and nothing more comes out: the data ended before the stream did.
-    if (inputDone && made == 0) return false;
-  }
+  std::size_t offset = 0;
+  const auto input = [&]() {
+    const std::size_t n = std::min(kExtractChunk, packed - offset);
+    const std::span<const std::uint8_t> in(buffer.get() + offset, n);
+    offset += n;
+    return in;
+  };
+  const auto output = [&](const std::uint8_t* data, std::size_t n) {
+    if (written + static_cast<std::int64_t>(n) > size) return false;
+    std::memcpy(out + written, data, n);
+    written += static_cast<std::int64_t>(n);
+    return true;
+  };
+  const InflateEnd end = InflateStream(inflater, kExtractChunk, input, output);
+  if (end == InflateEnd::DataError) problem = "invalid deflate data";
+  return end == InflateEnd::OutputRefused;
 }
 
 void ExtractJob::Write(base::FileDescriptor& file) {

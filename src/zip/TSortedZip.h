@@ -1,7 +1,7 @@
 // TSortedZip: a sorted list of archive entries, the archive directory and its sorted views.
 #pragma once
 
-#include "zip/TObjectList.h"
+#include "zip/TSortedObjectList.h"
 #include "zip/TZipHeaderInfo.h"
 
 namespace zip {
@@ -23,9 +23,9 @@ enum class TNameCompare { IgnoreCase, Exact };
 
 class TSortedZip : public TSortedObjectList<TZipHeaderInfo> {
  public:
-  TSortedZip(TDuplicates duplicates, bool ownsItems, TZipSortMode mode = TZipSortMode::ByNone,
-             TNameCompare names = TNameCompare::IgnoreCase)
-      : TSortedObjectList(duplicates, ownsItems), SortMode(mode), NameCompare(names) {}
+  explicit TSortedZip(TDuplicates duplicates, TZipSortMode mode = TZipSortMode::ByNone,
+                      TNameCompare names = TNameCompare::IgnoreCase)
+      : TSortedObjectList(duplicates), SortMode(mode), NameCompare(names) {}
 
   TZipSortMode SortMode;
   TNameCompare NameCompare;

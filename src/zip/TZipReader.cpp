@@ -182,6 +182,10 @@ std::int64_t FindDataDescriptor(base::Stream& s, std::int64_t dataStart, std::in
 }
 }  // namespace
 
+// The members kept only for the documented interface are still made, copied and destroyed here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
 TZipReader::TZipReader() {
   // The default next-volume handler: numbered block files name.001, name.002, ...; spanned
   // disks are asked for.
@@ -245,10 +249,12 @@ void TZipReader::Assign(const TZipReader& s) {
   SetBusyCursor = s.SetBusyCursor;
 }
 
+#pragma GCC diagnostic pop
+
 void TZipReader::SetZipName(const std::string& value) {
   if (base::SameFileName(value, zipName_)) return;
   std::string name = value;
-  if (base::EndsWith(name, "?")) {
+  if (name.ends_with("?")) {
     std::string folder = base::ExtractFilePath(name.substr(0, name.size() - 1));
     FileDialogRequest request;
     request.title = "Open a Zip File";
@@ -537,7 +543,7 @@ std::string TZipReader::UnsupportedReason(const TZipHeaderInfo& e) {
 void TZipReader::BuildSortedView(TZipSortMode mode) {
   sortedView_.reset();
   if (mode == TZipSortMode::ByNone || !directory_) return;
-  sortedView_ = std::make_unique<TSortedZip>(TDuplicates::dupAccept, false, mode);
+  sortedView_ = std::make_unique<TSortedZip>(TDuplicates::dupAccept, mode);
   for (TZipHeaderInfo* e : *directory_) sortedView_->Add(e);
 }
 
@@ -587,7 +593,7 @@ void TZipReader::ReadDirectory() {
     return;
   }
   if (!directory_)
-    directory_ = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
+    directory_ = std::make_unique<TSortedZip>(TDuplicates::dupError, TZipSortMode::ByNone);
   ReadCentralHeaders(d);
   NoteDirectoryDamage(d);
   if (endCentral_.ThisDisk != 0 && endCentral_.CommentLength != 0) ReadSetComment(d);
@@ -863,7 +869,7 @@ bool TZipReader::RebuildFromLocalHeaders() {
     }
   }
 
-  directory_ = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
+  directory_ = std::make_unique<TSortedZip>(TDuplicates::dupError, TZipSortMode::ByNone);
   std::int64_t stop = s.Position();
   // The walk ends at the first place that holds no local header; an entry whose header, data or
   // data descriptor runs past the end of the file ends it as cut short.

@@ -97,8 +97,10 @@ class TZipReader : public TZipCipher {
   // OverwriteMode, FilesList, DoAll, WithheldNames, IncompleteZipMode, KeepZipOpen,
   // DoProcessMessages, RetainAttributes, ReplaceReadOnly, FlushFilesOnClose, every On... handler
   // and the ProcessMessages and SetBusyCursor hooks. Not copied: Password, MultiMode and
-  // CheckDiskLabels, and the results of the last run.
-  void Assign(const TZipReader& source);
+  // CheckDiskLabels, and the results of the last run. Part of the component's documented
+  // interface, kept for callers written against it; this program never copies a reader.
+  [[deprecated("nothing in this program copies a reader's settings; set them directly")]] void
+  Assign(const TZipReader& source);
 
   // --- Published properties ---
   const std::string& ZipName() const { return zipName_; }
@@ -134,7 +136,10 @@ class TZipReader : public TZipCipher {
   // bytes of a written archive, are the same whatever the number.
   int Threads = base::UsableProcessors();
   int ThisVersion() const { return kVersion; }
-  void SetThisVersion(int) {}
+  // The version is fixed: assigning any value leaves it at kVersion, as the documented
+  // interface has it.
+  [[deprecated("the version is fixed at kVersion; assigning it changes nothing")]] void
+  SetThisVersion(int) {}
 
   // --- Events ---
   TStartUnZipInfoEvent OnStartUnZipInfo;
@@ -149,7 +154,10 @@ class TZipReader : public TZipCipher {
   TUnZipCompleteEvent OnUnZipComplete;
   TPercentDoneEvent OnFilePercentDone;
   TPercentDoneEvent OnTotalPercentDone;
-  TGetNextBufferEvent OnGetNextBuffer;  // not raised by reading or extraction
+  // Part of the documented interface, which says no operation raises it; kept so that code
+  // written against that interface still builds.
+  [[deprecated("never raised: reading and extraction hand out no buffers")]] TGetNextBufferEvent
+      OnGetNextBuffer;
 
   // Optional platform hooks: the window message pump (called while long work goes on, when
   // DoProcessMessages is on) and the busy cursor (true: hourglass, false: normal).
@@ -255,6 +263,12 @@ class TZipReader : public TZipCipher {
   // the keys from Password into aes, lowering remaining to the encrypted bytes alone. BadPassword
   // when the verification value differs; Damaged when the entry is too short to be one.
   enum class AesOpening { Ok, BadPassword, Damaged };
+  // With the archive at an encrypted entry's data: checks Password by the AES verification value
+  // (aesField given; the keys go to aes) or by the check byte of the traditional encryption
+  // header, lowering remaining by what was read. The one password check of UnZip and
+  // TestEntries.
+  AesOpening CheckPassword(const TZipHeaderInfo& e, const std::optional<AesExtraField>& aesField,
+                           std::int64_t& remaining, std::unique_ptr<AesEntryCipher>& aes);
   AesOpening OpenAesEntry(const AesExtraField& field, std::int64_t& remaining,
                           std::unique_ptr<AesEntryCipher>& aes);
   void BuildSortedView(TZipSortMode mode);
@@ -288,6 +302,8 @@ class TZipReader : public TZipCipher {
   using BlockSink = std::function<void(const std::uint8_t* data, std::size_t n)>;
   bool DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, const BlockSink& sink,
                   std::string* problem, AesEntryCipher* aes = nullptr);
+  // The reading, decrypting and decoding steps of DecodeData.
+  struct DataDecoding;
 
   std::string zipName_;
   std::string destDir_;
@@ -393,6 +409,38 @@ class TZipReader : public TZipCipher {
   // Makes folder (inside the destination only: false when its nearest existing ancestor
   // resolves elsewhere).
   bool MakeFolderInside(const std::string& folder);
+
+  // The steps of UnZip, in order.
+  // Makes the destination, marks the entries to extract and extracts them; resorted tells
+  // whether the view was put in file order for the run.
+  void RunUnZip(std::optional<ExtractRun>& run, bool& resorted);
+  // Whether e is one of WithheldNames.
+  bool Withheld(const TZipHeaderInfo& e) const;
+  // Sets ExtractMark on the entries UnZip extracts (DoAll or named by FilesList; never a
+  // withheld one, nor a folder entry whose folders are not recreated) and counts them and their
+  // bytes.
+  void MarkEntriesToExtract(TSortedZip& view);
+  // Whether a marked folder entry has a folder to make.
+  bool FoldersToMake(const TSortedZip& view) const;
+  // Extracts every marked entry; an entry on a missing volume fails as such.
+  void ExtractMarkedEntries(const TSortedZip& view);
+  // Ends the run, also when an error ends it: folder attributes, counts, the view's own order,
+  // OnUnZipComplete, and the archive closed unless it is kept open.
+  void FinishUnZip(std::optional<ExtractRun>& run, bool resorted, bool keepOpen);
+
+  // The steps of TestEntries, on one entry at a time.
+  struct EntryTest;
+  // Tests entry i: its name, its headers and its data, each failure a problem of its own.
+  void TestEntry(EntryTest& test, int i, const TZipHeaderInfo& e);
+  // Why the entry's name or local header fails, or empty; positions the archive at its data.
+  std::string EntryHeaderProblem(const TZipHeaderInfo& e, std::int64_t& remaining);
+  // Checks the password of an encrypted entry; false, with the problem listed, when it fails.
+  bool TestPassword(EntryTest& test, int i, const TZipHeaderInfo& e,
+                    std::optional<AesExtraField>& aesField, std::int64_t& remaining,
+                    std::unique_ptr<AesEntryCipher>& aes);
+  // Decodes the entry's data without writing it; why it fails, or empty.
+  std::string TestDecoding(const TZipHeaderInfo& e, const std::optional<AesExtraField>& aesField,
+                           AesEntryCipher* aes, std::int64_t remaining);
 };
 
 }  // namespace zip

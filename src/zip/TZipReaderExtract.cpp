@@ -19,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -131,6 +132,40 @@ std::string LocalHeaderDiffers(const TZipHeaderInfo& central, const TZipHeaderIn
 
 // An entry that lies, at least in part, on a volume of the set that is not there.
 constexpr const char* kOnMissingVolume = "lies on a missing volume";
+
+// The entries a FilesList names: stored names matched against its lines as wildcards, without
+// regard to case. The one selection by name of UnZip and TestEntries.
+class NameSelection {
+ public:
+  explicit NameSelection(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) patterns_.push_back(base::LowerCase(line));
+  }
+  bool Empty() const { return patterns_.empty(); }
+  bool Names(const TZipHeaderInfo& e) const {
+    const std::string name = base::LowerCase(e.FullName());
+    return std::any_of(patterns_.begin(), patterns_.end(),
+                       [&](const std::string& p) { return base::MatchWildcard(p, name); });
+  }
+
+ private:
+  std::vector<std::string> patterns_;
+};
+
+// Whether a decoded entry's CRC is to be checked: AE-2 stores none, its authentication code
+// stands for it.
+bool CrcStored(const std::optional<AesExtraField>& aesField) {
+  return !aesField || aesField->version != 2;
+}
+
+// The entry as its data is decoded: an AES entry (aesField given) by the method its AES field
+// names, held in scratch; any other as it is.
+const TZipHeaderInfo& DecodedForm(const TZipHeaderInfo& e, const AesExtraField* aesField,
+                                  TZipHeaderInfo& scratch) {
+  if (!aesField) return e;
+  scratch.Assign(e);
+  scratch.CompressionMethod = aesField->method;
+  return scratch;
+}
 
 // The canonical form of an existing folder, empty when it cannot be resolved.
 // The folder itself when it exists, else its nearest existing ancestor ("" for the current
@@ -443,49 +478,59 @@ struct TZipReader::ExtractRun {
       queuedKeys.pop_front();
     }
     if (job->failure) std::rethrow_exception(job->failure);
-    const int i = job->index;
-    if (tested) {
-      if (job->outOfMemory)
-        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
-      if (job->outcome == ExtractJob::Outcome::Bad)
-        tested->push_back({i, job->storedName, job->decoded ? "CRC error" : job->problem});
+    if (tested)
+      CompleteTest(*job);
+    else
+      CompleteExtraction(*job);
+  }
+
+  void CompleteTest(const ExtractJob& job) {
+    if (job.outOfMemory)
+      ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+    if (job.outcome == ExtractJob::Outcome::Bad)
+      tested->push_back({job.index, job.storedName, job.decoded ? "CRC error" : job.problem});
+  }
+
+  void CompleteExtraction(ExtractJob& job) {
+    const int i = job.index;
+    if (job.outcome == ExtractJob::Outcome::CreateFailed) {
+      r.SkipEntryOf(job.size, job.storedName, TSkipReason::srCreateFailed, job.target, i);
       return;
     }
-    if (job->outcome == ExtractJob::Outcome::CreateFailed) {
-      r.SkipEntryOf(job->size, job->storedName, TSkipReason::srCreateFailed, job->target, i);
-      return;
-    }
-    if (job->outcome == ExtractJob::Outcome::WriteFailed) {
+    if (job.outcome == ExtractJob::Outcome::WriteFailed) {
       // The error ends the run; the entry it stopped at counts as failed.
-      const ECantWriteUCF error(base::WithReason(kCantWrite, job->error), job->error);
-      r.EntryFailed(i, job->storedName, error.what());
+      const ECantWriteUCF error(base::WithReason(kCantWrite, job.error), job.error);
+      r.EntryFailed(i, job.storedName, error.what());
       throw error;
     }
-    // Progress as the streaming path reports it, piece by piece.
+    ReportProgress(job);
+    if (job.outcome == ExtractJob::Outcome::Bad) {
+      if (job.outOfMemory)
+        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+      r.EntryFailed(i, job.storedName, job.decoded ? "CRC error" : job.problem);
+      if (r.OnBadCRC) r.OnBadCRC(r, job.actualCrc, job.crc, i);
+      return;
+    }
+    if (!base::RenameFile(job.temp, job.target)) {
+      r.SkipEntryOf(job.size, job.storedName, TSkipReason::srCreateFailed, job.target, i);
+      return;
+    }
+    job.Release();
+    if (r.OnEndUnZip) r.OnEndUnZip(r, i, job.target);
+    ++r.runCount_;
+  }
+
+  // Progress as the streaming path reports it, piece by piece.
+  void ReportProgress(const ExtractJob& job) {
     std::int64_t done = 0;
-    while (done < job->written) {
-      const std::int64_t n = std::min<std::int64_t>(kChunk, job->written - done);
+    while (done < job.written) {
+      const std::int64_t n = std::min<std::int64_t>(kChunk, job.written - done);
       done += n;
       r.runDone_ += n;
-      if (r.OnFilePercentDone)
-        r.OnFilePercentDone(r, std::min(100, base::Percent(done, job->size)));
+      if (r.OnFilePercentDone) r.OnFilePercentDone(r, std::min(100, base::Percent(done, job.size)));
       if (r.OnTotalPercentDone)
         r.OnTotalPercentDone(r, std::min(100, base::Percent(r.runDone_, r.runTotal_)));
     }
-    if (job->outcome == ExtractJob::Outcome::Bad) {
-      if (job->outOfMemory)
-        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
-      r.EntryFailed(i, job->storedName, job->decoded ? "CRC error" : job->problem);
-      if (r.OnBadCRC) r.OnBadCRC(r, job->actualCrc, job->crc, i);
-      return;
-    }
-    if (!base::RenameFile(job->temp, job->target)) {
-      r.SkipEntryOf(job->size, job->storedName, TSkipReason::srCreateFailed, job->target, i);
-      return;
-    }
-    job->Release();
-    if (r.OnEndUnZip) r.OnEndUnZip(r, i, job->target);
-    ++r.runCount_;
   }
 
   TZipReader& r;
@@ -605,38 +650,63 @@ TZipReader::AesOpening TZipReader::OpenAesEntry(const AesExtraField& field, std:
   return AesOpening::Ok;
 }
 
-bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, const BlockSink& sink,
-                            std::string* problem, AesEntryCipher* aes) {
-  const bool encrypted = e.IsEncrypted();
-  std::vector<std::uint8_t> inBuf(kChunk);
+TZipReader::AesOpening TZipReader::CheckPassword(const TZipHeaderInfo& e,
+                                                 const std::optional<AesExtraField>& aesField,
+                                                 std::int64_t& remaining,
+                                                 std::unique_ptr<AesEntryCipher>& aes) {
+  if (aesField) return OpenAesEntry(*aesField, remaining, aes);
+  return ReadEncryptionHeader(Password, *archive_, remaining) ==
+                 ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime)
+             ? AesOpening::Ok
+             : AesOpening::BadPassword;
+}
+
+// One entry's data on its way through DecodeData: its compressed bytes still to read, decrypted
+// as they are read, and its decoded bytes counted against the declared size.
+struct TZipReader::DataDecoding {
+  DataDecoding(TZipReader& reader, const TZipHeaderInfo& entry, std::int64_t bytes,
+               const BlockSink& to, AesEntryCipher* keys)
+      : r(reader), e(entry), remaining(bytes), sink(to), aes(keys) {}
+
+  TZipReader& r;
+  const TZipHeaderInfo& e;
+  std::int64_t remaining;
+  const BlockSink& sink;
+  AesEntryCipher* aes;
+  std::vector<std::uint8_t> inBuf = std::vector<std::uint8_t>(kChunk);
+  std::int64_t written = 0;
+  bool tooBig = false;  // more came out than declared
+  std::string problem;
+
   // Reads n bytes of the entry, going on to the next volume where one ends.
-  auto readRaw = [&](std::uint8_t* buf, std::size_t n) {
-    std::int64_t got = archive_->Read(buf, static_cast<std::int64_t>(n));
-    while (got < static_cast<std::int64_t>(n) && multiMode_ != TMultiMode::mmNone &&
-           OnGetNextDisk && currentVolume_ + 1 < volumeCount_) {
-      SwitchToVolume(currentVolume_ + 2);
-      archive_->Seek(0, base::TSeekOrigin::soBeginning);
-      got += archive_->Read(buf + got, static_cast<std::int64_t>(n) - got);
+  void ReadRaw(std::uint8_t* buf, std::size_t n) {
+    std::int64_t got = r.archive_->Read(buf, static_cast<std::int64_t>(n));
+    while (got < static_cast<std::int64_t>(n) && r.multiMode_ != TMultiMode::mmNone &&
+           r.OnGetNextDisk && r.currentVolume_ + 1 < r.volumeCount_) {
+      r.SwitchToVolume(r.currentVolume_ + 2);
+      r.archive_->Seek(0, base::TSeekOrigin::soBeginning);
+      got += r.archive_->Read(buf + got, static_cast<std::int64_t>(n) - got);
     }
     if (got < static_cast<std::int64_t>(n)) throw EFatalUnzipError("Premature end of file reached");
-  };
-  // Hands out the entry's compressed bytes chunk by chunk, decrypted.
-  auto readChunk = [&](std::uint8_t* buf, std::size_t want) -> std::size_t {
-    std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
+  }
+
+  // Reads up to want of the entry's compressed bytes, decrypted; 0 at their end.
+  std::size_t ReadChunk(std::uint8_t* buf, std::size_t want) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(want), std::max<std::int64_t>(remaining, 0)));
     if (n == 0) return 0;
-    Pump();
-    readRaw(buf, n);
+    r.Pump();
+    ReadRaw(buf, n);
     if (aes)
       aes->Decrypt(buf, n);
-    else if (encrypted)
-      DecryptBuffer(buf, n);
+    else if (e.IsEncrypted())
+      r.DecryptBuffer(buf, n);
     remaining -= static_cast<std::int64_t>(n);
     return n;
-  };
-  std::int64_t written = 0;
-  bool tooBig = false;
-  auto emit = [&](const std::uint8_t* data, std::size_t n) -> bool {
+  }
+
+  // Hands decoded bytes to the sink; false (and tooBig) when they go past the declared size.
+  bool Emit(const std::uint8_t* data, std::size_t n) {
     if (written + static_cast<std::int64_t>(n) > e.UncompressedSize) {
       tooBig = true;
       return false;
@@ -644,94 +714,94 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
     sink(data, n);
     written += static_cast<std::int64_t>(n);
     return true;
-  };
-  auto fail = [&](const std::string& why) {
-    if (problem) *problem = why;
-    return false;
-  };
+  }
 
-  auto decode = [&]() -> bool {
-    switch (e.CompressionMethod) {
-      case kMethodStored: {
-        for (;;) {
-          std::size_t n = readChunk(inBuf.data(), kChunk);
-          if (n == 0) break;
-          if (!emit(inBuf.data(), n)) break;
-        }
-        break;
-      }
-      case kMethodDeflated: {
-        std::unique_ptr<RawInflater> inflater;
-        try {
-          inflater = std::make_unique<RawInflater>();
-        } catch (const std::bad_alloc&) {
-          ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
-          return fail("out of memory");
-        }
-        std::vector<std::uint8_t> outBuf(kChunk);
-        std::size_t inPos = 0, inLen = 0;
-        bool inputDone = false;
-        for (;;) {
-          if (inPos == inLen && !inputDone) {
-            inLen = readChunk(inBuf.data(), kChunk);
-            inPos = 0;
-            inputDone = inLen == 0;
-          }
-          std::size_t used = 0, made = 0;
-          auto st = inflater->Inflate(inBuf.data() + inPos, inLen - inPos, used, outBuf.data(),
-                                      outBuf.size(), made);
-          inPos += used;
-          if (made && !emit(outBuf.data(), made)) break;
-          if (st == RawInflater::Status::StreamEnd) break;
-          if (st == RawInflater::Status::DataError) return fail("invalid deflate data");
-          // Input used up and nothing more comes out: the data ended before the stream did.
-          if (inputDone && made == 0) break;
-        }
-        break;
-      }
-      case 1:
-      case 2:
-      case 3:
-      case 4:
-      case 5:
-      case 6: {
-        DecoderInput in = [&](std::uint8_t* buf, std::size_t n) { return readChunk(buf, n); };
-        DecoderOutput out = [&](const std::uint8_t* data, std::size_t n) { return emit(data, n); };
-        DecodeStatus st;
-        try {
-          if (e.CompressionMethod == 1)
-            st = Unshrink(in, out, e.UncompressedSize);
-          else if (e.CompressionMethod == 6)
-            st = Explode(in, out, e.UncompressedSize, e.Flag & 0x0002, e.Flag & 0x0004);
-          else
-            st = Unreduce(in, out, e.UncompressedSize, e.CompressionMethod - 1);
-        } catch (const std::bad_alloc&) {
-          ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
-          return fail("out of memory");
-        }
-        if (st == DecodeStatus::DataError) return fail("invalid compressed data");
-        break;
-      }
-      default:
-        ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error, MsgButtons::OK);
-        return fail(UnsupportedReason(e));
+  bool Fail(std::string why) {
+    problem = std::move(why);
+    return false;
+  }
+
+  bool OutOfMemory() {
+    ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+    return Fail("out of memory");
+  }
+
+  void CopyStored() {
+    while (const std::size_t n = ReadChunk(inBuf.data(), kChunk))
+      if (!Emit(inBuf.data(), n)) return;
+  }
+
+  bool Inflate() {
+    std::unique_ptr<RawInflater> inflater;
+    try {
+      inflater = std::make_unique<RawInflater>();
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory();
+    }
+    const auto input = [this]() {
+      return std::span<const std::uint8_t>(inBuf.data(), ReadChunk(inBuf.data(), kChunk));
+    };
+    const auto output = [this](const std::uint8_t* data, std::size_t n) { return Emit(data, n); };
+    if (InflateStream(*inflater, kChunk, input, output) == InflateEnd::DataError)
+      return Fail("invalid deflate data");
+    return true;
+  }
+
+  // Shrunk (1), reduced (2 to 5) or imploded (6) data.
+  bool DecodeLegacy() {
+    DecoderInput in = [this](std::uint8_t* buf, std::size_t n) { return ReadChunk(buf, n); };
+    DecoderOutput out = [this](const std::uint8_t* data, std::size_t n) { return Emit(data, n); };
+    DecodeStatus st;
+    try {
+      if (e.CompressionMethod == 1)
+        st = Unshrink(in, out, e.UncompressedSize);
+      else if (e.CompressionMethod == 6)
+        st = Explode(in, out, e.UncompressedSize, e.Flag & 0x0002, e.Flag & 0x0004);
+      else
+        st = Unreduce(in, out, e.UncompressedSize, e.CompressionMethod - 1);
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory();
+    }
+    if (st == DecodeStatus::DataError) return Fail("invalid compressed data");
+    return true;
+  }
+
+  bool Decode() {
+    const int method = e.CompressionMethod;
+    if (method == kMethodStored) {
+      CopyStored();
+    } else if (method == kMethodDeflated) {
+      if (!Inflate()) return false;
+    } else if (method >= 1 && method <= 6) {
+      if (!DecodeLegacy()) return false;
+    } else {
+      ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error, MsgButtons::OK);
+      return Fail(r.UnsupportedReason(e));
     }
     // Less data than declared is as wrong as more, even when the CRC matches what there is.
     if (tooBig || written != e.UncompressedSize)
-      return fail(SizeDiffersText(e.UncompressedSize, written, tooBig));
+      return Fail(SizeDiffersText(e.UncompressedSize, written, tooBig));
     return true;
-  };
-  const bool decoded = decode();
-  if (aes) {
-    // The authentication code covers every encrypted byte, also those the decoder left; a
-    // mismatch says more than any decoding problem it caused.
-    while (readChunk(inBuf.data(), kChunk) != 0) {
+  }
+
+  // The authentication code covers every encrypted byte, also those the decoder left.
+  bool MacMatches() {
+    while (ReadChunk(inBuf.data(), kChunk) != 0) {
     }
     std::uint8_t mac[kAesMacSize];
-    readRaw(mac, kAesMacSize);
-    if (!aes->MacMatches(mac)) return fail(kAesDamaged);
+    ReadRaw(mac, kAesMacSize);
+    return aes->MacMatches(mac);
   }
-  return decoded;
+};
+
+bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, const BlockSink& sink,
+                            std::string* problem, AesEntryCipher* aes) {
+  DataDecoding d(*this, e, remaining, sink, aes);
+  const bool decoded = d.Decode();
+  // A mismatched authentication code says more than any decoding problem it caused.
+  if (aes && !d.MacMatches()) d.problem = kAesDamaged;
+  if (!d.problem.empty() && problem) *problem = d.problem;
+  return decoded && d.problem.empty();
 }
 
 void TZipReader::ApplyFolderAttributes() {
@@ -745,6 +815,78 @@ void TZipReader::ApplyFolderAttributes() {
     SetEntryTime(f.path, *f.entry);
   }
   pendingFolders_.clear();
+}
+
+bool TZipReader::Withheld(const TZipHeaderInfo& e) const {
+  return std::find(WithheldNames.begin(), WithheldNames.end(), e.FullName()) != WithheldNames.end();
+}
+
+void TZipReader::MarkEntriesToExtract(TSortedZip& view) {
+  const NameSelection named(FilesList);
+  runTotal_ = runDone_ = 0;
+  selectedCount_ = EntryCount();
+  for (TZipHeaderInfo* e : view) {
+    // A folder entry whose folders are not recreated has nothing to extract.
+    const bool eligible = (!e->FileName().empty() || RecreateDirs) && !Withheld(*e);
+    e->ExtractMark = eligible && (DoAll || named.Names(*e)) ? 1 : 0;
+    if (e->ExtractMark && !e->FileName().empty())
+      runTotal_ += std::min(e->UncompressedSize, kMaxRunTotal - runTotal_);
+    else
+      --selectedCount_;
+  }
+}
+
+bool TZipReader::FoldersToMake(const TSortedZip& view) const {
+  return RecreateDirs && std::any_of(view.begin(), view.end(), [](const TZipHeaderInfo* e) {
+           return e->ExtractMark && IsFolderEntry(*e);
+         });
+}
+
+void TZipReader::ExtractMarkedEntries(const TSortedZip& view) {
+  for (int i = 0; i < view.Count(); ++i) {
+    if (!view.Items(i)->ExtractMark) continue;
+    ++unzipCounts_.selected;
+    do {
+      try {
+        ExtractEntry(i);
+      } catch (const EMissingVolume& missing) {
+        // The entries on the volumes that are there are still extracted.
+        EntryOnMissingVolume(i, missing);
+      }
+    } while (retry_);
+  }
+}
+
+void TZipReader::RunUnZip(std::optional<ExtractRun>& run, bool& resorted) {
+  if (!runDestDir_.empty() && !base::DirectoryExists(runDestDir_))
+    base::ForceDirectories(runDestDir_);
+  // A multi-volume set is extracted in file order, volume after volume.
+  if (endCentral_.ThisDisk != 0 && SortMode != TZipSortMode::ByNone) {
+    BuildSortedView(TZipSortMode::ByNone);
+    resorted = true;
+  }
+  TSortedZip& view = View();
+  MarkEntriesToExtract(view);
+  bool stop = false;
+  if (OnStartUnZipInfo) OnStartUnZipInfo(*this, selectedCount_, runTotal_, stop);
+  runCount_ = 0;
+  run.emplace(*this);
+  run_ = &*run;
+  // An archive of folders alone still has folders to make.
+  if ((selectedCount_ > 0 || FoldersToMake(view)) && !stop) ExtractMarkedEntries(view);
+  run->Settle();
+}
+
+void TZipReader::FinishUnZip(std::optional<ExtractRun>& run, bool resorted, bool keepOpen) {
+  run_ = nullptr;
+  run.reset();
+  ApplyFolderAttributes();
+  unzipCounts_.extracted = runCount_;
+  FilesList.clear();
+  if (resorted) BuildSortedView(SortMode);
+  if (OnUnZipComplete) OnUnZipComplete(*this, runCount_);
+  KeepZipOpen = keepOpen;
+  if (!KeepZipOpen) CloseArchive();
 }
 
 int TZipReader::UnZip() {
@@ -761,90 +903,19 @@ int TZipReader::UnZip() {
   LoadZipDirectory();
   OpenArchive();
 
-  bool keep = KeepZipOpen;
+  const bool keepOpen = KeepZipOpen;
   KeepZipOpen = true;
-  bool resorted = false;
-  // Runs at the end of the run, also when an error ends it.
   pendingFolders_.clear();
   std::optional<ExtractRun> run;
-  auto finish = [&]() {
-    run_ = nullptr;
-    run.reset();
-    ApplyFolderAttributes();
-    unzipCounts_.extracted = runCount_;
-    FilesList.clear();
-    if (resorted) BuildSortedView(SortMode);
-    if (OnUnZipComplete) OnUnZipComplete(*this, runCount_);
-    KeepZipOpen = keep;
-    if (!KeepZipOpen) CloseArchive();
-  };
+  bool resorted = false;
   try {
-    if (!runDestDir_.empty() && !base::DirectoryExists(runDestDir_))
-      base::ForceDirectories(runDestDir_);
-    if (endCentral_.ThisDisk != 0 && SortMode != TZipSortMode::ByNone) {
-      BuildSortedView(TZipSortMode::ByNone);
-      resorted = true;
-    }
-    runTotal_ = runDone_ = 0;
-    selectedCount_ = EntryCount();
-    TSortedZip& view = View();
-    auto withheld = [this](const TZipHeaderInfo& e) {
-      return !WithheldNames.empty() && std::find(WithheldNames.begin(), WithheldNames.end(),
-                                                 e.FullName()) != WithheldNames.end();
-    };
-    for (TZipHeaderInfo* e : view) {
-      e->ExtractMark = DoAll;
-      if ((!e->FileName().empty() || RecreateDirs) && !withheld(*e)) {
-        std::string name = base::LowerCase(e->FullName());
-        for (const std::string& line : FilesList) {
-          if (base::MatchWildcard(base::LowerCase(line), name)) {
-            e->ExtractMark = 1;
-            break;
-          }
-        }
-        if (e->ExtractMark && !e->FileName().empty())
-          runTotal_ += std::min(e->UncompressedSize, kMaxRunTotal - runTotal_);
-        else
-          --selectedCount_;
-      } else {
-        e->ExtractMark = 0;
-        --selectedCount_;
-      }
-    }
-    bool stop = false;
-    if (OnStartUnZipInfo) OnStartUnZipInfo(*this, selectedCount_, runTotal_, stop);
-    runCount_ = 0;
-    run.emplace(*this);
-    run_ = &*run;
-    // An archive of folders alone still has folders to make.
-    bool folders = false;
-    if (RecreateDirs)
-      for (const TZipHeaderInfo* e : view)
-        folders = folders || ((DoAll || e->ExtractMark) && IsFolderEntry(*e));
-    if ((selectedCount_ > 0 || folders) && !stop) {
-      for (int i = 0; i < view.Count(); ++i) {
-        const TZipHeaderInfo& e = *view.Items(i);
-        if ((!DoAll && !e.ExtractMark) || withheld(e)) continue;
-        // A folder entry whose folders are not recreated has nothing to extract.
-        if (e.FileName().empty() && !RecreateDirs) continue;
-        ++unzipCounts_.selected;
-        do {
-          try {
-            ExtractEntry(i);
-          } catch (const EMissingVolume& missing) {
-            // The entries on the volumes that are there are still extracted.
-            EntryOnMissingVolume(i, missing);
-          }
-        } while (retry_);
-      }
-    }
-    run->Settle();
+    RunUnZip(run, resorted);
   } catch (...) {
     if (run) run->Abandon();
-    finish();
+    FinishUnZip(run, resorted, keepOpen);
     throw;
   }
-  finish();
+  FinishUnZip(run, resorted, keepOpen);
   return runCount_;
 }
 
@@ -933,8 +1004,7 @@ bool TZipReader::MakeFolderInside(const std::string& folder) {
   const std::string nearest = NearestExistingFolder(folder);
   // The output folder of the entries in a row is resolved once.
   const std::string nearestReal = nearest == realOutFor_ ? realOut_ : RealFolder(nearest);
-  if (realDest_.empty() || nearestReal.empty() || !base::StartsWith(nearestReal, realDest_))
-    return false;
+  if (realDest_.empty() || nearestReal.empty() || !nearestReal.starts_with(realDest_)) return false;
   const std::string dir = base::ExcludeTrailingPathDelimiter(folder);
   if (::mkdir(dir.c_str(), 0777) != 0) {
     base::ForceDirectories(folder);
@@ -992,7 +1062,7 @@ bool TZipReader::ChooseTarget(EntryExtraction& x, const std::string& folder) {
     realOutFor_ = outFolder;
     realOut_ = RealFolder(outFolder);
   }
-  if (realDest_.empty() || realOut_.empty() || !base::StartsWith(realOut_, realDest_) ||
+  if (realDest_.empty() || realOut_.empty() || !realOut_.starts_with(realDest_) ||
       HasParentComponent(fname)) {
     SkipEntry(TSkipReason::srCreateFailed, fname, i);
     return false;
@@ -1018,15 +1088,10 @@ bool TZipReader::OpenEncryptedEntry(EntryExtraction& x) {
   // An AES entry checks the password by its verification value, a traditional one by the check
   // byte of its encryption header.
   if (e.CompressionMethod == kMethodAes) x.aesField = AesFieldFor(e);
-  const std::uint8_t check = ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime);
   for (;;) {
     archive_->Seek(x.dataStart, base::TSeekOrigin::soBeginning);
     std::int64_t left = x.remaining;
-    AesOpening opening = AesOpening::Ok;
-    if (x.aesField)
-      opening = OpenAesEntry(*x.aesField, left, x.aes);
-    else if (ReadEncryptionHeader(Password, *archive_, left) != check)
-      opening = AesOpening::BadPassword;
+    const AesOpening opening = CheckPassword(e, x.aesField, left, x.aes);
     if (opening == AesOpening::Ok) {
       x.remaining = left;
       return true;
@@ -1113,9 +1178,7 @@ void TZipReader::StreamEntry(EntryExtraction& x) {
   std::string problem;
   const bool decoded = DecodeToOutput(x, problem);
   const std::uint32_t crc = ~Crc;
-  // AE-2 stores no CRC: the authentication code stands for it.
-  const bool crcStored = !x.aesField || x.aesField->version != 2;
-  if (decoded && (!crcStored || crc == e.CRC32)) {
+  if (decoded && (!CrcStored(x.aesField) || crc == e.CRC32)) {
     InstallEntry(x);
     return;
   }
@@ -1157,15 +1220,11 @@ bool TZipReader::DecodeToOutput(EntryExtraction& x, std::string& problem) {
                                 : e.IsEncrypted() ? kEncryptionHeaderSize
                                                   : 0),
                  base::TSeekOrigin::soBeginning);
-  // An AES entry's data is decoded by the method its AES field names.
   TZipHeaderInfo realMethod;
-  if (x.aes) {
-    realMethod.Assign(e);
-    realMethod.CompressionMethod = x.aesField->method;
-  }
+  const TZipHeaderInfo& decodedAs = DecodedForm(e, x.aes ? &*x.aesField : nullptr, realMethod);
   bool decoded;
   try {
-    decoded = DecodeData(x.aes ? realMethod : e, x.remaining, sink, &problem, x.aes.get());
+    decoded = DecodeData(decodedAs, x.remaining, sink, &problem, x.aes.get());
   } catch (const EAbort&) {
     throw;
   } catch (const EMissingVolume&) {
@@ -1194,7 +1253,7 @@ void TZipReader::InstallEntry(EntryExtraction& x) {
         LexicalTarget(base::ExcludeTrailingPathDelimiter(realOut_), target);
     const std::string dest = base::ExcludeTrailingPathDelimiter(realDest_);
     if (target.empty() || target.find('\0') != std::string::npos ||
-        (resolved != dest && !base::StartsWith(resolved, dest + "/"))) {
+        (resolved != dest && !resolved.starts_with(dest + "/"))) {
       x.out.Discard();
       SkipEntry(TSkipReason::srCreateFailed, x.fname, i,
                 "link leads outside the destination: " + target);
@@ -1219,13 +1278,30 @@ void TZipReader::InstallEntry(EntryExtraction& x) {
   ++runCount_;
 }
 
+// What a TestEntries run keeps as it goes: the problems found; the encrypted entries that
+// failed the password check (their places in problems), and whether the password opened one
+// whole: then those are damaged rather than the password wrong.
+struct TZipReader::EntryTest {
+  EntryTest(ExtractRun& r, std::vector<TEntryProblem>& found) : run(r), problems(found) {}
+
+  ExtractRun& run;
+  std::vector<TEntryProblem>& problems;
+  std::vector<std::size_t> refused;
+  bool passwordOpens = false;
+
+  // Lists a problem of entry i, after those of the queued entries before it.
+  void Problem(int i, const TZipHeaderInfo& e, const std::string& why) {
+    run.Settle();
+    problems.push_back({i, e.FullName(), why});
+  }
+};
+
 int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
   busy_ = true;
   const base::ScopeExit notBusy([this] { busy_ = false; });
   LoadZipDirectory();
   OpenArchive();
-  int tested = 0;
-  std::vector<std::string> patterns = FilesList;
+  const NameSelection named(FilesList);
   FilesList.clear();
   // Small entries are checked as extraction decodes them, on the workers; the problems found
   // are listed in entry order all the same.
@@ -1236,114 +1312,103 @@ int TZipReader::TestEntries(std::vector<TEntryProblem>& problems) {
     if (run_) run_->Abandon();
     run_ = nullptr;
   });
-  // Encrypted entries that failed the password check (their places in problems), and whether
-  // the password opened one whole: then those are damaged rather than the password wrong.
-  std::vector<std::size_t> refused;
-  bool passwordOpens = false;
-  auto problem = [&](int i, const TZipHeaderInfo& e, const std::string& why) {
-    run.Settle();
-    problems.push_back({i, e.FullName(), why});
-  };
+  EntryTest test(run, problems);
+  int tested = 0;
   for (int i = 0; i < EntryCount(); ++i) {
     const TZipHeaderInfo& e = Entry(i);
-    std::string name = base::LowerCase(e.FullName());
-    if (!patterns.empty() &&
-        std::none_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
-          return base::MatchWildcard(base::LowerCase(p), name);
-        }))
-      continue;
+    if (!named.Empty() && !named.Names(e)) continue;
     // Folder entries count as extraction counts them; their local headers are checked too.
     ++tested;
     try {
-      const bool whole = run.Takes(e);
-      if (whole)
-        run.Collect();
-      else
-        run.Settle();
-      if (const std::string unusable = UnusableName(e.FullName()); !unusable.empty()) {
-        problem(i, e, unusable);
-        continue;
-      }
-      std::int64_t remaining = 0;
-      TZipHeaderInfo local;
-      if (!SeekToData(e, remaining, &local)) {
-        problem(i, e, "local header not found");
-        continue;
-      }
-      if (const std::string differs = LocalHeaderDiffers(e, local); !differs.empty()) {
-        problem(i, e, differs);
-        continue;
-      }
-      if (e.FileName().empty()) continue;
-      if (whole) {
-        std::unique_ptr<ExtractJob> job = ExtractRun::NewJob(i, e);
-        job->write = false;
-        if (run.Send(std::move(job), archive_->Position(), {})) continue;
-        run.Settle();
-      }
-      const std::string unsupported = UnsupportedReason(e);
-      if (!unsupported.empty()) {
-        problems.push_back({i, e.FullName(), unsupported});
-        continue;
-      }
-      std::optional<AesExtraField> aesField;
-      std::unique_ptr<AesEntryCipher> aes;
-      if (e.IsEncrypted() && e.CompressionMethod == kMethodAes) aesField = AesFieldFor(e);
-      if (e.IsEncrypted()) {
-        const AesOpening opening = aesField ? OpenAesEntry(*aesField, remaining, aes)
-                                   : ReadEncryptionHeader(Password, *archive_, remaining) !=
-                                           ExpectedCheckByte(e.Flag, e.CRC32, e.DateTime)
-                                       ? AesOpening::BadPassword
-                                       : AesOpening::Ok;
-        if (opening == AesOpening::BadPassword) {
-          if (!Password.empty()) refused.push_back(problems.size());
-          problems.push_back(
-              {i, e.FullName(),
-               Password.empty() ? "encrypted, no password given" : "wrong password"});
-          continue;
-        }
-        if (opening == AesOpening::Damaged) {
-          problems.push_back({i, e.FullName(), kAesDamaged});
-          continue;
-        }
-      }
-      TZipHeaderInfo realMethod;
-      if (aes) {
-        realMethod.Assign(e);
-        realMethod.CompressionMethod = aesField->method;
-      }
-      Crc = 0xFFFFFFFFu;
-      std::string problemText;
-      bool ok;
-      try {
-        ok = DecodeData(
-            aes ? realMethod : e, remaining,
-            [this](const std::uint8_t* d, std::size_t n) { UpdateCrc(d, n); }, &problemText,
-            aes.get());
-      } catch (const EFatalUnzipError& err) {
-        // This entry's data ends early; the others may still be whole.
-        ok = false;
-        problemText = err.what();
-      }
-      if (!ok) {
-        problems.push_back({i, e.FullName(), problemText});
-      } else if ((!aesField || aesField->version != 2) && ~Crc != e.CRC32) {
-        problems.push_back({i, e.FullName(),
-                            e.IsEncrypted() && !aes ? "CRC error (wrong password?)" : "CRC error"});
-      } else if (e.IsEncrypted()) {
-        passwordOpens = true;
-      }
+      TestEntry(test, i, e);
     } catch (const EMissingVolume& missing) {
       // The entries on the volumes that are there are still tested.
       NoteMissingVolume(missing);
-      problem(i, e, kOnMissingVolume);
+      test.Problem(i, e, kOnMissingVolume);
     }
   }
   run.Settle();
-  if (passwordOpens)
-    for (std::size_t k : refused) problems[k].reason = kEncryptionHeaderDamaged;
+  if (test.passwordOpens)
+    for (std::size_t k : test.refused) problems[k].reason = kEncryptionHeaderDamaged;
   if (!KeepZipOpen) CloseArchive();
   return tested;
+}
+
+void TZipReader::TestEntry(EntryTest& test, int i, const TZipHeaderInfo& e) {
+  const bool whole = test.run.Takes(e);
+  if (whole)
+    test.run.Collect();
+  else
+    test.run.Settle();
+  std::int64_t remaining = 0;
+  if (const std::string why = EntryHeaderProblem(e, remaining); !why.empty()) {
+    test.Problem(i, e, why);
+    return;
+  }
+  if (e.FileName().empty()) return;
+  if (whole) {
+    std::unique_ptr<ExtractJob> job = ExtractRun::NewJob(i, e);
+    job->write = false;
+    if (test.run.Send(std::move(job), archive_->Position(), {})) return;
+    test.run.Settle();
+  }
+  if (const std::string unsupported = UnsupportedReason(e); !unsupported.empty()) {
+    test.Problem(i, e, unsupported);
+    return;
+  }
+  std::optional<AesExtraField> aesField;
+  std::unique_ptr<AesEntryCipher> aes;
+  if (e.IsEncrypted() && !TestPassword(test, i, e, aesField, remaining, aes)) return;
+  if (const std::string why = TestDecoding(e, aesField, aes.get(), remaining); !why.empty())
+    test.Problem(i, e, why);
+  else if (e.IsEncrypted())
+    test.passwordOpens = true;
+}
+
+std::string TZipReader::EntryHeaderProblem(const TZipHeaderInfo& e, std::int64_t& remaining) {
+  if (std::string unusable = UnusableName(e.FullName()); !unusable.empty()) return unusable;
+  TZipHeaderInfo local;
+  if (!SeekToData(e, remaining, &local)) return "local header not found";
+  return LocalHeaderDiffers(e, local);
+}
+
+bool TZipReader::TestPassword(EntryTest& test, int i, const TZipHeaderInfo& e,
+                              std::optional<AesExtraField>& aesField, std::int64_t& remaining,
+                              std::unique_ptr<AesEntryCipher>& aes) {
+  if (e.CompressionMethod == kMethodAes) aesField = AesFieldFor(e);
+  const AesOpening opening = CheckPassword(e, aesField, remaining, aes);
+  if (opening == AesOpening::BadPassword) {
+    test.run.Settle();
+    if (!Password.empty()) test.refused.push_back(test.problems.size());
+    test.Problem(i, e, Password.empty() ? "encrypted, no password given" : "wrong password");
+    return false;
+  }
+  if (opening == AesOpening::Damaged) {
+    test.Problem(i, e, kAesDamaged);
+    return false;
+  }
+  return true;
+}
+
+std::string TZipReader::TestDecoding(const TZipHeaderInfo& e,
+                                     const std::optional<AesExtraField>& aesField,
+                                     AesEntryCipher* aes, std::int64_t remaining) {
+  TZipHeaderInfo realMethod;
+  const TZipHeaderInfo& decodedAs = DecodedForm(e, aes ? &*aesField : nullptr, realMethod);
+  Crc = 0xFFFFFFFFu;
+  std::string problem;
+  try {
+    if (!DecodeData(
+            decodedAs, remaining, [this](const std::uint8_t* d, std::size_t n) { UpdateCrc(d, n); },
+            &problem, aes))
+      return problem;
+  } catch (const EFatalUnzipError& err) {
+    // This entry's data ends early; the others may still be whole.
+    return err.what();
+  }
+  if (CrcStored(aesField) && ~Crc != e.CRC32)
+    return e.IsEncrypted() && !aes ? "CRC error (wrong password?)" : "CRC error";
+  return {};
 }
 
 }  // namespace zip

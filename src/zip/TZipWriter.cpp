@@ -141,7 +141,10 @@ TZipWriter::~TZipWriter() = default;
 
 void TZipWriter::Assign(const TZipWriter& s) {
   if (&s == this) return;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   TZipReader::Assign(s);
+#pragma GCC diagnostic pop
   PackLevel = s.PackLevel;
   recurse_ = s.recurse_;
   Dispose = s.Dispose;
@@ -241,8 +244,8 @@ void TZipWriter::Gather(Run& run) {
   if (ZipAction == TZipAction::zaFreshen && !directory_ && base::FileExists(zipName_))
     OpenArchive();
   if (ZipAction == TZipAction::zaFreshen && directory_) {
-    run.freshenView = std::make_unique<TSortedZip>(TDuplicates::dupAccept, false,
-                                                   TZipSortMode::ByName, TNameCompare::Exact);
+    run.freshenView = std::make_unique<TSortedZip>(TDuplicates::dupAccept, TZipSortMode::ByName,
+                                                   TNameCompare::Exact);
     for (TZipHeaderInfo* e : *directory_) run.freshenView->Add(e);
   }
   auto inArchive = [&](const std::string& fullName) {
@@ -943,9 +946,9 @@ int TZipWriter::ZipCore(bool raiseComplete) {
     run.multi = MultiMode() != TMultiMode::mmNone;
     run.updating =
         ExistingArchive == TExistingArchive::Update && base::FileExists(zipName_) && !run.multi;
-    run.nameIndex = std::make_unique<TSortedZip>(TDuplicates::dupError, false, TZipSortMode::ByName,
+    run.nameIndex = std::make_unique<TSortedZip>(TDuplicates::dupError, TZipSortMode::ByName,
                                                  TNameCompare::Exact);
-    run.newDir = std::make_unique<TSortedZip>(TDuplicates::dupError, true, TZipSortMode::ByNone);
+    run.newDir = std::make_unique<TSortedZip>(TDuplicates::dupError, TZipSortMode::ByNone);
     run.inBuf.resize(kIoBuffer);
     run.outBuf.resize(kIoBuffer + kIoBuffer / 8 + 64);
     if (run.multi)

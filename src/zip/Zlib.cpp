@@ -7,6 +7,7 @@
 #include <climits>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace zip {
 
@@ -50,6 +51,27 @@ RawInflater::Status RawInflater::Inflate(const std::uint8_t* in, std::size_t inS
       throw std::bad_alloc();
     default:
       return Status::DataError;
+  }
+}
+
+InflateEnd InflateStream(RawInflater& inflater, std::size_t pieceSize, const InflateInput& input,
+                         const InflateOutput& output) {
+  std::vector<std::uint8_t> piece(pieceSize);
+  std::span<const std::uint8_t> in;
+  bool inputDone = false;
+  for (;;) {
+    if (in.empty() && !inputDone) {
+      in = input();
+      inputDone = in.empty();
+    }
+    std::size_t used = 0, made = 0;
+    const auto st = inflater.Inflate(in.data(), in.size(), used, piece.data(), piece.size(), made);
+    in = in.subspan(used);
+    if (made && !output(piece.data(), made)) return InflateEnd::OutputRefused;
+    if (st == RawInflater::Status::StreamEnd) return InflateEnd::StreamEnd;
+    if (st == RawInflater::Status::DataError) return InflateEnd::DataError;
+    // Input used up and nothing more comes out: the data ended before the stream did.
+    if (inputDone && made == 0) return InflateEnd::InputEnded;
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace zip {
@@ -28,6 +30,17 @@ class RawInflater {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// How InflateStream ended: the stream's end was reached, the input ended before it (nothing
+// more came out once it was used up), the output refused a piece, or the data is invalid.
+enum class InflateEnd { StreamEnd, InputEnded, OutputRefused, DataError };
+// The next piece of compressed input; empty at the end of the input.
+using InflateInput = std::function<std::span<const std::uint8_t>()>;
+// Takes a piece of inflated output; false stops inflating.
+using InflateOutput = std::function<bool(const std::uint8_t* data, std::size_t n)>;
+// Inflates one raw deflate stream piece by piece, handing out at most pieceSize bytes at a time.
+InflateEnd InflateStream(RawInflater& inflater, std::size_t pieceSize, const InflateInput& input,
+                         const InflateOutput& output);
 
 class RawDeflater {
  public:

@@ -53,14 +53,14 @@ class SortedZipTest : public ::testing::Test {
 
   // Tags of the entries of a view of the given mode, built by adding in insertion order.
   std::vector<std::uint32_t> View(TZipSortMode mode) {
-    TSortedZip view(TDuplicates::dupAccept, false, mode);
+    TSortedZip view(TDuplicates::dupAccept, mode);
     for (auto* e : entries) view.Add(e);
     std::vector<std::uint32_t> tags;
     for (auto* e : view) tags.push_back(e->CRC32);
     return tags;
   }
 
-  TSortedZip directory{TDuplicates::dupError, true, TZipSortMode::ByNone};
+  TSortedZip directory{TDuplicates::dupError, TZipSortMode::ByNone};
   std::vector<TZipHeaderInfo*> entries;
 };
 
@@ -105,7 +105,7 @@ TEST_F(SortedZipTest, DirectoryRefusesASecondEntryAtTheSameOffset) {
   later->DiskNumberStart = 1;
   later->CRC32 = 9;
   directory.AddOwned(std::move(later));
-  EXPECT_EQ(directory.Last()->CRC32, 9u);
+  EXPECT_EQ(directory.Items(directory.Count() - 1)->CRC32, 9u);
 }
 
 // Look-ups of entry names compare bytes: names differing only in case are two entries, and a key
@@ -125,7 +125,7 @@ TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
                            {"Inc/", "xt_connmark.h"}})
     owned.push_back(entry(dir, name));
 
-  TSortedZip exact(TDuplicates::dupError, false, TZipSortMode::ByName, TNameCompare::Exact);
+  TSortedZip exact(TDuplicates::dupError, TZipSortMode::ByName, TNameCompare::Exact);
   for (auto& e : owned) exact.Add(e.get());
   std::vector<std::string> order;
   for (auto* e : exact) order.push_back(e->FullName());
@@ -142,15 +142,14 @@ TEST(SortedZipNames, ExactComparisonKeepsNamesThatDifferOnlyInCase) {
   EXPECT_THROW(exact.Add(duplicate.get()), base::EListError) << "a true duplicate";
 
   // The file and folder name modes compare exactly too.
-  TSortedZip byFile(TDuplicates::dupError, false, TZipSortMode::ByFileName, TNameCompare::Exact);
+  TSortedZip byFile(TDuplicates::dupError, TZipSortMode::ByFileName, TNameCompare::Exact);
   byFile.Add(owned[0].get());
   EXPECT_NO_THROW(byFile.Add(owned[1].get()));
-  TSortedZip byFolder(TDuplicates::dupError, false, TZipSortMode::ByDirectoryName,
-                      TNameCompare::Exact);
+  TSortedZip byFolder(TDuplicates::dupError, TZipSortMode::ByDirectoryName, TNameCompare::Exact);
   byFolder.Add(owned[2].get());
   EXPECT_NO_THROW(byFolder.Add(owned[4].get()));
 
-  TSortedZip folded(TDuplicates::dupError, false, TZipSortMode::ByName);
+  TSortedZip folded(TDuplicates::dupError, TZipSortMode::ByName);
   folded.Add(owned[0].get());
   EXPECT_THROW(folded.Add(owned[1].get()), base::EListError);
 }
@@ -172,7 +171,7 @@ TEST(SortedZipNames, FullNameOrderIsTheOrderOfTheJoinedNames) {
   }
   auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
   for (TNameCompare mode : {TNameCompare::IgnoreCase, TNameCompare::Exact}) {
-    TSortedZip list(TDuplicates::dupAccept, false, TZipSortMode::ByName, mode);
+    TSortedZip list(TDuplicates::dupAccept, TZipSortMode::ByName, mode);
     for (auto& a : entries) {
       for (auto& b : entries) {
         std::string ja = a->FullName(), jb = b->FullName();

@@ -1,5 +1,4 @@
-// Tests of the object lists: ownership, capacity growth, index errors, neighbours, and the sorted
-// list's duplicates policies and binary search.
+// Tests of the sorted object list: ownership, index errors, duplicates policies and binary search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "zip/Exceptions.h"
-#include "zip/TObjectList.h"
+#include "zip/TSortedObjectList.h"
 
 namespace zip {
 namespace {
@@ -19,7 +18,6 @@ namespace {
 // A list item that counts how many of its kind are alive, so frees and leaks are visible.
 struct Item {
   static inline int live = 0;
-  static std::string ClassName() { return "TItem"; }
 
   Item(int k, int t = 0) : key(k), tag(t) { ++live; }
   ~Item() { --live; }
@@ -68,47 +66,11 @@ std::string ErrorText(const std::function<void()>& action) {
   return "<no EListError>";
 }
 
-using ObjectList = ObjectListTest;
 using SortedObjectList = ObjectListTest;
 
-TEST_F(ObjectList, CapacityGrowsBy4Then8Then16) {
-  for (bool viaInsert : {false, true}) {
-    TObjectList<Item> list;
-    std::vector<int> capacities;
-    for (int i = 0; i < 70; ++i) {
-      if (viaInsert)
-        list.Insert(0, new Item(i));
-      else
-        list.Add(new Item(i));
-      if (capacities.empty() || capacities.back() != list.Capacity())
-        capacities.push_back(list.Capacity());
-    }
-    EXPECT_EQ(capacities, (std::vector<int>{4, 8, 16, 32, 48, 64, 80})) << "insert " << viaInsert;
-  }
-  // Growth continues from a capacity set by hand: 5 to 8 grows by 8, above 8 by 16.
-  for (auto [start, grown] : {std::pair{5, 13}, {8, 16}, {9, 25}, {3, 7}}) {
-    TObjectList<Item> list;
-    list.SetCapacity(start);
-    for (int i = 0; i <= start; ++i) list.Add(new Item(i));
-    EXPECT_EQ(list.Capacity(), grown) << "from " << start;
-  }
-}
-
-TEST_F(ObjectList, CapacityOutsideCountAndMaximumIsRefused) {
-  TObjectList<Item> list;
-  for (int i = 0; i < 3; ++i) list.Add(new Item(i));
-  EXPECT_EQ(ErrorText([&] { list.SetCapacity(2); }), "List index out of bounds (2)");
-  EXPECT_EQ(ErrorText([&] { list.SetCapacity(TObjectList<Item>::kMaxCapacity + 1); }),
-            "List index out of bounds (536870911)");
-  list.SetCapacity(3);
-  EXPECT_EQ(list.Capacity(), 3);
-  EXPECT_EQ(list.Count(), 3);
-}
-
-TEST_F(ObjectList, BadIndexRaisesListErrorWithTheIndex) {
-  TObjectList<Item> list;
-  for (int i = 0; i < 3; ++i) list.Add(new Item(i));
-  Item spare(99);
+TEST_F(SortedObjectList, BadIndexRaisesListErrorWithTheIndex) {
+  KeyList list(TDuplicates::dupAccept);
+  for (int i = 0; i < 3; ++i) list.AddOwned(std::make_unique<Item>(i));
   struct Case {
     const char* what;
     std::function<void()> action;
@@ -117,95 +79,20 @@ TEST_F(ObjectList, BadIndexRaisesListErrorWithTheIndex) {
       {"Items(-1)", [&] { list.Items(-1); }, "List index out of bounds (-1)"},
       {"Items(3)", [&] { list.Items(3); }, "List index out of bounds (3)"},
       {"[5]", [&] { (void)list[5]; }, "List index out of bounds (5)"},
-      {"Insert(4)", [&] { list.Insert(4, &spare); }, "List index out of bounds (4)"},
-      {"Insert(-1)", [&] { list.Insert(-1, &spare); }, "List index out of bounds (-1)"},
-      {"Put(3)", [&] { list.Put(3, &spare); }, "List index out of bounds (3)"},
-      {"Delete(3)", [&] { list.Delete(3); }, "List index out of bounds (3)"},
-      {"Extract(-2)", [&] { list.Extract(-2); }, "List index out of bounds (-2)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorText(c.action), c.text) << c.what;
   EXPECT_EQ(list.Count(), 3);
 }
 
-TEST_F(ObjectList, AddInsertAndIdentitySearch) {
-  TObjectList<Item> list;
-  Item* a = new Item(1);
-  Item* b = new Item(2);
-  Item* c = new Item(3);
-  Item* d = new Item(4);
-  EXPECT_EQ(list.Add(a), 0);
-  EXPECT_EQ(list.Add(b), 1);
-  list.Insert(0, c);             // c a b
-  list.Insert(list.Count(), d);  // c a b d
-  EXPECT_EQ(KeysAndTags(list), (std::vector<std::pair<int, int>>{{3, 0}, {1, 0}, {2, 0}, {4, 0}}));
-  EXPECT_EQ(list.IndexOf(b), 2);
-  Item lookalike(2);  // same value, different object
-  EXPECT_EQ(list.IndexOf(&lookalike), -1);
-  EXPECT_EQ(list.Add(nullptr), 4);
-  EXPECT_EQ(list.IndexOf(nullptr), 4);
-}
-
-TEST_F(ObjectList, Neighbour) {
-  TObjectList<Item> list;
-  Item* a = new Item(1);
-  Item* b = new Item(2);
-  Item* c = new Item(3);
-  for (Item* i : {a, b, c}) list.Add(i);
-  struct Case {
-    Item* from;
-    bool forward;
-    Item* expected;
-  } cases[] = {
-      {nullptr, true, a}, {nullptr, false, c}, {a, true, b},        {b, true, c},
-      {c, true, nullptr}, {c, false, b},       {a, false, nullptr},
-  };
-  for (const Case& k : cases)
-    EXPECT_EQ(list.Neighbour(k.from, k.forward), k.expected)
-        << (k.from ? k.from->key : 0) << " forward " << k.forward;
-
-  TObjectList<Item> empty;
-  EXPECT_EQ(empty.Neighbour(nullptr, true), nullptr);
-  EXPECT_EQ(empty.Neighbour(nullptr, false), nullptr);
-
-  Item stranger(7);
-  EXPECT_EQ(ErrorText([&] { list.Neighbour(&stranger, true); }), "tObject TItem not in item list");
-}
-
-TEST_F(ObjectList, OwningListFreesItsItemsAndOthersDoNot) {
+TEST_F(SortedObjectList, FreesTheItemsItOwnsAndNoOthers) {
+  std::vector<std::unique_ptr<Item>> kept;
+  for (int i = 0; i < 5; ++i) kept.push_back(std::make_unique<Item>(i));
   {
-    TObjectList<Item> list;
-    for (int i = 0; i < 5; ++i) list.Add(new Item(i));
-    list.Delete(0);
-    EXPECT_EQ(Item::live, 4);
-    list.Put(0, new Item(10));  // frees the item it replaces
-    EXPECT_EQ(Item::live, 4);
-    list.Put(0, list[0]);  // putting the same item back keeps it
-    EXPECT_EQ(list[0]->key, 10);
-    std::unique_ptr<Item> taken(list.Extract(1));
-    EXPECT_EQ(Item::live, 4);
-    list.SetCount(1);  // drops and frees two
-    EXPECT_EQ(Item::live, 2);
-    list.SetCount(3);  // grows with empty slots
-    EXPECT_EQ(list[2], nullptr);
-    list.Clear();
-    EXPECT_EQ(Item::live, 1);
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(list.Capacity(), 0);
-    list.Add(new Item(20));  // freed by the destructor
-  }
-  EXPECT_EQ(Item::live, 0);
-
-  std::vector<std::unique_ptr<Item>> owned;
-  for (int i = 0; i < 5; ++i) owned.push_back(std::make_unique<Item>(i));
-  {
-    TObjectList<Item> index(false);
-    EXPECT_FALSE(index.OwnsItems());
-    for (auto& item : owned) index.Add(item.get());
-    index.Delete(0);
-    index.Put(0, owned[0].get());
-    index.SetCount(2);
-    index.Clear();
-    for (auto& item : owned) index.Add(item.get());
+    KeyList list(TDuplicates::dupAccept);
+    for (int i = 0; i < 5; ++i) list.AddOwned(std::make_unique<Item>(10 + i));
+    for (auto& item : kept) list.Add(item.get());
+    EXPECT_EQ(list.Count(), 10);
+    EXPECT_EQ(Item::live, 10);
   }
   EXPECT_EQ(Item::live, 5);
 }
@@ -215,26 +102,31 @@ TEST_F(SortedObjectList, DuplicatePolicies) {
   const std::vector<std::pair<int, int>> input = {{5, 0}, {1, 1}, {3, 2}, {1, 3}, {5, 4}, {1, 5}};
   {
     KeyList list(TDuplicates::dupIgnore);
-    std::vector<std::unique_ptr<Item>> rejected;
+    std::vector<std::unique_ptr<Item>> kept, rejected;
     for (auto [k, t] : input) {
-      auto* item = new Item(k, t);
-      int before = list.Count();
-      EXPECT_EQ(list.Add(item), 0);
-      if (list.Count() == before) rejected.emplace_back(item);  // left out: still ours
+      auto item = std::make_unique<Item>(k, t);
+      const int before = list.Count();
+      const bool placed = list.Add(item.get());
+      EXPECT_EQ(placed, list.Count() > before);
+      if (placed)
+        kept.push_back(std::move(item));
+      else
+        rejected.push_back(std::move(item));  // left out
     }
     EXPECT_EQ(KeysAndTags(list), (std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {5, 0}}));
     EXPECT_EQ(rejected.size(), 3u);
   }
   {
     KeyList list(TDuplicates::dupAccept);
-    for (auto [k, t] : input) list.Add(new Item(k, t));
+    for (auto [k, t] : input) list.AddOwned(std::make_unique<Item>(k, t));
     // Each equal key goes before the earlier ones: reverse insertion order.
     EXPECT_EQ(KeysAndTags(list),
               (std::vector<std::pair<int, int>>{{1, 5}, {1, 3}, {1, 1}, {3, 2}, {5, 4}, {5, 0}}));
   }
   {
     KeyList list(TDuplicates::dupError);
-    for (int i = 0; i < 3; ++i) list.Add(new Item(input[i].first, input[i].second));
+    for (int i = 0; i < 3; ++i)
+      list.AddOwned(std::make_unique<Item>(input[i].first, input[i].second));
     auto duplicate = std::make_unique<Item>(1, 3);
     EXPECT_EQ(ErrorText([&] { list.Add(duplicate.get()); }), "Duplicate Object index");
     EXPECT_EQ(ErrorText([&] { list.AddOwned(std::make_unique<Item>(5, 9)); }),
@@ -256,7 +148,7 @@ TEST_F(SortedObjectList, NeverEqualComparisonKeepsInsertionOrder) {
        {TDuplicates::dupIgnore, TDuplicates::dupAccept, TDuplicates::dupError}) {
     NeverEqualList list(policy);
     const std::pair<int, int> input[] = {{2, 0}, {1, 1}, {2, 2}, {1, 3}, {2, 4}, {0, 5}};
-    for (auto [k, t] : input) list.Add(new Item(k, t));
+    for (auto [k, t] : input) list.AddOwned(std::make_unique<Item>(k, t));
     EXPECT_EQ(KeysAndTags(list),
               (std::vector<std::pair<int, int>>{{0, 5}, {1, 1}, {1, 3}, {2, 0}, {2, 2}, {2, 4}}))
         << "policy " << static_cast<int>(policy);
@@ -266,8 +158,8 @@ TEST_F(SortedObjectList, NeverEqualComparisonKeepsInsertionOrder) {
 TEST_F(SortedObjectList, FindGivesTheInsertionPoint) {
   KeyList accept(TDuplicates::dupAccept);
   KeyList ignore(TDuplicates::dupIgnore);
-  for (int k : {1, 3, 3, 3, 5}) accept.Add(new Item(k));
-  for (int k : {1, 3, 5}) ignore.Add(new Item(k));
+  for (int k : {1, 3, 3, 3, 5}) accept.AddOwned(std::make_unique<Item>(k));
+  for (int k : {1, 3, 5}) ignore.AddOwned(std::make_unique<Item>(k));
   struct Case {
     const KeyList* list;
     int key;
@@ -362,56 +254,30 @@ TEST_F(SortedObjectList, LargeMixedInsertsMatchAModel) {
   }
 }
 
-// Items not yet placed are still the list's: counted, found by index, freed by Clear, Delete and
+// Items not yet placed are still the list's: counted, found by index and by search, freed by
 // the destructor, and kept by a list that does not own them.
 TEST_F(SortedObjectList, ItemsWaitingToBePlacedAreOwnedAndReachable) {
   {
     KeyList list(TDuplicates::dupAccept);
-    for (int k = 400; k > 0; --k) list.Add(new Item(k));  // every one lands at the front
+    for (int k = 400; k > 0; --k) list.AddOwned(std::make_unique<Item>(k));  // all at the front
     EXPECT_EQ(list.Count(), 400);
-    EXPECT_EQ(list.First()->key, 1);
-    EXPECT_EQ(list.Last()->key, 400);
-    list.Delete(0);
-    EXPECT_EQ(Item::live, 399);
-    for (int k = 300; k > 0; --k) list.Add(new Item(k));
-    list.Clear();
-    EXPECT_EQ(Item::live, 0);
-    for (int k = 300; k > 0; --k) list.Add(new Item(k));  // freed by the destructor unread
+    Item probe(2);
+    int index = -1;
+    EXPECT_TRUE(list.Find(&probe, index));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(list.Items(0)->key, 1);
+    EXPECT_EQ(list.Items(399)->key, 400);
+    for (int k = 300; k > 0; --k) list.AddOwned(std::make_unique<Item>(k));  // freed unread
   }
   EXPECT_EQ(Item::live, 0);
   std::vector<std::unique_ptr<Item>> owned;
   for (int k = 300; k > 0; --k) owned.push_back(std::make_unique<Item>(k));
   {
-    KeyList view(TDuplicates::dupAccept, false);
+    KeyList view(TDuplicates::dupAccept);
     for (auto& item : owned) view.Add(item.get());
-    EXPECT_EQ(view.IndexOf(owned.back().get()), 0);
+    EXPECT_EQ(view.Items(0), owned.back().get());
   }
   EXPECT_EQ(Item::live, 300);
-}
-
-TEST_F(SortedObjectList, PutInsertAndIndexOf) {
-  KeyList list(TDuplicates::dupAccept);
-  EXPECT_EQ(ErrorText([&] { list.Put(0, nullptr); }), "Cannot <Put> an Object in a sorted list!");
-  Item* three = new Item(3);
-  list.Insert(-7, three);  // the index is ignored
-  list.Insert(1000, new Item(1));
-  list.Insert(0, new Item(5));
-  EXPECT_EQ(KeysAndTags(list), (std::vector<std::pair<int, int>>{{1, 0}, {3, 0}, {5, 0}}));
-
-  // IndexOf searches by key, not identity.
-  Item lookalike(3);
-  Item absent(4);
-  EXPECT_EQ(list.IndexOf(three), 1);
-  EXPECT_EQ(list.IndexOf(&lookalike), 1);
-  EXPECT_EQ(list.IndexOf(&absent), -1);
-  EXPECT_EQ(list.Neighbour(three, true)->key, 5);
-  EXPECT_EQ(list.Neighbour(three, false)->key, 1);
-  EXPECT_EQ(ErrorText([&] { list.Neighbour(&absent, true); }), "tObject TItem not in item list");
-
-  // Sorted inserts grow the capacity the same way as appends.
-  for (int i = 0; i < 6; ++i) list.Add(new Item(i));
-  EXPECT_EQ(list.Count(), 9);
-  EXPECT_EQ(list.Capacity(), 16);
 }
 
 }  // namespace
