@@ -102,10 +102,39 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<base::DateT
   setObjectName("TFormMain");
   setWindowTitle(kCaption);
   BuildToolBar();
+  BuildCentralWidget();
 
+  scheduleTimer_ = new QTimer(this);
+  scheduleTimer_->setObjectName("Timer1");
+  scheduleTimer_->setInterval(30000);
+  connect(scheduleTimer_, &QTimer::timeout, this,
+          [this] { Guarded([this] { OnScheduleTick(); }); });
+  BuildMenus();
+  BuildTray();
+  LoadDataFiles();
+  ApplyControlStates();
+  // Size and place are chosen when the window is first shown, on the screens there are then.
+}
+
+void MainWindow::BuildCentralWidget() {
   auto* central = new QWidget(this);
   auto* v = new QVBoxLayout(central);
   v->setContentsMargins(4, 2, 4, 4);
+  BuildTabs(central);
+  ShowFocusFrames(this);
+  // The status line sits beside the tabs, where it takes no height from the window.
+  projectStatus_ = new QLabel(tabs_);
+  projectStatus_->setObjectName("ProjectStatus");
+  projectStatus_->setContentsMargins(8, 0, 4, 0);
+  tabs_->setCornerWidget(projectStatus_, Qt::TopRightCorner);
+  runStatus_ = new RunStatus(central);
+  prompts_.Watch(runStatus_);
+  v->addWidget(tabs_);
+  v->addWidget(runStatus_);
+  setCentralWidget(central);
+}
+
+void MainWindow::BuildTabs(QWidget* central) {
   tabs_ = new QTabWidget(central);
   tabs_->setObjectName("PageControl1");
   backupTab_ = new BackupTab(
@@ -136,26 +165,9 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<base::DateT
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 1) Guarded([this] { restoreTab_->ShowProjectArchives(); });
   });
-  ShowFocusFrames(this);
-  // The status line sits beside the tabs, where it takes no height from the window.
-  projectStatus_ = new QLabel(tabs_);
-  projectStatus_->setObjectName("ProjectStatus");
-  projectStatus_->setContentsMargins(8, 0, 4, 0);
-  tabs_->setCornerWidget(projectStatus_, Qt::TopRightCorner);
-  runStatus_ = new RunStatus(central);
-  prompts_.Watch(runStatus_);
-  v->addWidget(tabs_);
-  v->addWidget(runStatus_);
-  setCentralWidget(central);
+}
 
-  scheduleTimer_ = new QTimer(this);
-  scheduleTimer_->setObjectName("Timer1");
-  scheduleTimer_->setInterval(30000);
-  connect(scheduleTimer_, &QTimer::timeout, this,
-          [this] { Guarded([this] { OnScheduleTick(); }); });
-  BuildMenus();
-  BuildTray();
-
+void MainWindow::LoadDataFiles() {
   // A data file that cannot be read or is not INI text is reported once, and the window stays
   // read-only: it loads nothing more, runs nothing and writes nothing, so the file stays as it is.
   try {
@@ -172,8 +184,6 @@ MainWindow::MainWindow(const core::DataFolder& folder, std::function<base::DateT
     logView_->SetLogCount(settings_.logCount);
     Guarded([this] { LoadLog(); });
   }
-  ApplyControlStates();
-  // Size and place are chosen when the window is first shown, on the screens there are then.
 }
 
 MainWindow::~MainWindow() = default;
@@ -195,21 +205,7 @@ void MainWindow::BuildToolBar() {
   connect(projectBox_, &QComboBox::currentIndexChanged, this, [this] {
     if (!loadingBox_) Guarded([this] { LoadCurrentProject(); });
   });
-  // The commands the keyboard reaches: the desktop's usual keys where there is one.
-  newCommand_ =
-      NewCommand(this, "ActionNew", "Add Project", QKeySequence::keyBindings(QKeySequence::New));
-  editCommand_ =
-      NewCommand(this, "ActionEdit", "Edit Project", {QKeySequence(Qt::CTRL | Qt::Key_E)});
-  saveCommand_ =
-      NewCommand(this, "ActionSave", "Save Project", QKeySequence::keyBindings(QKeySequence::Save));
-  backupCommand_ =
-      NewCommand(this, "ActionBackup", "Create Backup", {QKeySequence(Qt::CTRL | Qt::Key_B)});
-  restoreCommand_ =
-      NewCommand(this, "ActionRestore", "Restore File", {QKeySequence(Qt::CTRL | Qt::Key_R)});
-  findCommand_ = NewCommand(this, "ActionFind", "Find in backups...",
-                            QKeySequence::keyBindings(QKeySequence::Find));
-  // F5 alone: some desktops also give refresh Ctrl+R, which is the restore here.
-  refreshCommand_ = NewCommand(this, "ActionRefresh", "Refresh", {QKeySequence(Qt::Key_F5)});
+  BuildCommands();
   addButton_ = CommandButton(bar, "SpNew", newCommand_, Icon::Add);
   editButton_ = CommandButton(bar, "SpEdit", editCommand_, Icon::Edit);
   saveButton_ = CommandButton(bar, "SpSave", saveCommand_, Icon::Save);
@@ -231,7 +227,28 @@ void MainWindow::BuildToolBar() {
   bar->addWidget(spacer);
   exitButton_ = ToolButton(bar, "SpExit", "Exit", Icon::Exit);
   addToolBar(Qt::TopToolBarArea, bar);
+  ConnectToolBar();
+}
 
+void MainWindow::BuildCommands() {
+  // The commands the keyboard reaches: the desktop's usual keys where there is one.
+  newCommand_ =
+      NewCommand(this, "ActionNew", "Add Project", QKeySequence::keyBindings(QKeySequence::New));
+  editCommand_ =
+      NewCommand(this, "ActionEdit", "Edit Project", {QKeySequence(Qt::CTRL | Qt::Key_E)});
+  saveCommand_ =
+      NewCommand(this, "ActionSave", "Save Project", QKeySequence::keyBindings(QKeySequence::Save));
+  backupCommand_ =
+      NewCommand(this, "ActionBackup", "Create Backup", {QKeySequence(Qt::CTRL | Qt::Key_B)});
+  restoreCommand_ =
+      NewCommand(this, "ActionRestore", "Restore File", {QKeySequence(Qt::CTRL | Qt::Key_R)});
+  findCommand_ = NewCommand(this, "ActionFind", "Find in backups...",
+                            QKeySequence::keyBindings(QKeySequence::Find));
+  // F5 alone: some desktops also give refresh Ctrl+R, which is the restore here.
+  refreshCommand_ = NewCommand(this, "ActionRefresh", "Refresh", {QKeySequence(Qt::Key_F5)});
+}
+
+void MainWindow::ConnectToolBar() {
   connect(newCommand_, &QAction::triggered, this, [this] { Guarded([this] { AddProject(); }); });
   connect(editCommand_, &QAction::triggered, this, [this] { EditProject(); });
   connect(saveCommand_, &QAction::triggered, this, [this] { Guarded([this] { SaveProject(); }); });

@@ -135,9 +135,20 @@ class MainWindow : public QMainWindow, public RestoreTabHost {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The steps of building the window, in order: the tool bar, the tabs with the status lines
+  // beside and below them, the menus, the tray; then the data files are checked and loaded.
   void BuildToolBar();
+  // The commands that keys, tool bar buttons and menus share.
+  void BuildCommands();
+  // The handlers of the commands and the tool bar's own buttons.
+  void ConnectToolBar();
+  void BuildCentralWidget();
+  void BuildTabs(QWidget* central);
   void BuildMenus();
   void BuildTray();
+  // Checks the data files (a bad one leaves the window read-only) and loads the settings and
+  // the log.
+  void LoadDataFiles();
   void FillProjectBox(const std::string& current);
   // After a rename or copy: the box with name current, the tray menu, browse mode, schedules.
   void ShowSavedProject(const std::string& name);

@@ -127,238 +127,263 @@ AddProjectWizard::AddProjectWizard(const core::GlobalSettings& settings,
   const core::WizardModel defaults = core::NewWizardModel();
   saveFolder_ = defaults.saveFolder;
 
+  // The pages are made in step order, which is also the order the Tab key follows.
   pages_ = Named(new QStackedWidget(this), "Notebook1");
+  BuildNamePage();
+  BuildSourcesPage();
+  BuildExclusionsPage();
+  BuildArchiveNamePage(defaults);
+  BuildOptionsPage(defaults);
+  BuildSchedulePage(defaults);
+  BuildButtonRow();
+  ConnectInputs();
+  ShowFreshState();
+}
 
-  // Step 1.
-  {
-    QVBoxLayout* page = NewPage(pages_, "Project name");
-    QWidget* w = page->parentWidget();
-    projectName_ = Named(new QLineEdit(w), "comboproject");
-    page->addSpacing(12);
-    page->addWidget(Label("Please enter new project name:", w));
-    page->addWidget(projectName_);
-    page->addStretch();
+void AddProjectWizard::BuildNamePage() {
+  QVBoxLayout* page = NewPage(pages_, "Project name");
+  QWidget* w = page->parentWidget();
+  projectName_ = Named(new QLineEdit(w), "comboproject");
+  page->addSpacing(12);
+  page->addWidget(Label("Please enter new project name:", w));
+  page->addWidget(projectName_);
+  page->addStretch();
+}
+
+void AddProjectWizard::BuildSourcesPage() {
+  QVBoxLayout* page = NewPage(pages_, "Select files to backup");
+  QWidget* w = page->parentWidget();
+  page->addWidget(Label("You can select files by filename or wildcard", w));
+  sources_ = Named(new QListWidget(w), "ListboxBackup");
+  page->addLayout(SourceList(w, sources_,
+                             {{"SpeedButton1", "SpeedButton2", "SpeedButton10", "SpeedButton11",
+                               "Button4", "SpeedButton3"}}),
+                  1);
+  includeSubfolders_ =
+      Named(new QCheckBox(QStringLiteral("Include Subfolders (if checked,it will also look for "
+                                         "files in subfolders)"),
+                          w),
+            "radioyes");
+  includeSubfolders_->setChecked(true);
+  onlyNewerFiles_ =
+      Named(new QCheckBox(QStringLiteral("Add only files newer than"), w), "CheckBoxAddNewer");
+  newerThanDate_ = Named(new QDateEdit(QDate(1980, 1, 1), w), "DateTimePickerToday");
+  newerThanDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  newerThanDate_->setCalendarPopup(true);
+  newerThanTime_ = Named(new QTimeEdit(QTime(0, 0, 0), w), "DateTimePickerTime");
+  newerThanTime_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  useLastBackupTime_ = Named(new QCheckBox(QStringLiteral("Next use the last backup date-time"), w),
+                             "CheckBoxToday");
+  auto* newer = new QHBoxLayout;
+  newer->addWidget(onlyNewerFiles_);
+  newer->addWidget(newerThanDate_);
+  newer->addWidget(newerThanTime_);
+  newer->addStretch();
+  page->addWidget(includeSubfolders_);
+  page->addLayout(newer);
+  auto* today = new QHBoxLayout;
+  today->addSpacing(20);
+  today->addWidget(useLastBackupTime_);
+  page->addLayout(today);
+}
+
+void AddProjectWizard::BuildExclusionsPage() {
+  QVBoxLayout* page = NewPage(pages_, "Select files to exclude");
+  QWidget* w = page->parentWidget();
+  page->addWidget(Label("You can select files by filename or wildcard  ( Option )", w));
+  exclusions_ = Named(new QListWidget(w), "ListBoxNobackup");
+  page->addLayout(SourceList(w, exclusions_,
+                             {{"SpeedButton4", "SpeedButton5", "SpeedButton8", "SpeedButton9",
+                               "SpeedButton6", "SpeedButton7"}}),
+                  1);
+  subfoldersNote_ = Named(Label("Subdirectories are included", w), "LabelYesOrNo");
+  page->addWidget(subfoldersNote_);
+}
+
+void AddProjectWizard::BuildArchiveNamePage(const core::WizardModel& defaults) {
+  QVBoxLayout* page = NewPage(pages_, "Select location to store backup");
+  QWidget* w = page->parentWidget();
+  page->addWidget(Label("Backup filename can be auto created based on prefix and suffix ", w));
+  auto* prefixGroup = new QGroupBox(QStringLiteral("Prefix"), w);
+  prefix_ = Named(new QLineEdit(prefixGroup), "EditPrefix");
+  (new QVBoxLayout(prefixGroup))->addWidget(prefix_);
+  QGroupBox* suffixGroup = BuildSuffixGroup(w, defaults);
+  QGroupBox* fileGroup = BuildFileNameGroup(w);
+  suffixNote_ = NewNoteLabel("LabelSuffixNote", w);
+  page->addWidget(prefixGroup);
+  page->addWidget(suffixGroup);
+  page->addWidget(suffixNote_);
+  page->addWidget(fileGroup);
+  page->addStretch();
+}
+
+QGroupBox* AddProjectWizard::BuildSuffixGroup(QWidget* page, const core::WizardModel& defaults) {
+  auto* group = new QGroupBox(QStringLiteral("Suffix"), page);
+  noSuffix_ = Named(new QRadioButton(QStringLiteral("None"), group), "RadioUseNone");
+  dateSuffix_ = Named(new QRadioButton(QStringLiteral("Date"), group), "RadioUseDate");
+  numberSuffix_ = Named(new QRadioButton(QStringLiteral("Number"), group), "RadioUserNumber");
+  numberSuffix_->setChecked(true);
+  nextNumber_ = Named(new QSpinBox(group), "rxSpinvalue");
+  nextNumber_->setRange(1, 1000);
+  nextNumber_->setValue(defaults.form.nextNumber.value);
+  numberStepLabel_ = Label("Next increase:", group);
+  numberStep_ = Named(new QSpinBox(group), "RxSpinIncrease");
+  numberStep_->setRange(1, 1000);
+  numberStep_->setValue(defaults.form.numberStep.value);
+  auto* row = new QHBoxLayout(group);
+  row->addWidget(noSuffix_);
+  row->addWidget(dateSuffix_);
+  row->addWidget(numberSuffix_);
+  row->addWidget(nextNumber_);
+  row->addSpacing(12);
+  row->addWidget(numberStepLabel_);
+  row->addWidget(numberStep_);
+  row->addStretch();
+  return group;
+}
+
+QGroupBox* AddProjectWizard::BuildFileNameGroup(QWidget* page) {
+  auto* group = new QGroupBox(QStringLiteral("Filename"), page);
+  archivePath_ = Named(new QLineEdit(group), "EditFilename");
+  auto* select = Named(new QPushButton(QStringLiteral("Select directory to save"), group),
+                       "SpSelectDirectory");
+  select->setAutoDefault(false);
+  auto* column = new QVBoxLayout(group);
+  column->addWidget(archivePath_);
+  auto* selectRow = new QHBoxLayout;
+  selectRow->addStretch();
+  selectRow->addWidget(select);
+  column->addLayout(selectRow);
+  connect(select, &QPushButton::clicked, this, &AddProjectWizard::ChooseSaveFolder);
+  return group;
+}
+
+void AddProjectWizard::BuildOptionsPage(const core::WizardModel& defaults) {
+  QVBoxLayout* page = NewPage(pages_, "Options");
+  QWidget* w = page->parentWidget();
+  usePassword_ =
+      Named(new QCheckBox(QStringLiteral("Use password protect Zip file"), w), "CheckBoxPassword");
+  QGridLayout* passwords = BuildPasswordRows(w, defaults);
+
+  storeComment_ =
+      Named(new QCheckBox(QStringLiteral("Add comment to Zip file:"), w), "CheckBoxcomment");
+  comment_ = Named(new QLineEdit(w), "Editcomment");
+  auto* comment = new QHBoxLayout;
+  comment->addSpacing(20);
+  comment->addWidget(comment_);
+
+  storePaths_ = Named(new QCheckBox(QStringLiteral("Store full path information (from the "
+                                                   "root folder) with all files added"),
+                                    w),
+                      "CheckBoxpath");
+  storePaths_->setChecked(true);
+
+  QHBoxLayout* level = BuildCompressionRow(w, defaults);
+  archivesToKeep_ = Named(new QSpinBox(w), "spStore");
+  archivesToKeep_->setRange(2, 50000);
+  archivesToKeep_->setValue(defaults.form.archivesToKeep.value);
+  auto* keep = new QHBoxLayout;
+  keep->addWidget(Label("Keep the last ", w));
+  keep->addWidget(archivesToKeep_);
+  keep->addWidget(Label("backups (if exceeds, the oldest backups deleted)", w));
+  keep->addStretch();
+
+  page->addWidget(usePassword_);
+  page->addLayout(passwords);
+  page->addSpacing(6);
+  page->addWidget(storeComment_);
+  page->addLayout(comment);
+  page->addSpacing(6);
+  page->addWidget(storePaths_);
+  page->addSpacing(6);
+  page->addLayout(level);
+  page->addLayout(keep);
+  page->addStretch();
+}
+
+QGridLayout* AddProjectWizard::BuildPasswordRows(QWidget* page, const core::WizardModel& defaults) {
+  passwordLabel_ = Label("Enter password:", page);
+  password_ = Named(new QLineEdit(page), "EditPassword");
+  passwordAgainLabel_ = Label("Retype password:", page);
+  passwordAgain_ = Named(new QLineEdit(page), "EditConfirmPassword");
+  encryptionLabel_ = Label("Encryption:", page);
+  encryption_ = NewEncryptionChoice(page);
+  ShowEncryption(encryption_, defaults.form.encryption);
+  for (QLineEdit* edit : {password_, passwordAgain_}) {
+    edit->setEchoMode(QLineEdit::Password);
   }
-  // Step 2.
-  {
-    QVBoxLayout* page = NewPage(pages_, "Select files to backup");
-    QWidget* w = page->parentWidget();
-    page->addWidget(Label("You can select files by filename or wildcard", w));
-    sources_ = Named(new QListWidget(w), "ListboxBackup");
-    page->addLayout(SourceList(w, sources_,
-                               {{"SpeedButton1", "SpeedButton2", "SpeedButton10", "SpeedButton11",
-                                 "Button4", "SpeedButton3"}}),
-                    1);
-    includeSubfolders_ =
-        Named(new QCheckBox(
-                  QStringLiteral("Include Subfolders (if checked,it will also look for files in "
-                                 "subfolders)"),
-                  w),
-              "radioyes");
-    includeSubfolders_->setChecked(true);
-    onlyNewerFiles_ =
-        Named(new QCheckBox(QStringLiteral("Add only files newer than"), w), "CheckBoxAddNewer");
-    newerThanDate_ = Named(new QDateEdit(QDate(1980, 1, 1), w), "DateTimePickerToday");
-    newerThanDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    newerThanDate_->setCalendarPopup(true);
-    newerThanTime_ = Named(new QTimeEdit(QTime(0, 0, 0), w), "DateTimePickerTime");
-    newerThanTime_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    useLastBackupTime_ = Named(
-        new QCheckBox(QStringLiteral("Next use the last backup date-time"), w), "CheckBoxToday");
-    auto* newer = new QHBoxLayout;
-    newer->addWidget(onlyNewerFiles_);
-    newer->addWidget(newerThanDate_);
-    newer->addWidget(newerThanTime_);
-    newer->addStretch();
-    page->addWidget(includeSubfolders_);
-    page->addLayout(newer);
-    auto* today = new QHBoxLayout;
-    today->addSpacing(20);
-    today->addWidget(useLastBackupTime_);
-    page->addLayout(today);
-  }
-  // Step 3.
-  {
-    QVBoxLayout* page = NewPage(pages_, "Select files to exclude");
-    QWidget* w = page->parentWidget();
-    page->addWidget(Label("You can select files by filename or wildcard  ( Option )", w));
-    exclusions_ = Named(new QListWidget(w), "ListBoxNobackup");
-    page->addLayout(SourceList(w, exclusions_,
-                               {{"SpeedButton4", "SpeedButton5", "SpeedButton8", "SpeedButton9",
-                                 "SpeedButton6", "SpeedButton7"}}),
-                    1);
-    subfoldersNote_ = Named(Label("Subdirectories are included", w), "LabelYesOrNo");
-    page->addWidget(subfoldersNote_);
-  }
-  // Step 4.
-  {
-    QVBoxLayout* page = NewPage(pages_, "Select location to store backup");
-    QWidget* w = page->parentWidget();
-    page->addWidget(Label("Backup filename can be auto created based on prefix and suffix ", w));
-    auto* prefixGroup = new QGroupBox(QStringLiteral("Prefix"), w);
-    prefix_ = Named(new QLineEdit(prefixGroup), "EditPrefix");
-    (new QVBoxLayout(prefixGroup))->addWidget(prefix_);
+  auto* grid = new QGridLayout;
+  grid->setColumnMinimumWidth(0, 20);
+  grid->addWidget(passwordLabel_, 0, 1);
+  grid->addWidget(password_, 0, 2);
+  grid->addWidget(passwordAgainLabel_, 1, 1);
+  grid->addWidget(passwordAgain_, 1, 2);
+  grid->addWidget(encryptionLabel_, 2, 1);
+  grid->addWidget(encryption_, 2, 2);
+  return grid;
+}
 
-    auto* suffixGroup = new QGroupBox(QStringLiteral("Suffix"), w);
-    noSuffix_ = Named(new QRadioButton(QStringLiteral("None"), suffixGroup), "RadioUseNone");
-    dateSuffix_ = Named(new QRadioButton(QStringLiteral("Date"), suffixGroup), "RadioUseDate");
-    numberSuffix_ =
-        Named(new QRadioButton(QStringLiteral("Number"), suffixGroup), "RadioUserNumber");
-    numberSuffix_->setChecked(true);
-    nextNumber_ = Named(new QSpinBox(suffixGroup), "rxSpinvalue");
-    nextNumber_->setRange(1, 1000);
-    nextNumber_->setValue(defaults.form.nextNumber.value);
-    numberStepLabel_ = Label("Next increase:", suffixGroup);
-    numberStep_ = Named(new QSpinBox(suffixGroup), "RxSpinIncrease");
-    numberStep_->setRange(1, 1000);
-    numberStep_->setValue(defaults.form.numberStep.value);
-    auto* suffix = new QHBoxLayout(suffixGroup);
-    suffix->addWidget(noSuffix_);
-    suffix->addWidget(dateSuffix_);
-    suffix->addWidget(numberSuffix_);
-    suffix->addWidget(nextNumber_);
-    suffix->addSpacing(12);
-    suffix->addWidget(numberStepLabel_);
-    suffix->addWidget(numberStep_);
-    suffix->addStretch();
+QHBoxLayout* AddProjectWizard::BuildCompressionRow(QWidget* page,
+                                                   const core::WizardModel& defaults) {
+  compressionLevel_ = Named(new QSlider(Qt::Horizontal, page), "TrackBar1");
+  compressionLevel_->setRange(0, 9);
+  compressionLevel_->setSingleStep(1);
+  compressionLevel_->setPageStep(1);
+  compressionLevel_->setTickInterval(1);
+  compressionLevel_->setTickPosition(QSlider::TicksBelow);
+  compressionLevel_->setValue(defaults.form.compressionLevel.value);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Label("Compression ratio:", page));
+  row->addWidget(Label("(None)", page));
+  row->addWidget(compressionLevel_, 1);
+  row->addWidget(Label("(Max)", page));
+  return row;
+}
 
-    auto* fileGroup = new QGroupBox(QStringLiteral("Filename"), w);
-    archivePath_ = Named(new QLineEdit(fileGroup), "EditFilename");
-    auto* select = Named(new QPushButton(QStringLiteral("Select directory to save"), fileGroup),
-                         "SpSelectDirectory");
-    select->setAutoDefault(false);
-    auto* file = new QVBoxLayout(fileGroup);
-    file->addWidget(archivePath_);
-    auto* selectRow = new QHBoxLayout;
-    selectRow->addStretch();
-    selectRow->addWidget(select);
-    file->addLayout(selectRow);
+void AddProjectWizard::BuildSchedulePage(const core::WizardModel& defaults) {
+  QVBoxLayout* page = NewPage(pages_, "Schedule");
+  QWidget* w = page->parentWidget();
+  page->addWidget(
+      Label("You can customize a schedule for project to launch the\n"
+            "backup operation within a specified time automatically.",
+            w));
+  noScheduleMode_ = Named(new QRadioButton(QStringLiteral("None"), w), "radioNone");
+  noScheduleMode_->setChecked(true);
+  dailyAtMode_ = Named(new QRadioButton(QStringLiteral("Occurs daily once at"), w), "radioOnce");
+  everyMinutesMode_ =
+      Named(new QRadioButton(QStringLiteral("Occurs daily every"), w), "radioDaily");
+  weeklyMode_ = Named(new QRadioButton(QStringLiteral("Occurs weekly every on"), w), "radioWeekly");
+  dailyTime_ = Named(new QTimeEdit(QTime(12, 0, 0), w), "DateTimePicker1");
+  dailyTime_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  everyMinutes_ = Named(new QSpinBox(w), "SpinEditNumber");
+  everyMinutes_->setRange(2, 1000);
+  everyMinutes_->setValue(defaults.everyMinutes.value);
+  minutesLabel_ = Named(Label("minutes", w), "cbhour");
+  weekDay_ = Named(new QComboBox(w), "cbWeekly");
+  for (int day = 0; day < 7; ++day)
+    weekDay_->addItem(QString::fromUtf8(core::WeekDayName(day).data(),
+                                        static_cast<qsizetype>(core::WeekDayName(day).size())));
+  weekDay_->setCurrentIndex(-1);
 
-    suffixNote_ = NewNoteLabel("LabelSuffixNote", w);
-    page->addWidget(prefixGroup);
-    page->addWidget(suffixGroup);
-    page->addWidget(suffixNote_);
-    page->addWidget(fileGroup);
-    page->addStretch();
-    connect(select, &QPushButton::clicked, this, &AddProjectWizard::ChooseSaveFolder);
-  }
-  // Step 5.
-  {
-    QVBoxLayout* page = NewPage(pages_, "Options");
-    QWidget* w = page->parentWidget();
-    usePassword_ = Named(new QCheckBox(QStringLiteral("Use password protect Zip file"), w),
-                         "CheckBoxPassword");
-    passwordLabel_ = Label("Enter password:", w);
-    password_ = Named(new QLineEdit(w), "EditPassword");
-    passwordAgainLabel_ = Label("Retype password:", w);
-    passwordAgain_ = Named(new QLineEdit(w), "EditConfirmPassword");
-    encryptionLabel_ = Label("Encryption:", w);
-    encryption_ = NewEncryptionChoice(w);
-    ShowEncryption(encryption_, defaults.form.encryption);
-    for (QLineEdit* edit : {password_, passwordAgain_}) {
-      edit->setEchoMode(QLineEdit::Password);
-    }
-    auto* passwords = new QGridLayout;
-    passwords->setColumnMinimumWidth(0, 20);
-    passwords->addWidget(passwordLabel_, 0, 1);
-    passwords->addWidget(password_, 0, 2);
-    passwords->addWidget(passwordAgainLabel_, 1, 1);
-    passwords->addWidget(passwordAgain_, 1, 2);
-    passwords->addWidget(encryptionLabel_, 2, 1);
-    passwords->addWidget(encryption_, 2, 2);
+  auto* grid = new QGridLayout;
+  grid->addWidget(noScheduleMode_, 0, 0);
+  grid->addWidget(dailyAtMode_, 1, 0);
+  grid->addWidget(dailyTime_, 1, 1);
+  grid->addWidget(Label("later", w), 1, 2);
+  grid->addWidget(everyMinutesMode_, 2, 0);
+  grid->addWidget(everyMinutes_, 2, 1);
+  grid->addWidget(minutesLabel_, 2, 2);
+  grid->addWidget(weeklyMode_, 3, 0);
+  grid->addWidget(weekDay_, 3, 1);
+  grid->addWidget(Label("12:00:00", w), 3, 2);
+  grid->setColumnStretch(3, 1);
+  grid->setVerticalSpacing(10);
+  page->addSpacing(8);
+  page->addLayout(grid);
+  page->addStretch();
+}
 
-    storeComment_ =
-        Named(new QCheckBox(QStringLiteral("Add comment to Zip file:"), w), "CheckBoxcomment");
-    comment_ = Named(new QLineEdit(w), "Editcomment");
-    auto* comment = new QHBoxLayout;
-    comment->addSpacing(20);
-    comment->addWidget(comment_);
-
-    storePaths_ = Named(new QCheckBox(QStringLiteral("Store full path information (from the "
-                                                     "root folder) with all files added"),
-                                      w),
-                        "CheckBoxpath");
-    storePaths_->setChecked(true);
-
-    compressionLevel_ = Named(new QSlider(Qt::Horizontal, w), "TrackBar1");
-    compressionLevel_->setRange(0, 9);
-    compressionLevel_->setSingleStep(1);
-    compressionLevel_->setPageStep(1);
-    compressionLevel_->setTickInterval(1);
-    compressionLevel_->setTickPosition(QSlider::TicksBelow);
-    compressionLevel_->setValue(defaults.form.compressionLevel.value);
-    auto* level = new QHBoxLayout;
-    level->addWidget(Label("Compression ratio:", w));
-    level->addWidget(Label("(None)", w));
-    level->addWidget(compressionLevel_, 1);
-    level->addWidget(Label("(Max)", w));
-
-    archivesToKeep_ = Named(new QSpinBox(w), "spStore");
-    archivesToKeep_->setRange(2, 50000);
-    archivesToKeep_->setValue(defaults.form.archivesToKeep.value);
-    auto* keep = new QHBoxLayout;
-    keep->addWidget(Label("Keep the last ", w));
-    keep->addWidget(archivesToKeep_);
-    keep->addWidget(Label("backups (if exceeds, the oldest backups deleted)", w));
-    keep->addStretch();
-
-    page->addWidget(usePassword_);
-    page->addLayout(passwords);
-    page->addSpacing(6);
-    page->addWidget(storeComment_);
-    page->addLayout(comment);
-    page->addSpacing(6);
-    page->addWidget(storePaths_);
-    page->addSpacing(6);
-    page->addLayout(level);
-    page->addLayout(keep);
-    page->addStretch();
-  }
-  // Step 6.
-  {
-    QVBoxLayout* page = NewPage(pages_, "Schedule");
-    QWidget* w = page->parentWidget();
-    page->addWidget(
-        Label("You can customize a schedule for project to launch the\n"
-              "backup operation within a specified time automatically.",
-              w));
-    noScheduleMode_ = Named(new QRadioButton(QStringLiteral("None"), w), "radioNone");
-    noScheduleMode_->setChecked(true);
-    dailyAtMode_ = Named(new QRadioButton(QStringLiteral("Occurs daily once at"), w), "radioOnce");
-    everyMinutesMode_ =
-        Named(new QRadioButton(QStringLiteral("Occurs daily every"), w), "radioDaily");
-    weeklyMode_ =
-        Named(new QRadioButton(QStringLiteral("Occurs weekly every on"), w), "radioWeekly");
-    dailyTime_ = Named(new QTimeEdit(QTime(12, 0, 0), w), "DateTimePicker1");
-    dailyTime_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    everyMinutes_ = Named(new QSpinBox(w), "SpinEditNumber");
-    everyMinutes_->setRange(2, 1000);
-    everyMinutes_->setValue(defaults.everyMinutes.value);
-    minutesLabel_ = Named(Label("minutes", w), "cbhour");
-    weekDay_ = Named(new QComboBox(w), "cbWeekly");
-    for (int day = 0; day < 7; ++day)
-      weekDay_->addItem(QString::fromUtf8(core::WeekDayName(day).data(),
-                                          static_cast<qsizetype>(core::WeekDayName(day).size())));
-    weekDay_->setCurrentIndex(-1);
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(noScheduleMode_, 0, 0);
-    grid->addWidget(dailyAtMode_, 1, 0);
-    grid->addWidget(dailyTime_, 1, 1);
-    grid->addWidget(Label("later", w), 1, 2);
-    grid->addWidget(everyMinutesMode_, 2, 0);
-    grid->addWidget(everyMinutes_, 2, 1);
-    grid->addWidget(minutesLabel_, 2, 2);
-    grid->addWidget(weeklyMode_, 3, 0);
-    grid->addWidget(weekDay_, 3, 1);
-    grid->addWidget(Label("12:00:00", w), 3, 2);
-    grid->setColumnStretch(3, 1);
-    grid->setVerticalSpacing(10);
-    page->addSpacing(8);
-    page->addLayout(grid);
-    page->addStretch();
-  }
-
+void AddProjectWizard::BuildButtonRow() {
   auto* help = Named(new QPushButton(QStringLiteral("Help"), this), "Button1");
   backButton_ = Named(new QPushButton(QStringLiteral("Back"), this), "btnBack");
   nextButton_ = Named(new QPushButton(QStringLiteral("Next"), this), "btnNext");
@@ -386,11 +411,14 @@ AddProjectWizard::AddProjectWizard(const core::GlobalSettings& settings,
   pages_->setFixedSize(560, 400);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(pages_, &QStackedWidget::currentChanged, this, &AddProjectWizard::ShowStepCaption);
   connect(help, &QPushButton::clicked, this, &AddProjectWizard::ShowStepHelp);
   connect(backButton_, &QPushButton::clicked, this, &AddProjectWizard::GoToPreviousStep);
   connect(nextButton_, &QPushButton::clicked, this, &AddProjectWizard::GoToNextStep);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void AddProjectWizard::ConnectInputs() {
+  connect(pages_, &QStackedWidget::currentChanged, this, &AddProjectWizard::ShowStepCaption);
   connect(prefix_, &QLineEdit::textChanged, this, &AddProjectWizard::UpdatePreview);
   connect(nextNumber_, &QSpinBox::valueChanged, this, &AddProjectWizard::UpdatePreview);
   connect(numberStep_, &QSpinBox::valueChanged, this, &AddProjectWizard::UpdatePreview);
@@ -405,8 +433,9 @@ AddProjectWizard::AddProjectWizard(const core::GlobalSettings& settings,
   connect(onlyNewerFiles_, &QCheckBox::toggled, this, &AddProjectWizard::OnOnlyNewerFilesToggled);
   connect(useLastBackupTime_, &QCheckBox::toggled, this,
           &AddProjectWizard::OnUseLastBackupTimeToggled);
+}
 
-  // The enabled states of a fresh wizard.
+void AddProjectWizard::ShowFreshState() {
   OnOnlyNewerFilesToggled();
   OnSuffixChanged();
   OnUsePasswordToggled();

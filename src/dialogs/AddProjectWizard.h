@@ -14,6 +14,9 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -47,6 +50,23 @@ class AddProjectWizard : public QDialog {
   void GoToNextStep();
 
  private:
+  // The steps of building the window: one page each, in step order (also the Tab order), the
+  // buttons below them, the handlers of the inputs, and the state of a fresh wizard.
+  void BuildNamePage();
+  void BuildSourcesPage();
+  void BuildExclusionsPage();
+  void BuildArchiveNamePage(const core::WizardModel& defaults);
+  QGroupBox* BuildSuffixGroup(QWidget* page, const core::WizardModel& defaults);
+  QGroupBox* BuildFileNameGroup(QWidget* page);
+  void BuildOptionsPage(const core::WizardModel& defaults);
+  QGridLayout* BuildPasswordRows(QWidget* page, const core::WizardModel& defaults);
+  QHBoxLayout* BuildCompressionRow(QWidget* page, const core::WizardModel& defaults);
+  void BuildSchedulePage(const core::WizardModel& defaults);
+  void BuildButtonRow();
+  void ConnectInputs();
+  // The enabled states, step, caption and focus of a fresh wizard.
+  void ShowFreshState();
+
   // The caption of the step shown.
   void ShowStepCaption();
   void ShowStepHelp();  // help of the step shown

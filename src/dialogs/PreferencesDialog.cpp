@@ -46,10 +46,16 @@ PreferencesDialog::PreferencesDialog(const core::GlobalSettings& held,
                  Qt::WindowCloseButtonHint);
 
   tabs_ = Named(new QTabWidget(this), "PageControl1");
+  tabs_->addTab(BuildGeneralPage(), QStringLiteral("General"));
+  tabs_->addTab(BuildBackupPage(), QStringLiteral("Backup"));
+  BuildButtonRow();
+  connect(startAtLogin_, &QCheckBox::toggled, this, &PreferencesDialog::OnStartAtLoginToggled);
+  ShowHeldValues(held);
+}
 
-  // General: the Run and Log groups.
-  auto* general = new QWidget;
-  auto* runGroup = new QGroupBox(QStringLiteral("Run"), general);
+QWidget* PreferencesDialog::BuildGeneralPage() {
+  auto* page = new QWidget;
+  auto* runGroup = new QGroupBox(QStringLiteral("Run"), page);
   startAtLogin_ = Named(
       new QCheckBox(QStringLiteral("Run  VIR Ovaruz when windows starts"), runGroup), "cbRun");
   startMinimized_ = Named(new QCheckBox(QStringLiteral("Run Minimized"), runGroup), "cbMini");
@@ -57,7 +63,7 @@ PreferencesDialog::PreferencesDialog(const core::GlobalSettings& held,
   runLayout->addWidget(startAtLogin_);
   runLayout->addWidget(startMinimized_);
 
-  auto* logGroup = new QGroupBox(QStringLiteral("Log"), general);
+  auto* logGroup = new QGroupBox(QStringLiteral("Log"), page);
   logLimit_ = Named(new QSpinBox(logGroup), "LogSpinEdit");
   logLimit_->setRange(core::kMinLogCount, core::kMaxLogCount);
   auto* logRow = new QHBoxLayout;
@@ -69,31 +75,32 @@ PreferencesDialog::PreferencesDialog(const core::GlobalSettings& held,
   logLayout->addLayout(logRow);
   logLayout->addWidget(Label("will be cleared except for the last 5 items.", logGroup));
 
-  auto* generalLayout = new QVBoxLayout(general);
-  generalLayout->addWidget(runGroup);
-  generalLayout->addWidget(logGroup);
-  generalLayout->addStretch();
-  tabs_->addTab(general, QStringLiteral("General"));
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(runGroup);
+  layout->addWidget(logGroup);
+  layout->addStretch();
+  return page;
+}
 
-  // Backup: number padding, the question before a backup, an existing archive.
-  auto* backup = new QWidget;
+QWidget* PreferencesDialog::BuildBackupPage() {
+  auto* page = new QWidget;
   padNumbers_ =
-      Named(new QCheckBox(QStringLiteral("If filename suffix is number,when number width"), backup),
+      Named(new QCheckBox(QStringLiteral("If filename suffix is number,when number width"), page),
             "cbWidth");
-  numberWidth_ = Named(new QSpinBox(backup), "SpinEdit1");
+  numberWidth_ = Named(new QSpinBox(page), "SpinEdit1");
   numberWidth_->setRange(2, 30);
   auto* widthRow = new QHBoxLayout;
   widthRow->addSpacing(20);
-  widthRow->addWidget(Label("is less than", backup));
+  widthRow->addWidget(Label("is less than", page));
   widthRow->addWidget(numberWidth_);
-  widthRow->addWidget(Label(", append 0 before number", backup));
+  widthRow->addWidget(Label(", append 0 before number", page));
   widthRow->addStretch();
   promptBeforeBackup_ = Named(
-      new QCheckBox(QStringLiteral("Prompt before start backup a project"), backup), "cbprompt");
+      new QCheckBox(QStringLiteral("Prompt before start backup a project"), page), "cbprompt");
   verifyNewProjects_ = Named(
-      new QCheckBox(QStringLiteral("New projects verify the archive after each backup"), backup),
+      new QCheckBox(QStringLiteral("New projects verify the archive after each backup"), page),
       "cbVerify");
-  auto* existsGroup = new QGroupBox(QStringLiteral("When  backup, if  filename exists:"), backup);
+  auto* existsGroup = new QGroupBox(QStringLiteral("When  backup, if  filename exists:"), page);
   overwriteExisting_ =
       Named(new QRadioButton(QStringLiteral("Overwrite"), existsGroup), "rbOverwrite");
   skipExisting_ = Named(new QRadioButton(QStringLiteral("Skip"), existsGroup), "rbSkip");
@@ -102,17 +109,19 @@ PreferencesDialog::PreferencesDialog(const core::GlobalSettings& held,
   existsLayout->addWidget(skipExisting_);
   existsLayout->addStretch();
 
-  auto* backupLayout = new QVBoxLayout(backup);
-  backupLayout->addWidget(padNumbers_);
-  backupLayout->addLayout(widthRow);
-  backupLayout->addSpacing(8);
-  backupLayout->addWidget(promptBeforeBackup_);
-  backupLayout->addWidget(verifyNewProjects_);
-  backupLayout->addSpacing(8);
-  backupLayout->addWidget(existsGroup);
-  backupLayout->addStretch();
-  tabs_->addTab(backup, QStringLiteral("Backup"));
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(padNumbers_);
+  layout->addLayout(widthRow);
+  layout->addSpacing(8);
+  layout->addWidget(promptBeforeBackup_);
+  layout->addWidget(verifyNewProjects_);
+  layout->addSpacing(8);
+  layout->addWidget(existsGroup);
+  layout->addStretch();
+  return page;
+}
 
+void PreferencesDialog::BuildButtonRow() {
   auto* help = Named(new QPushButton(QStringLiteral("H&elp"), this), "btnHelp");
   help->setAutoDefault(false);
   auto* apply = Named(new QPushButton(QStringLiteral("&Apply"), this), "btnApply");
@@ -130,11 +139,12 @@ PreferencesDialog::PreferencesDialog(const core::GlobalSettings& held,
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(startAtLogin_, &QCheckBox::toggled, this, &PreferencesDialog::OnStartAtLoginToggled);
   connect(help, &QPushButton::clicked, this, [] { ShowHelp(601); });
   connect(apply, &QPushButton::clicked, this, &PreferencesDialog::Apply);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+void PreferencesDialog::ShowHeldValues(const core::GlobalSettings& held) {
   // Start at login shows whether the entry really starts this program; Is Minimized comes from
   // the file; the rest from the main window's held values.
   tabs_->setCurrentIndex(0);

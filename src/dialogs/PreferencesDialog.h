@@ -36,6 +36,13 @@ class PreferencesDialog : public QDialog {
   const core::GlobalSettings& Result() const { return result_; }
 
  private:
+  // The steps of building the dialog: its two pages, the buttons, then the values shown.
+  QWidget* BuildGeneralPage();  // the Run and Log groups
+  // Number padding, the question before a backup, what to do when the archive exists.
+  QWidget* BuildBackupPage();
+  void BuildButtonRow();
+  void ShowHeldValues(const core::GlobalSettings& held);
+
   core::GlobalSettings result_;
   core::DataFolder folder_;
   std::string executable_;

@@ -35,7 +35,15 @@ FindInBackupsDialog::FindInBackupsDialog(std::string folder, QWidget* parent)
   setObjectName(QStringLiteral("FindInBackupsDialog"));
   setWindowTitle(QStringLiteral("Find in backups"));
   auto* layout = new QVBoxLayout(this);
+  BuildPatternRows(layout);
+  BuildResults(layout);
+  BuildButtons(layout);
+  ConnectSignals();
+  UpdateOkButton();
+  resize(760, 460);
+}
 
+void FindInBackupsDialog::BuildPatternRows(QVBoxLayout* layout) {
   auto* folderLabel = new QLabel(QStringLiteral("Archives in: ") + Q(folder_), this);
   folderLabel->setObjectName(QStringLiteral("FindFolder"));
   folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -58,7 +66,9 @@ FindInBackupsDialog::FindInBackupsDialog(std::string folder, QWidget* parent)
   patternRow->addWidget(pattern_, 1);
   patternRow->addWidget(findButton_);
   layout->addLayout(patternRow);
+}
 
+void FindInBackupsDialog::BuildResults(QVBoxLayout* layout) {
   results_ = new QTableWidget(0, 4, this);
   results_->setObjectName(QStringLiteral("FindResults"));
   results_->setHorizontalHeaderLabels({QStringLiteral("Archive"), QStringLiteral("Date"),
@@ -88,7 +98,9 @@ FindInBackupsDialog::FindInBackupsDialog(std::string folder, QWidget* parent)
   notes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   notes_->hide();
   layout->addWidget(notes_);
+}
 
+void FindInBackupsDialog::BuildButtons(QVBoxLayout* layout) {
   buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons_->setObjectName(QStringLiteral("FindButtons"));
   for (QAbstractButton* button : buttons_->buttons())
@@ -96,7 +108,9 @@ FindInBackupsDialog::FindInBackupsDialog(std::string folder, QWidget* parent)
   buttons_->button(QDialogButtonBox::Ok)
       ->setToolTip(QStringLiteral("Show the chosen entry in the Restore tab"));
   layout->addWidget(buttons_);
+}
 
+void FindInBackupsDialog::ConnectSignals() {
   connect(findButton_, &QPushButton::clicked, this, [this] { Search(); });
   connect(pattern_, &QLineEdit::returnPressed, this, [this] { Search(); });
   connect(results_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateOkButton(); });
@@ -108,8 +122,6 @@ FindInBackupsDialog::FindInBackupsDialog(std::string folder, QWidget* parent)
     if (ChosenRow() >= 0) accept();
   });
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  UpdateOkButton();
-  resize(760, 460);
 }
 
 void FindInBackupsDialog::keyPressEvent(QKeyEvent* event) {

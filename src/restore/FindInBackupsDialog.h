@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace gui {
 
@@ -36,6 +37,12 @@ class FindInBackupsDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The steps of building the dialog, top to bottom, then the handlers.
+  void BuildPatternRows(QVBoxLayout* layout);
+  void BuildResults(QVBoxLayout* layout);
+  void BuildButtons(QVBoxLayout* layout);
+  void ConnectSignals();
+
   int ChosenRow() const;
   void UpdateOkButton();
 

@@ -148,6 +148,25 @@ QToolButton* BrowseButton(const char* name, QWidget* parent) {
 
 RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName(QStringLiteral("TabRestore"));
+  SetUpReaders();
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->setObjectName(QStringLiteral("SplitterRestore"));
+  split->setChildrenCollapsible(false);
+  QWidget* archivesPane = BuildArchivesPane(split);
+  QWidget* entriesPane = BuildEntriesPane(split);
+  split->addWidget(archivesPane);
+  split->addWidget(entriesPane);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(split);
+
+  BuildArchiveMenu();
+  SetFileOpener(nullptr);
+}
+
+void RestoreTab::SetUpReaders() {
   listReader_.SortMode = zip::TZipSortMode::ByName;
   restoreReader_.SortMode = zip::TZipSortMode::ByName;
   // An archive without an end record (a truncated backup) is listed from its local headers and
@@ -156,25 +175,26 @@ RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent),
     listedWithoutEndRecord_ = true;
     mode = zip::TIncompleteZipMode::izAssumeBad;
   };
+}
 
-  auto* split = new QSplitter(Qt::Vertical, this);
-  split->setObjectName(QStringLiteral("SplitterRestore"));
-  split->setChildrenCollapsible(false);
+QWidget* RestoreTab::BuildArchivesPane(QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  auto* layout = new QHBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QGroupBox* files = BuildFilesGroup(pane);
+  QGroupBox* options = BuildOptionsGroup(pane);
+  layout->addWidget(files, 1);
+  layout->addWidget(options, 0);
+  return pane;
+}
 
-  auto* top = new QWidget(split);
-  auto* topLayout = new QHBoxLayout(top);
-  topLayout->setContentsMargins(0, 0, 0, 0);
-  BuildFilesGroup(top);
-  BuildOptionsGroup(top);
-  topLayout->addWidget(findChild<QGroupBox*>(QStringLiteral("GroupBoxFiles")), 1);
-  topLayout->addWidget(findChild<QGroupBox*>(QStringLiteral("GroupBoxOptions")), 0);
-
-  auto* bottom = new QWidget(split);
-  auto* bottomLayout = new QVBoxLayout(bottom);
-  bottomLayout->setContentsMargins(0, 0, 0, 0);
+QWidget* RestoreTab::BuildEntriesPane(QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
   auto* detailsRow = new QHBoxLayout;
-  detailsRow->addWidget(new QLabel(QStringLiteral("Zip file details:"), bottom));
-  entryFilter_ = new QLineEdit(bottom);
+  detailsRow->addWidget(new QLabel(QStringLiteral("Zip file details:"), pane));
+  entryFilter_ = new QLineEdit(pane);
   entryFilter_->setObjectName(QStringLiteral("EntryFilter"));
   entryFilter_->setPlaceholderText(QStringLiteral("Filter: *.txt"));
   entryFilter_->setClearButtonEnabled(true);
@@ -186,7 +206,7 @@ RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent),
   detailsRow->addWidget(entryFilter_, 1);
   // The tool bar's restore command, limited to the selection: the same icon.
   restoreSelected_ =
-      new QPushButton(IconFor(Icon::Restore), QStringLiteral("Restore Selected"), bottom);
+      new QPushButton(IconFor(Icon::Restore), QStringLiteral("Restore Selected"), pane);
   restoreSelected_->setObjectName(QStringLiteral("RestoreSelected"));
   restoreSelected_->setAutoDefault(false);
   restoreSelected_->setToolTip(
@@ -194,40 +214,31 @@ RestoreTab::RestoreTab(RestoreTabHost& host, QWidget* parent) : QWidget(parent),
                      "several);\nthe Restore button restores the whole archive"));
   restoreSelected_->setEnabled(false);
   detailsRow->addWidget(restoreSelected_);
-  entryCount_ = CountLabel("LabelfileNumber", bottom);
+  entryCount_ = CountLabel("LabelfileNumber", pane);
   detailsRow->addWidget(entryCount_);
-  bottomLayout->addLayout(detailsRow);
-  archiveState_ = NewNoteLabel("LabelArchiveState", bottom);
-  bottomLayout->addWidget(archiveState_);
+  layout->addLayout(detailsRow);
+  archiveState_ = NewNoteLabel("LabelArchiveState", pane);
+  layout->addWidget(archiveState_);
   entries_ = MakeGrid("StringGrid1",
                       {QStringLiteral("Filename"), QStringLiteral("Size(KB)"),
                        QStringLiteral("Path"), QStringLiteral("Date")},
-                      bottom);
+                      pane);
   // Ctrl+click and Shift+click select several entries for "Restore Selected".
   entries_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   entries_->setColumnWidth(0, 200);
   entries_->setColumnWidth(1, 70);
   entries_->setColumnWidth(2, 260);
-  bottomLayout->addWidget(entries_);
-
-  split->addWidget(top);
-  split->addWidget(bottom);
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(split);
+  layout->addWidget(entries_);
 
   connect(entryFilter_, &QLineEdit::textChanged, this, [this] { ApplyEntryFilter(); });
   connect(entries_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateRestoreSelected(); });
   connect(restoreSelected_, &QPushButton::clicked, this, [this] { RestoreSelectedEntries(); });
-
-  BuildArchiveMenu();
-  SetFileOpener(nullptr);
+  return pane;
 }
 
 RestoreTab::~RestoreTab() = default;
 
-void RestoreTab::BuildFilesGroup(QWidget* parent) {
+QGroupBox* RestoreTab::BuildFilesGroup(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Files"), parent);
   box->setObjectName(QStringLiteral("GroupBoxFiles"));
   auto* grid = new QGridLayout(box);
@@ -283,9 +294,10 @@ void RestoreTab::BuildFilesGroup(QWidget* parent) {
   connect(archives_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     archiveMenu_->popup(archives_->viewport()->mapToGlobal(pos));
   });
+  return box;
 }
 
-void RestoreTab::BuildOptionsGroup(QWidget* parent) {
+QGroupBox* RestoreTab::BuildOptionsGroup(QWidget* parent) {
   auto* box = new QGroupBox(QStringLiteral("Options"), parent);
   box->setObjectName(QStringLiteral("GroupBoxOptions"));
   box->setMinimumWidth(260);
@@ -335,6 +347,7 @@ void RestoreTab::BuildOptionsGroup(QWidget* parent) {
   useOriginalFolders_->setChecked(true);
   layout->addWidget(useOriginalFolders_);
   layout->addStretch(1);
+  return box;
 }
 
 void RestoreTab::BuildArchiveMenu() {

@@ -19,6 +19,7 @@ class QAction;
 class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -78,8 +79,13 @@ class RestoreTab : public QWidget {
   void SetFileOpener(FileOpener opener);
 
  private:
-  void BuildFilesGroup(QWidget* parent);
-  void BuildOptionsGroup(QWidget* parent);
+  // The steps of building the tab: the readers' settings, the archive list with the restore
+  // options above the entries of the selected archive, and the archive list's pop-up menu.
+  void SetUpReaders();
+  QWidget* BuildArchivesPane(QWidget* parent);
+  QGroupBox* BuildFilesGroup(QWidget* parent);
+  QGroupBox* BuildOptionsGroup(QWidget* parent);
+  QWidget* BuildEntriesPane(QWidget* parent);
   void BuildArchiveMenu();
   void BrowseFolder(QLineEdit* field);
 
