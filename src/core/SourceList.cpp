@@ -2,10 +2,9 @@
 #include "core/SourceList.h"
 
 #include "base/FileUtils.h"
-#include "base/MatchWildcard.h"
-
 #include "base/Paths.h"
 #include "base/Text.h"
+#include "zip/SourceLine.h"
 
 namespace core {
 
@@ -15,13 +14,17 @@ bool IsFileEntry(std::string_view entry) {
 }
 
 bool SourceExists(std::string_view entry) {
-  std::string line(entry);
-  if (line.empty()) return false;
-  if (base::IsPathDelimiter(line.back())) return base::DirectoryExists(line);
-  if (!base::HasWildcard(line)) return base::FileExists(line);
-  if (line[0] == '|' || line[0] == '>') line.erase(0, 1);
-  const std::string folder = base::ExtractFilePath(line);
-  return !folder.empty() && base::DirectoryExists(folder);
+  if (entry.empty()) return false;
+  const zip::SourceLine line = zip::ParseSourceLine(entry);
+  switch (line.kind) {
+    case zip::SourceLine::Kind::Folder:
+      return base::DirectoryExists(line.text);
+    case zip::SourceLine::Kind::File:
+      return base::FileExists(line.text);
+    case zip::SourceLine::Kind::Pattern:
+      return !zip::SearchFolder(line, std::string()).empty();
+  }
+  return false;
 }
 
 std::string WildcardEntry(std::string_view folder, std::string_view pattern) {

@@ -15,8 +15,10 @@ bool IsFileEntry(std::string_view entry);
 // added when it already ends with one), then the trimmed pattern.
 std::string WildcardEntry(std::string_view folder, std::string_view pattern);
 
-// True when what a source entry names is there: the file of a file entry, the folder of a
-// wildcard entry (after its "|" or ">" marks), the folder of a folder entry (trailing separator).
+// True when what a source entry names is there, the entry read as the writer reads its lines:
+// the file of a file entry, the folder a wildcard entry searches (one that names no folder, or a
+// folder part with wildcard characters, finds none), the folder of a folder entry (trailing
+// separator).
 bool SourceExists(std::string_view entry);
 
 }  // namespace core

@@ -15,7 +15,6 @@
 #include <ctime>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/DosDateTime.h"
 #include "base/FileUtils.h"
@@ -27,6 +26,7 @@
 #include "base/Text.h"
 #include "zip/AesEntry.h"
 #include "zip/Exceptions.h"
+#include "zip/SourceLine.h"
 #include "zip/ZipFormat.h"
 #include "zip/Zlib.h"
 
@@ -153,10 +153,10 @@ void TZipWriter::Assign(const TZipWriter& s) {
   storeVolumes_ = s.storeVolumes_;
   ZipAction = s.ZipAction;
   MultiZipInfo = s.MultiZipInfo;
-  Store83Names = s.Store83Names;
-  TempPath = s.TempPath;
-  SkipIfArchiveBitNotSet = s.SkipIfArchiveBitNotSet;
-  ResetArchiveBitOnZip = s.ResetArchiveBitOnZip;
+  store83Names_ = s.store83Names_;
+  tempPath_ = s.tempPath_;
+  skipIfArchiveBitNotSet_ = s.skipIfArchiveBitNotSet_;
+  resetArchiveBitOnZip_ = s.resetArchiveBitOnZip_;
   ExcludeList = s.ExcludeList;
   NoCompressList = s.NoCompressList;
   AddDirEntriesOnRecurse = s.AddDirEntriesOnRecurse;
@@ -238,103 +238,104 @@ std::string TZipWriter::StoredName(const std::string& fullName) const {
   return StoredPath(fullName) + (folder ? std::string() : base::ExtractFileName(fullName));
 }
 
-void TZipWriter::Gather(Run& run) {
-  run.totalBytes = run.doneBytes = 0;
+void TZipWriter::OpenFreshenView(Run& run) {
+  if (ZipAction != TZipAction::zaFreshen) return;
   // Freshening compares with the archive's entries: read them when they are not loaded yet.
-  if (ZipAction == TZipAction::zaFreshen && !directory_ && base::FileExists(zipName_))
-    OpenArchive();
-  if (ZipAction == TZipAction::zaFreshen && directory_) {
-    run.freshenView = std::make_unique<TSortedZip>(TDuplicates::dupAccept, TZipSortMode::ByName,
-                                                   TNameCompare::Exact);
-    for (TZipHeaderInfo* e : *directory_) run.freshenView->Add(e);
+  if (!directory_ && base::FileExists(zipName_)) OpenArchive();
+  if (!directory_) return;
+  run.freshenView = std::make_unique<TSortedZip>(TDuplicates::dupAccept, TZipSortMode::ByName,
+                                                 TNameCompare::Exact);
+  for (TZipHeaderInfo* e : *directory_) run.freshenView->Add(e);
+}
+
+bool TZipWriter::Qualifies(const Run& run, const std::string& fullName) const {
+  if (ZipAction != TZipAction::zaFreshen) return true;
+  if (!run.freshenView) return false;
+  TZipHeaderInfo key;
+  key.SetDirectory(StoredPath(fullName));
+  key.SetFileName(base::ExtractFileName(fullName));
+  int index;
+  return run.freshenView->Find(&key, index);
+}
+
+bool TZipWriter::IsOwnArchive(const std::string& name) const {
+  // A link to the archive, stored as a link, is only a link.
+  return base::SameFileName(name, zipName_) ||
+         (base::SameFile(name, zipName_) && !(StoreSymlinks && IsSymlink(name)));
+}
+
+bool TZipWriter::KeepListedFile(Run& run, std::string& name) {
+  name = InRootDir(name, rootDir_);
+  if (Excluded(name)) return false;
+  struct stat linkStat {};
+  const bool link =
+      StoreSymlinks && ::lstat(name.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode);
+  if (IsOwnArchive(name)) return false;
+  if (!link && !base::FileExists(name)) {
+    if (OnNoSuchFile) OnNoSuchFile(*this, name);
+    return false;
   }
-  auto inArchive = [&](const std::string& fullName) {
-    if (ZipAction != TZipAction::zaFreshen) return true;
-    if (!run.freshenView) return false;
-    TZipHeaderInfo key;
-    key.SetDirectory(StoredPath(fullName));
-    key.SetFileName(base::ExtractFileName(fullName));
-    int index;
-    return run.freshenView->Find(&key, index);
+  if (!Qualifies(run, name)) return false;
+  run.totalBytes += link ? static_cast<std::int64_t>(linkStat.st_size) : base::FileSizeOf(name);
+  return true;
+}
+
+void TZipWriter::AddFolderLine(Run& run, const std::string& name) {
+  if (!Excluded(name) && run.folderLines.insert(name).second) FilesList.push_back(name);
+}
+
+void TZipWriter::ExpandPattern(Run& run, const SourceLine& line) {
+  const std::string folder = SearchFolder(line, rootDir_);
+  if (folder.empty()) {
+    if (OnNoSuchFile) OnNoSuchFile(*this, line.text);
+    return;
+  }
+  const bool recurse = line.SearchesSubfolders(recurse_);
+  // With folder entries, the searched folders are stored, the one the line names included; a
+  // folder that the exclusions cover is left out with its files.
+  const bool folderEntries = recurse && AddDirEntriesOnRecurse;
+  if (folderEntries) AddFolderLine(run, base::IncludeTrailingPathDelimiter(folder));
+  base::TDirSearch search(folder, recurse, line.mask);
+  search.ReturnLinks = StoreSymlinks;
+  // Folders the walk cannot open, links it does not follow and special files are named.
+  search.OnSkipped = [this](const std::string& path, const std::string& reason) {
+    if (!Excluded(path)) SkipFile(path, reason);
   };
-
-  std::vector<std::string> kept, wildcards;
-  // Each folder gets one entry, however many lines meet it.
-  std::unordered_set<std::string> folders;
-  for (std::string line : FilesList) {
-    if (!line.empty() && base::IsPathDelimiter(line.back())) {
-      folders.insert(line);
-      kept.push_back(line);
-    } else if (base::HasWildcard(line)) {
-      wildcards.push_back(line);
-    } else {
-      if (base::ExtractFilePath(line).empty()) line = rootDir_ + line;
-      if (Excluded(line)) continue;
-      struct stat linkStat {};
-      const bool link =
-          StoreSymlinks && ::lstat(line.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode);
-      // The archive being updated is never packed into itself (a link to it is only a link).
-      if (base::SameFileName(line, zipName_) || (!link && base::SameFile(line, zipName_))) continue;
-      if (!link && !base::FileExists(line)) {
-        if (OnNoSuchFile) OnNoSuchFile(*this, line);
-        continue;
-      }
-      if (!inArchive(line)) continue;
-      run.totalBytes += link ? static_cast<std::int64_t>(linkStat.st_size) : base::FileSizeOf(line);
-      kept.push_back(line);
-    }
-  }
-  FilesList = kept;
-
-  for (std::string line : wildcards) {
-    const std::string listed = line;
-    bool recurse = recurse_;
-    auto takePrefix = [&recurse](std::string& text, std::size_t at) {
-      if (at < text.size() && (text[at] == '|' || text[at] == '>')) {
-        recurse = text[at] == '>';
-        text.erase(at, 1);
-      }
-    };
-    takePrefix(line, 0);
-    takePrefix(line, base::ExtractFilePath(line).size());
-    std::string folder = base::ExtractFilePath(line);
-    if (folder.empty()) folder = rootDir_;
-    if (folder.empty() || base::HasWildcard(folder) || !base::DirectoryExists(folder)) {
-      if (OnNoSuchFile) OnNoSuchFile(*this, listed);
+  std::int64_t size = 0;
+  for (std::string name = search.NextFile(size); !name.empty(); name = search.NextFile(size)) {
+    if (OnRecursingFile) OnRecursingFile(*this, name);
+    if (base::IsPathDelimiter(name.back())) {
+      if (folderEntries) AddFolderLine(run, name);
       continue;
     }
-    std::string mask = base::ExtractFileName(line);
-    if (mask == "*.*") mask = "*";
-    // With folder entries, the searched folders are stored, the one a line names included; a
-    // folder that the exclusions cover is left out with its files.
-    const bool folderEntries = recurse && AddDirEntriesOnRecurse;
-    auto addFolder = [&](const std::string& name) {
-      if (!Excluded(name) && folders.insert(name).second) FilesList.push_back(name);
-    };
-    if (folderEntries) addFolder(base::IncludeTrailingPathDelimiter(folder));
-    base::TDirSearch search(folder, recurse, mask);
-    search.ReturnLinks = StoreSymlinks;
-    // Folders the walk cannot open, links it does not follow and special files are named.
-    search.OnSkipped = [this](const std::string& path, const std::string& reason) {
-      if (!Excluded(path)) SkipFile(path, reason);
-    };
-    std::int64_t size = 0;
-    for (std::string name = search.NextFile(size); !name.empty(); name = search.NextFile(size)) {
-      if (OnRecursingFile) OnRecursingFile(*this, name);
-      if (base::IsPathDelimiter(name.back())) {
-        if (folderEntries) addFolder(name);
-        continue;
-      }
-      if (Excluded(name)) continue;
-      Pump();
-      if (base::SameFileName(name, zipName_) ||
-          (base::SameFile(name, zipName_) && !(StoreSymlinks && IsSymlink(name))))
-        continue;
-      if (!inArchive(name)) continue;
-      FilesList.push_back(name);
-      run.totalBytes += size;
+    if (Excluded(name)) continue;
+    Pump();
+    if (IsOwnArchive(name) || !Qualifies(run, name)) continue;
+    FilesList.push_back(name);
+    run.totalBytes += size;
+  }
+}
+
+void TZipWriter::Gather(Run& run) {
+  run.totalBytes = run.doneBytes = 0;
+  OpenFreshenView(run);
+  // Folder entries and single files stay in their order; the files that patterns find follow
+  // them, pattern by pattern. Each folder gets one entry, however many lines meet it.
+  std::vector<std::string> kept;
+  std::vector<SourceLine> patterns;
+  for (const std::string& text : FilesList) {
+    SourceLine line = ParseSourceLine(text);
+    if (line.kind == SourceLine::Kind::Pattern) {
+      patterns.push_back(std::move(line));
+    } else if (line.kind == SourceLine::Kind::Folder) {
+      run.folderLines.insert(text);
+      kept.push_back(text);
+    } else if (KeepListedFile(run, line.text)) {
+      kept.push_back(line.text);
     }
   }
+  FilesList = std::move(kept);
+  for (const SourceLine& line : patterns) ExpandPattern(run, line);
   run.freshenView.reset();
 }
 
@@ -876,15 +877,46 @@ void TZipWriter::KeepEntry(Run& run, const TZipHeaderInfo& old) {
   Register(run, std::move(entry));
 }
 
-void TZipWriter::ProcessExistingEntries(Run& run) {
-  // The first listed line for each stored name (names compare exactly), found in one pass.
+namespace {
+// The first listed line for each stored name (names compare exactly), found in one pass.
+std::unordered_map<std::string, std::size_t> FirstLineByStoredName(
+    const TZipWriter& writer, const std::vector<std::string>& lines) {
   std::unordered_map<std::string, std::size_t> firstLine;
-  for (std::size_t k = 0; k < FilesList.size(); ++k) {
-    const std::string& l = FilesList[k];
-    bool folder = !l.empty() && base::IsPathDelimiter(l.back());
-    if (folder && !storePaths_) continue;
-    firstLine.emplace(StoredPath(l) + (folder ? "" : base::ExtractFileName(l)), k);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    const bool folder = !l.empty() && base::IsPathDelimiter(l.back());
+    if (folder && !writer.StorePaths()) continue;
+    firstLine.emplace(writer.StoredName(l), k);
   }
+  return firstLine;
+}
+}  // namespace
+
+void TZipWriter::AddCounted(Run& run, const std::string& name, WholeFile* ahead) {
+  if (!AddFile(run, name, ahead)) return;
+  ++run.count;
+  if (Dispose) run.disposeList.push_back(name);
+}
+
+void TZipWriter::UpdateEntry(Run& run, int index, const TZipHeaderInfo& old,
+                             const std::string& name) {
+  const bool isFolderLine = !name.empty() && base::IsPathDelimiter(name.back());
+  auto entryDate = base::DosToDateTime(old.DateTime);
+  base::DateTime entryTime = entryDate ? *entryDate : base::DateTime::Now();
+  bool fileNewer = !isFolderLine && entryTime < base::FileDateTime(name);
+  if (ZipAction != TZipAction::zaReplace && !fileNewer) {
+    if (Dispose) run.disposeList.push_back(name);
+    if (OnUpdate) OnUpdate(*this, TUpdateAction::uaKeeping, index);
+    KeepEntry(run, old);
+    return;
+  }
+  if (OnUpdate) OnUpdate(*this, TUpdateAction::uaReplacing, index);
+  AddCounted(run, name);
+}
+
+void TZipWriter::ProcessExistingEntries(Run& run) {
+  const std::unordered_map<std::string, std::size_t> firstLine =
+      FirstLineByStoredName(*this, FilesList);
   std::vector<bool> used(FilesList.size(), false);
   std::vector<TZipHeaderInfo*> entries(directory_->begin(), directory_->end());
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
@@ -898,24 +930,9 @@ void TZipWriter::ProcessExistingEntries(Run& run) {
       KeepEntry(run, old);
       continue;
     }
-    const std::size_t k = found->second;
-    const std::string name = FilesList[k];
-    used[k] = true;
-    bool isFolderLine = !name.empty() && base::IsPathDelimiter(name.back());
-    auto entryDate = base::DosToDateTime(old.DateTime);
-    base::DateTime entryTime = entryDate ? *entryDate : base::DateTime::Now();
-    bool fileNewer = !isFolderLine && entryTime < base::FileDateTime(name);
-    if (ZipAction != TZipAction::zaReplace && !fileNewer) {
-      if (Dispose) run.disposeList.push_back(name);
-      if (OnUpdate) OnUpdate(*this, TUpdateAction::uaKeeping, i);
-      KeepEntry(run, old);
-      continue;
-    }
-    if (OnUpdate) OnUpdate(*this, TUpdateAction::uaReplacing, i);
-    if (AddFile(run, name)) {
-      ++run.count;
-      if (Dispose) run.disposeList.push_back(name);
-    }
+    used[found->second] = true;
+    const std::string name = FilesList[found->second];  // a handler may change the list
+    UpdateEntry(run, i, old, name);
   }
   // The lines that named entries are done; the rest are added after the old entries.
   std::vector<std::string> rest;
@@ -1033,10 +1050,7 @@ void TZipWriter::AddListedFiles(Run& run) {
   }
   for (const std::string& line : lines) {
     std::unique_ptr<WholeFile> read = ahead ? ahead->Next() : nullptr;
-    if (AddFile(run, line, read.get())) {
-      ++run.count;
-      if (Dispose) run.disposeList.push_back(line);
-    }
+    AddCounted(run, line, read.get());
   }
 }
 

@@ -16,6 +16,7 @@ namespace zip {
 
 class AesEntryCipher;
 class BufferDeflater;
+struct SourceLine;
 struct WholeFile;
 
 enum class TZipAction : int { zaUpdate = 0, zaReplace = 1, zaFreshen = 2 };
@@ -49,7 +50,20 @@ struct TMultiZipInfo {
   bool SaveZipInfoOnFirstDisk = false;
   TMultiMode MultiMode = TMultiMode::mmNone;
   bool CheckDiskLabels = true;
-  bool WriteDiskLabels = true;
+
+  // Kept for the documented API, which labels each spanned floppy disk: there are no volume
+  // labels on this platform, so nothing is written whatever it says.
+  [[deprecated("no volume labels on this platform: nothing is written")]] bool WriteDiskLabels()
+      const {
+    return writeDiskLabels_;
+  }
+  [[deprecated("no volume labels on this platform: nothing is written")]] void SetWriteDiskLabels(
+      bool on) {
+    writeDiskLabels_ = on;
+  }
+
+ private:
+  bool writeDiskLabels_ = true;
 };
 
 class TZipWriter;
@@ -71,14 +85,13 @@ class TZipWriter : public TZipReader {
   TZipWriter();
   ~TZipWriter() override;
 
-  // The reader's Assign, then PackLevel, Recurse, Dispose, StorePaths, RelativePaths,
-  // StoreVolumes, ZipAction, MultiZipInfo (so MultiMode and CheckDiskLabels too),
-  // Store83Names, TempPath, SkipIfArchiveBitNotSet, ResetArchiveBitOnZip, ExcludeList,
-  // NoCompressList, AddDirEntriesOnRecurse, StoreSymlinks, Encryption, AcceptFile and the
-  // handlers OnZipComplete, OnStartZipInfo, OnStartZip, OnDisposeFile, OnEndZip, OnDeleteEntry,
-  // OnNoSuchFile, OnUpdate, OnArchiveWritten and OnFinalEntries. Not copied: ExistingArchive,
-  // OnPrepareNextDisk, OnRecursingFile, OnFileSkipped and the skipped files of the last run.
-  void Assign(const TZipWriter& source);
+  // The reader's Assign, then every setting below and the handlers OnZipComplete, OnStartZipInfo,
+  // OnStartZip, OnDisposeFile, OnEndZip, OnDeleteEntry, OnNoSuchFile, OnUpdate, OnArchiveWritten
+  // and OnFinalEntries, AcceptFile included. Not copied: ExistingArchive, OnPrepareNextDisk,
+  // OnRecursingFile, OnFileSkipped and the skipped files of the last run. Kept for the documented
+  // API; nothing in this program copies a writer's settings: each writer is set up where it is
+  // made.
+  [[deprecated("set each writer up where it is made")]] void Assign(const TZipWriter& source);
 
   // --- Published properties; the setters keep the coupled options consistent ---
   int PackLevel = 6;  // 0: store every file; 1 to 9: deflate at that level
@@ -96,10 +109,45 @@ class TZipWriter : public TZipReader {
   void SetStoreVolumes(bool on);
   TZipAction ZipAction = TZipAction::zaUpdate;
   TMultiZipInfo MultiZipInfo;
-  bool Store83Names = false;
-  std::string TempPath;
-  bool SkipIfArchiveBitNotSet = false;
-  bool ResetArchiveBitOnZip = false;
+  // Settings of the documented API that have no meaning on this platform. They keep what is set
+  // and are marked, so that a caller learns that they change nothing.
+  // There are no short (8.3) names: names are stored as they are.
+  [[deprecated("no short names on this platform: names are stored as they are")]] bool
+  Store83Names() const {
+    return store83Names_;
+  }
+  [[deprecated("no short names on this platform: names are stored as they are")]] void
+  SetStore83Names(bool on) {
+    store83Names_ = on;
+  }
+  // The new archive is written beside its final name, so that taking that name is one rename on
+  // the same file system, never a copy from a temporary folder elsewhere.
+  [[deprecated("the new archive is written beside its final name")]] const std::string& TempPath()
+      const {
+    return tempPath_;
+  }
+  [[deprecated("the new archive is written beside its final name")]] void SetTempPath(
+      const std::string& folder) {
+    tempPath_ = folder;
+  }
+  // There is no archive attribute: every file counts as having it set, so none is skipped for
+  // lacking it and none has it cleared.
+  [[deprecated("no archive attribute on this platform: no file is skipped")]] bool
+  SkipIfArchiveBitNotSet() const {
+    return skipIfArchiveBitNotSet_;
+  }
+  [[deprecated("no archive attribute on this platform: no file is skipped")]] void
+  SetSkipIfArchiveBitNotSet(bool on) {
+    skipIfArchiveBitNotSet_ = on;
+  }
+  [[deprecated("no archive attribute on this platform: nothing is cleared")]] bool
+  ResetArchiveBitOnZip() const {
+    return resetArchiveBitOnZip_;
+  }
+  [[deprecated("no archive attribute on this platform: nothing is cleared")]] void
+  SetResetArchiveBitOnZip(bool on) {
+    resetArchiveBitOnZip_ = on;
+  }
   std::vector<std::string> ExcludeList;
   std::vector<std::string> NoCompressList;
   bool AddDirEntriesOnRecurse = false;
@@ -176,7 +224,20 @@ class TZipWriter : public TZipReader {
  private:
   struct Run;
   int ZipCore(bool raiseComplete);
+  // Expands FilesList: folder entries and single files stay (those not stored are dropped),
+  // then the files each pattern line finds; counts the bytes to store.
   void Gather(Run& run);
+  // Under zaFreshen, a view of the archive's entries by name, read first when not loaded.
+  void OpenFreshenView(Run& run);
+  // Whether the file may go into this run: always, except under zaFreshen, where only a file
+  // whose stored name the archive has qualifies.
+  bool Qualifies(const Run& run, const std::string& fullName) const;
+  // The archive being written is never packed into itself.
+  bool IsOwnArchive(const std::string& name) const;
+  // A listed single file (name gets RootDir in front when it has no folder): whether it stays.
+  bool KeepListedFile(Run& run, std::string& name);
+  void ExpandPattern(Run& run, const SourceLine& line);
+  void AddFolderLine(Run& run, const std::string& name);
   bool Excluded(const std::string& fullName) const;
   bool NoCompress(const std::string& fileName) const;
   std::string StoredPath(const std::string& fullName) const;
@@ -212,7 +273,13 @@ class TZipWriter : public TZipReader {
   bool LooksIncompressible(Run& run, int fd, std::int64_t size);
   BufferDeflater& WholeDeflater(Run& run);
   void KeepEntry(Run& run, const TZipHeaderInfo& old);
+  // An update: each old entry is kept, or replaced by the first listed line of its name; the
+  // other lines stay in FilesList.
   void ProcessExistingEntries(Run& run);
+  // An old entry that a listed line names: kept unless the file is newer or the action replaces.
+  void UpdateEntry(Run& run, int index, const TZipHeaderInfo& old, const std::string& name);
+  // AddFile, counting the entry and noting the file for Dispose when it is stored.
+  void AddCounted(Run& run, const std::string& name, WholeFile* ahead = nullptr);
   void WriteOut(Run& run, std::uint8_t* data, std::size_t n);
   std::size_t ProgressRead(Run& run, int fd, std::uint8_t* buf, std::size_t n);
   void CompressFile(Run& run, int fd, TZipHeaderInfo& entry);
@@ -227,6 +294,15 @@ class TZipWriter : public TZipReader {
   void AddMemoryEntry(Run& run, const TMemoryEntry& memory);
   // Multi-volume output: volumes, placing entries and headers, the final names, the ".zfc" file.
   void WriteVolumes(Run& run);
+  // Places every central header on the volumes; returns their bytes, for the ".zfc" file.
+  std::string PlaceCentralDirectory(Run& run);
+  std::string VolumeEndRecord(Run& run);
+  void PlaceEndRecord(Run& run);
+  void SaveZipConfigFile(const Run& run, const std::string& central);
+  // Numbered blocks take their final names once the whole set is on the disk.
+  void NameBlockVolumes(Run& run);
+  // After an error: the volumes written so far (their temporary files for blocks) are removed.
+  void DiscardVolumes(Run& run);
   void OpenVolume(Run& run);
   void NextVolume(Run& run);
   void PlaceBytes(Run& run, const void* data, std::int64_t n, bool whole);
@@ -237,6 +313,10 @@ class TZipWriter : public TZipReader {
   bool storePaths_ = false;
   bool relativePaths_ = false;
   bool storeVolumes_ = false;
+  bool store83Names_ = false;
+  std::string tempPath_;
+  bool skipIfArchiveBitNotSet_ = false;
+  bool resetArchiveBitOnZip_ = false;
   std::vector<TSkippedFile> skipped_;
 };
 

@@ -1,8 +1,10 @@
 // The state of one Zip run of TZipWriter, shared by its source files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/BufferedStream.h"
@@ -35,6 +37,7 @@ struct TZipWriter::Run {
   std::unique_ptr<AesEntryCipher> aes;  // the keys of the AES entry being written
   std::unique_ptr<AesKeyPool> aesKeys;  // makes the next entries' keys, made when needed
   std::unique_ptr<TSortedZip> freshenView;
+  std::unordered_set<std::string> folderLines;  // the folder entries gathered, each once
   // Multi-volume output.
   int volume = 0;
   std::int64_t room = 0;
@@ -44,6 +47,9 @@ struct TZipWriter::Run {
   std::vector<std::string> volumeTemps;
   std::vector<int> volumeLocks;
   bool centralStarted = false;
+  // The last volume that central headers went to, and how many of them lie on it.
+  int lastCentralVolume = -1;
+  std::uint64_t onLastCentralVolume = 0;
 };
 
 }  // namespace zip

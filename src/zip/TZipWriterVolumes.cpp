@@ -160,9 +160,107 @@ void TZipWriter::PlaceEntry(Run& run, TZipHeaderInfo& e, base::BufferedFileStrea
   }
 }
 
+std::string TZipWriter::PlaceCentralDirectory(Run& run) {
+  std::string central;
+  for (TZipHeaderInfo* e : *run.newDir) {
+    base::MemoryStream s;
+    e->SaveCentralToStream(s);
+    std::string bytes = Bytes(s);
+    auto n = static_cast<std::int64_t>(bytes.size());
+    if (n > run.room && run.out->Position() > 0) NextVolume(run);
+    if (!run.centralStarted) {
+      run.end.CentralDirectoryDisk = static_cast<std::uint32_t>(run.volume);
+      run.end.CentralDirectoryOffset = run.out->Position();
+      run.centralStarted = true;
+    }
+    PlaceBytes(run, bytes.data(), n, true);
+    if (run.volume != run.lastCentralVolume) {
+      run.lastCentralVolume = run.volume;
+      run.onLastCentralVolume = 0;
+    }
+    ++run.onLastCentralVolume;
+    central += bytes;
+  }
+  run.end.CentralDirectorySize = static_cast<std::int64_t>(central.size());
+  return central;
+}
+
+std::string TZipWriter::VolumeEndRecord(Run& run) {
+  // An empty central directory lies where the end record does.
+  if (!run.centralStarted) {
+    run.end.CentralDirectoryDisk = static_cast<std::uint32_t>(run.volume);
+    run.end.CentralDirectoryOffset = run.out->Position();
+  }
+  // The end record counts the central headers that lie on its own volume.
+  run.end.ThisDisk = static_cast<std::uint32_t>(run.volume);
+  run.end.EntriesThisDisk = run.volume == run.lastCentralVolume ? run.onLastCentralVolume : 0;
+  return EndRecordAt(run.end, run.out->Position());
+}
+
+void TZipWriter::PlaceEndRecord(Run& run) {
+  // The end record describes the volume it lands on; one that does not fit whole (ZIP64 records
+  // included) goes to a new volume, which holds no central header.
+  std::string recordBytes = VolumeEndRecord(run);
+  if (static_cast<std::int64_t>(recordBytes.size()) > run.room && run.out->Position() > 0) {
+    NextVolume(run);
+    recordBytes = VolumeEndRecord(run);
+  }
+  PlaceBytes(run, recordBytes.data(), static_cast<std::int64_t>(recordBytes.size()), true);
+}
+
+void TZipWriter::SaveZipConfigFile(const Run& run, const std::string& central) {
+  // The auxiliary directory file: every central header, then the end record, from offset 0.
+  TEndCentral aux;
+  aux.Assign(run.end);
+  aux.CentralDirectoryOffset = 0;
+  aux.CentralDirectoryDisk = 0;
+  aux.ThisDisk = run.end.ThisDisk;
+  aux.EntriesThisDisk = run.end.TotalEntries;  // every central header is in this one file
+  std::string zfc = base::ChangeFileExt(zipName_, ".zfc");
+  try {
+    base::BufferedFileStream f(zfc, base::kZipBufferSize, FlushFilesOnClose, base::fmCreate);
+    try {
+      f.WriteBuffer(central.data(), static_cast<std::int64_t>(central.size()));
+      aux.SaveToStream(f);
+    } catch (const base::Exception&) {
+      ShowMessageBox("Unable to save Zip Configuration File to disk", "Error", MsgKind::Error,
+                     MsgButtons::OK);
+    }
+  } catch (const base::Exception&) {
+    ShowMessageBox("Unable to create Zip Configuration File to disk", "Error", MsgKind::Error,
+                   MsgButtons::OK);
+  }
+}
+
+void TZipWriter::NameBlockVolumes(Run& run) {
+  // The whole set is on the disk: the volumes take their names. A single block is the archive
+  // itself.
+  if (run.volumeNames.size() == 1) run.volumeNames[0] = zipName_;
+  for (std::size_t i = 0; i < run.volumeTemps.size(); ++i) {
+    if (!base::RenameFile(run.volumeTemps[i], run.volumeNames[i])) {
+      const int err = errno;
+      throw base::EFCreateError(
+          "Cannot create file \"" + run.volumeNames[i] + "\". " + std::strerror(err), err);
+    }
+    run.volumeTemps[i].clear();
+  }
+  base::SyncFolder(base::FolderOrCurrent(zipName_));
+  if (run.volumeNames.size() > 1) zipName_ = run.volumeNames.back();
+}
+
+void TZipWriter::DiscardVolumes(Run& run) {
+  run.out.reset();
+  if (MultiMode() == TMultiMode::mmBlocks) {
+    for (const std::string& temp : run.volumeTemps)
+      if (!temp.empty()) base::DeleteFile(temp);
+  } else {
+    for (const std::string& name : run.volumeNames) base::DeleteFile(name);
+  }
+}
+
 void TZipWriter::WriteVolumes(Run& run) {
-  if (MultiMode() == TMultiMode::mmBlocks)
-    base::RemoveStaleWriterTemps(base::FolderOrCurrent(zipName_));
+  const bool blocks = MultiMode() == TMultiMode::mmBlocks;
+  if (blocks) base::RemoveStaleWriterTemps(base::FolderOrCurrent(zipName_));
   const base::ScopeExit unlock([&run] {
     for (int fd : run.volumeLocks)
       if (fd >= 0) ::close(fd);
@@ -176,99 +274,14 @@ void TZipWriter::WriteVolumes(Run& run) {
       run.room -= static_cast<std::int64_t>(FilesList.size()) * (storePaths_ ? 83 : 58) +
                   run.end.CommentLength + 2070;
     AddListedFiles(run);
-
-    std::int64_t size = 0;
-    std::string central;
-    // The end record counts the central headers that lie on its own volume.
-    int lastCentralVolume = -1;
-    std::uint64_t onLastCentralVolume = 0;
-    for (TZipHeaderInfo* e : *run.newDir) {
-      base::MemoryStream s;
-      e->SaveCentralToStream(s);
-      std::string bytes = Bytes(s);
-      auto n = static_cast<std::int64_t>(bytes.size());
-      if (n > run.room && run.out->Position() > 0) NextVolume(run);
-      if (!run.centralStarted) {
-        run.end.CentralDirectoryDisk = static_cast<std::uint32_t>(run.volume);
-        run.end.CentralDirectoryOffset = run.out->Position();
-        run.centralStarted = true;
-      }
-      PlaceBytes(run, bytes.data(), n, true);
-      if (run.volume != lastCentralVolume) {
-        lastCentralVolume = run.volume;
-        onLastCentralVolume = 0;
-      }
-      ++onLastCentralVolume;
-      size += n;
-      central += bytes;
-    }
-    run.end.CentralDirectorySize = size;
-    // The end record describes the volume it lands on; one that does not fit whole (ZIP64
-    // records included) goes to a new volume, which holds no central header. An empty central
-    // directory lies where the end record does.
-    auto endRecord = [&] {
-      if (!run.centralStarted) {
-        run.end.CentralDirectoryDisk = static_cast<std::uint32_t>(run.volume);
-        run.end.CentralDirectoryOffset = run.out->Position();
-      }
-      run.end.ThisDisk = static_cast<std::uint32_t>(run.volume);
-      run.end.EntriesThisDisk = run.volume == lastCentralVolume ? onLastCentralVolume : 0;
-      return EndRecordAt(run.end, run.out->Position());
-    };
-    std::string recordBytes = endRecord();
-    if (static_cast<std::int64_t>(recordBytes.size()) > run.room && run.out->Position() > 0) {
-      NextVolume(run);
-      recordBytes = endRecord();
-    }
-    PlaceBytes(run, recordBytes.data(), static_cast<std::int64_t>(recordBytes.size()), true);
-    CloseVolume(run.out, MultiMode() == TMultiMode::mmBlocks ? &run.volumeLocks : nullptr);
-
-    if (MultiZipInfo.SaveZipInfoOnFirstDisk && run.volumeNames.size() > 1) {
-      // The auxiliary directory file: every central header, then the end record, from offset 0.
-      TEndCentral aux;
-      aux.Assign(run.end);
-      aux.CentralDirectoryOffset = 0;
-      aux.CentralDirectoryDisk = 0;
-      aux.ThisDisk = run.end.ThisDisk;
-      aux.EntriesThisDisk = run.end.TotalEntries;  // every central header is in this one file
-      std::string zfc = base::ChangeFileExt(zipName_, ".zfc");
-      try {
-        base::BufferedFileStream f(zfc, base::kZipBufferSize, FlushFilesOnClose, base::fmCreate);
-        try {
-          f.WriteBuffer(central.data(), static_cast<std::int64_t>(central.size()));
-          aux.SaveToStream(f);
-        } catch (const base::Exception&) {
-          ShowMessageBox("Unable to save Zip Configuration File to disk", "Error", MsgKind::Error,
-                         MsgButtons::OK);
-        }
-      } catch (const base::Exception&) {
-        ShowMessageBox("Unable to create Zip Configuration File to disk", "Error", MsgKind::Error,
-                       MsgButtons::OK);
-      }
-    }
-    if (MultiMode() == TMultiMode::mmBlocks) {
-      // The whole set is on the disk: the volumes take their names. A single block is the
-      // archive itself.
-      if (run.volumeNames.size() == 1) run.volumeNames[0] = zipName_;
-      for (std::size_t i = 0; i < run.volumeTemps.size(); ++i) {
-        if (!base::RenameFile(run.volumeTemps[i], run.volumeNames[i])) {
-          const int err = errno;
-          throw base::EFCreateError(
-              "Cannot create file \"" + run.volumeNames[i] + "\". " + std::strerror(err), err);
-        }
-        run.volumeTemps[i].clear();
-      }
-      base::SyncFolder(base::FolderOrCurrent(zipName_));
-      if (run.volumeNames.size() > 1) zipName_ = run.volumeNames.back();
-    }
+    const std::string central = PlaceCentralDirectory(run);
+    PlaceEndRecord(run);
+    CloseVolume(run.out, blocks ? &run.volumeLocks : nullptr);
+    if (MultiZipInfo.SaveZipInfoOnFirstDisk && run.volumeNames.size() > 1)
+      SaveZipConfigFile(run, central);
+    if (blocks) NameBlockVolumes(run);
   } catch (...) {
-    run.out.reset();
-    if (MultiMode() == TMultiMode::mmBlocks) {
-      for (const std::string& temp : run.volumeTemps)
-        if (!temp.empty()) base::DeleteFile(temp);
-    } else {
-      for (const std::string& name : run.volumeNames) base::DeleteFile(name);
-    }
+    DiscardVolumes(run);
     throw;
   }
   if (OnTotalPercentDone) OnTotalPercentDone(*this, 100);
