@@ -7,11 +7,11 @@
 #include <map>
 
 #include "base/DosDateTime.h"
+#include "base/Errors.h"
 #include "base/FileUtils.h"
 #include "base/Paths.h"
 #include "cli/Args.h"
 #include "cli/Console.h"
-#include "zip/Exceptions.h"
 #include "zip/Prompts.h"
 #include "zip/TZipReader.h"
 

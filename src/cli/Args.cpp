@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "zip/Exceptions.h"
+#include "base/Errors.h"
 
 namespace cli {
 

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 
+#include "base/Errors.h"
 #include "base/FileUtils.h"
 #include "base/Paths.h"
 #include "base/Process.h"
@@ -18,7 +19,6 @@
 #include "cli/Signals.h"
 #include "core/RunHooks.h"
 #include "zip/Encryption.h"
-#include "zip/Exceptions.h"
 #include "zip/SourceLine.h"
 #include "zip/TZipWriter.h"
 

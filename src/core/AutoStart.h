@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "zip/Exceptions.h"
+#include "base/Errors.h"
 
 namespace core {
 

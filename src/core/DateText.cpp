@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "base/Errors.h"
 #include "base/Text.h"
-#include "zip/Exceptions.h"
 
 namespace core {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "zip/Exceptions.h"
+#include "base/Errors.h"
 
 namespace core {
 

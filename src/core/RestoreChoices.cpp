@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "base/Errors.h"
 #include "base/MatchWildcard.h"
 #include "base/Paths.h"
 #include "base/TDirSearch.h"
@@ -18,7 +19,6 @@
 #include "core/IniFile.h"
 #include "core/ProjectRecord.h"
 #include "core/SelectiveRestore.h"
-#include "zip/Exceptions.h"
 
 namespace core {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/Errors.h"
 #include "core/DateText.h"
-#include "zip/Exceptions.h"
 
 namespace core {
 namespace {

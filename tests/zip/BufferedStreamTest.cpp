@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/BufferedStream.h"
+#include "base/Errors.h"
 #include "base/Stream.h"
-#include "zip/Exceptions.h"
 
 namespace zip {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "TestSupport.h"
-#include "zip/Exceptions.h"
+#include "base/Errors.h"
 #include "zip/Prompts.h"
 #include "zip/TZipReader.h"
 

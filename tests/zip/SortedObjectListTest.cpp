@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "zip/Exceptions.h"
+#include "base/Errors.h"
 #include "zip/TSortedObjectList.h"
 
 namespace zip {
