@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "base/BufferedStream.h"
+#include "base/Errors.h"
 #include "base/Stream.h"
-#include "zip/Exceptions.h"
 
-namespace zip {
+namespace base {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -437,4 +437,4 @@ TEST(BufferStream, OpeningAMissingFileFails) {
 }
 
 }  // namespace
-}  // namespace zip
+}  // namespace base
