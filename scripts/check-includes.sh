@@ -12,7 +12,7 @@ layers="base zip core cli dialogs restore app"
 # The layers a folder may include, and whether Qt is allowed there.
 allowed_for() {
   case "$1" in
-    src/base | tests/base) echo "base" ;;
+    src/base | tests/base | tests/support) echo "base" ;;
     src/zip | tests/zip | tests/interop | fuzz) echo "base zip" ;;
     src/core | tests/core) echo "base zip core" ;;
     src/cli | tests/cli) echo "base zip core cli" ;;

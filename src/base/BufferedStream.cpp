@@ -1,14 +1,11 @@
 // Buffered streams.
 #include "base/BufferedStream.h"
 
-#include <cerrno>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "base/Errors.h"
+#include "base/File.h"
 
 namespace base {
 
@@ -25,7 +22,7 @@ void BufferedStream::CloseBuffer() {
   if (!stream_) return;
   if (state_ == State::bsWriting) FlushBuffer();
   if (flushOnDestroy_ && written_) {
-    if (auto* h = dynamic_cast<HandleStream*>(stream_)) ::fsync(h->Handle());
+    if (auto* h = dynamic_cast<HandleStream*>(stream_)) SyncFile(h->Handle());
   }
   stream_ = nullptr;
 }

@@ -1,6 +1,15 @@
 // The error classes below the archive library: the base class of every error the program raises
 // itself, with its cause, and the errors of the general containers and streams, each with its
 // fixed text.
+//
+// How the base layer reports failure:
+// - The platform seam (File.h, Dir.h and the like) returns the failure as a value: a
+//   std::error_code, or a Result<T> holding the value or the code (the system's error number in
+//   std::generic_category()). It never throws, never returns -1 and never leaves the cause in
+//   errno.
+// - Streams throw the exceptions declared here, each with its fixed text and the errno as Code().
+// - The older helpers of FileUtils.h that answer false or -1 with errno set keep that form for
+//   their many callers; they are thin wrappers over the seam. New functions follow the first rule.
 #pragma once
 
 #include <cerrno>

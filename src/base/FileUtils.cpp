@@ -1,21 +1,13 @@
-// File-system helpers on POSIX calls: stat, mkdir, mkstemp, rename, read/write, statvfs.
+// File-system helpers on the platform seam of base/File.h and base/Dir.h.
 #include "base/FileUtils.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
+#include <ctime>
 #include <optional>
 #include <vector>
 
+#include "base/Dir.h"
 #include "base/DosDateTime.h"
 #include "base/Paths.h"
 
@@ -25,56 +17,45 @@ namespace {
 
 constexpr std::size_t kCopyBufferSize = 64 * 1024;
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+// Keeps the errno contract of the helpers that report failure as false or -1.
+bool Failed(const std::error_code& error) {
+  errno = error.value();
+  return false;
 }
 
 // Copies source's bytes into a newly created (or truncated) target; copied counts the bytes
 // written. A target left incomplete by a failure is removed.
 bool CopyBytes(const std::string& source, const std::string& target, std::int64_t& copied) {
   copied = 0;
-  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) return false;
-  struct stat st {};
-  if (::fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!out.valid()) return false;
+  Result<FileDescriptor> in = OpenFile(source, kOpenRead);
+  if (!in) return false;
+  Result<FileInfo> info = FileInfoOf(in->get());
+  if (!info || info->kind == FileKind::Directory) return false;
+  Result<FileDescriptor> out = OpenFile(target, kOpenWrite | kOpenCreate | kOpenTruncate);
+  if (!out) return false;
   std::vector<char> buffer(kCopyBufferSize);
   bool ok = true;
   for (;;) {
-    ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
+    const IoResult n = ReadSome(in->get(), buffer.data(), buffer.size());
+    if (n.error || n.bytes == 0) {
+      ok = !n.error;
       break;
     }
-    if (!WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+    if (WriteAll(out->get(), buffer.data(), static_cast<std::size_t>(n.bytes)).error) {
       ok = false;
       break;
     }
-    copied += n;
+    copied += n.bytes;
   }
-  ok = out.Close() && ok;
-  if (!ok) ::unlink(target.c_str());
+  ok = !out->Close() && ok;
+  if (!ok) RemoveFile(target);
   return ok;
 }
 
 bool SameFileSystem(const std::string& source, const std::string& target) {
-  struct stat src {};
-  struct stat dst {};
-  std::string folder = ExtractFilePath(target);
-  if (folder.empty()) folder = ".";
-  return ::stat(source.c_str(), &src) == 0 && ::stat(folder.c_str(), &dst) == 0 &&
-         src.st_dev == dst.st_dev;
+  Result<FileInfo> src = FileInfoOf(source);
+  Result<FileInfo> dst = FileInfoOf(FolderOrCurrent(target));
+  return src && dst && src->device == dst->device;
 }
 
 // Renames source to target, moving an existing target aside to target + "$$$" first and deleting
@@ -83,10 +64,10 @@ bool RenameOver(const std::string& source, const std::string& target) {
   std::string aside;
   if (FileExists(target)) {
     aside = target + "$$$";
-    if (std::rename(target.c_str(), aside.c_str()) != 0) return false;
+    if (RenamePath(target, aside)) return false;
   }
-  if (std::rename(source.c_str(), target.c_str()) != 0) return false;
-  if (!aside.empty()) ::unlink(aside.c_str());
+  if (RenamePath(source, target)) return false;
+  if (!aside.empty()) RemoveFile(aside);
   return true;
 }
 }  // namespace
@@ -121,16 +102,17 @@ int Percent(std::int64_t part, std::int64_t whole) {
 
 DateTime FileDateTime(const std::string& name) {
   std::uint32_t dos = 0xFFFFFFFFu;
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-    dos = DateTimeToDos(DateTime::FromTimeT(st.st_mtime));
+  Result<FileInfo> info = FileInfoOf(name);
+  if (info && info->kind != FileKind::Directory)
+    dos = DateTimeToDos(DateTime::FromTimeT(static_cast<std::time_t>(info->mtime)));
   std::optional<DateTime> result = DosToDateTime(NormalizeDosDateTime(dos));
   return result ? *result : DateTime::Now();
 }
 
 bool DirectoryExists(const std::string& name) {
-  struct stat st {};
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (name.empty()) return false;
+  Result<FileInfo> info = FileInfoOf(name);
+  return info && info->kind == FileKind::Directory;
 }
 
 bool ForceDirectories(const std::string& path) {
@@ -138,33 +120,26 @@ bool ForceDirectories(const std::string& path) {
   std::string dir = path;
   while (dir.size() > 1 && IsPathDelimiter(dir.back())) dir.pop_back();
   if (DirectoryExists(dir)) return true;
-  // Each level is created in turn in one buffer (cut short at each separator), so a very deep
-  // path costs neither deep recursion nor a copy per level.
+  // Each level is created in turn, a prefix of the path up to each separator, so a very deep
+  // path costs no deep recursion.
   for (std::size_t i = 1; i <= dir.size(); ++i) {
     if (i < dir.size() && !IsPathDelimiter(dir[i])) continue;
     if (IsPathDelimiter(dir[i - 1])) continue;
-    char saved = dir[i];  // the terminating zero when i == size()
-    dir[i] = '\0';
-    int rc = ::mkdir(dir.c_str(), 0777);
-    int err = errno;
-    dir[i] = saved;
-    if (rc != 0 && err != EEXIST) return false;
+    const std::error_code error = MakeFolder(dir.substr(0, i));
+    if (error && error != std::errc::file_exists) return Failed(error);
   }
   return DirectoryExists(dir);
 }
 
 int CreateTempFile(const std::string& directory, std::string& path) {
-  std::string folder = directory;
-  if (folder.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    folder = tmp != nullptr && *tmp != '\0' ? tmp : P_tmpdir;
+  const std::string folder = directory.empty() ? TemporaryFolder() : directory;
+  Result<FileDescriptor> file =
+      CreateUniqueFile(IncludeTrailingPathDelimiter(folder) + "OVZXXXXXX", 0, path);
+  if (!file) {
+    Failed(file.error());
+    return kNoFile;
   }
-  std::string pattern = IncludeTrailingPathDelimiter(folder) + "OVZXXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  path = fd >= 0 ? std::string(buffer.data()) : std::string();
-  return fd;
+  return file->release();
 }
 
 std::string TempFileName(const std::string& directory) {
@@ -181,71 +156,65 @@ bool IsWriterTempName(const std::string& fileName) {
 }
 
 bool GiveNewFileMode(int fd) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return ::fchmod(fd, 0666 & ~mask) == 0;
+  const std::error_code error = SetFileMode(fd, 0666 & ~CreationMask());
+  return !error || Failed(error);
 }
 
 int CreateWriterTempFile(const std::string& folder, std::string& path) {
   const std::string suffix = kWriterTempSuffix;
+  const std::string pattern =
+      IncludeTrailingPathDelimiter(folder.empty() ? std::string(".") : folder) + kWriterTempPrefix +
+      "XXXXXX" + suffix;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string pattern = IncludeTrailingPathDelimiter(folder.empty() ? std::string(".") : folder) +
-                          kWriterTempPrefix + "XXXXXX" + suffix;
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0) {
-      path.clear();
-      return -1;
+    Result<FileDescriptor> file = CreateUniqueFile(pattern, suffix.size(), path);
+    if (!file) {
+      Failed(file.error());
+      return kNoFile;
     }
     // A cleaner of another run may have taken the file for a stale one between its creation and
     // the lock: then it is gone, and a new one is made.
-    struct stat st {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-      path = buffer.data();
-      return fd;
+    if (!TryLockExclusive(file->get())) {
+      Result<FileInfo> info = FileInfoOf(file->get());
+      if (info && info->links > 0) return file->release();
     }
-    ::close(fd);
   }
   path.clear();
   errno = EAGAIN;
-  return -1;
+  return kNoFile;
 }
 
 int RemoveStaleWriterTemps(const std::string& folder) {
-  const std::string dirName = folder.empty() ? std::string(".") : folder;
-  DIR* dir = ::opendir(dirName.c_str());
-  if (dir == nullptr) return 0;
+  FolderReader dir(folder.empty() ? std::string(".") : folder);
+  if (dir.OpenError()) return 0;
   int removed = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsWriterTempName(entry->d_name)) continue;
-    FileDescriptor fd(
-        ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+  FolderEntry entry;
+  for (Result<bool> more = dir.Next(entry); more && *more; more = dir.Next(entry)) {
+    if (!IsWriterTempName(entry.name)) continue;
+    Result<FileDescriptor> fd =
+        dir.OpenEntry(entry.name, kOpenRead | kOpenNoFollow | kOpenNonBlock);
+    if (!fd) continue;
+    Result<FileInfo> info = FileInfoOf(fd->get());
+    if (!info || info->kind != FileKind::Regular) continue;
     // A writer at work holds its lock; a killed one's lock went with its process.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+    if (TryLockExclusive(fd->get())) continue;
+    if (!dir.RemoveEntry(entry.name)) ++removed;
   }
-  ::closedir(dir);
   return removed;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without the flag: a hard link fails on an existing name just the same.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
+  const std::error_code error = RenamePathNoReplace(from, to);
+  return !error || Failed(error);
 }
 
 bool SyncFolder(const std::string& folder) {
-  FileDescriptor fd(
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return false;
+  Result<FileDescriptor> fd = OpenFile(folder.empty() ? "." : folder, kOpenRead | kOpenDirectory);
+  if (!fd) return Failed(fd.error());
   // Some file systems cannot sync a folder; that is no failure of the data.
-  return ::fsync(fd.get()) == 0 || errno == EINVAL || errno == EROFS;
+  const std::error_code error = SyncFile(fd->get());
+  if (!error || error == std::errc::invalid_argument || error == std::errc::read_only_file_system)
+    return true;
+  return Failed(error);
 }
 
 std::string FolderOrCurrent(const std::string& fileName) {
@@ -260,38 +229,34 @@ bool MoveOrCopyFile(const std::string& source, const std::string& target, std::i
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  Result<FileInfo> ia = FileInfoOf(a);
+  Result<FileInfo> ib = FileInfoOf(b);
+  return ia && ib && ia->device == ib->device && ia->inode == ib->inode;
 }
 
 bool FileExists(const std::string& name) {
-  struct stat st {};
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return FileSizeOf(name) >= 0;
 }
 
 std::int64_t FileSizeOf(const std::string& name) {
-  struct stat st {};
-  if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<std::int64_t>(st.st_size);
+  if (name.empty()) return -1;
+  Result<FileInfo> info = FileInfoOf(name);
+  return info && info->kind == FileKind::Regular ? info->size : -1;
 }
 
 bool DeleteFile(const std::string& name) {
-  return ::unlink(name.c_str()) == 0;
+  const std::error_code error = RemoveFile(name);
+  return !error || Failed(error);
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  const std::error_code error = RenamePath(from, to);
+  return !error || Failed(error);
 }
 
 std::int64_t DiskFree(const std::string& path) {
-  struct statvfs sv {};
-  if (::statvfs(path.c_str(), &sv) != 0) return -1;
-  const unsigned long long bytes =
-      static_cast<unsigned long long>(sv.f_bavail) * static_cast<unsigned long long>(sv.f_frsize);
-  const auto max = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(bytes < max ? bytes : max);
+  Result<std::int64_t> free = FreeSpace(path);
+  return free ? *free : -1;
 }
 
 }  // namespace base

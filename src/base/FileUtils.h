@@ -1,38 +1,16 @@
 // File-system helpers of the archive library: percentages, file times and sizes, folders,
-// temporary files, moving or copying a finished archive into place, free disk space; an owned
-// file descriptor.
+// temporary files, moving or copying a finished archive into place, free disk space. They are
+// built on base/File.h; those reporting failure as false or -1 with errno set stay so for their
+// many callers.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 #include "base/DateTime.h"
+#include "base/File.h"
 
 namespace base {
-
-// An open file descriptor, closed when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports whether the close succeeded (write errors can surface here).
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // part * 100 / whole rounded to the nearest integer (halves to even), at most 100; 0 when whole
 // is 0 or less. Exact for any 64-bit counts; a negative part gives the negative percentage.
@@ -58,7 +36,8 @@ std::string TempFileName(const std::string& directory);
 int CreateTempFile(const std::string& directory, std::string& path);
 
 // The writer's temporary archives: ".ovaruz-" + six random characters + ".tmp", made in the
-// archive's own folder and held under an exclusive flock(2) while the writer works on them.
+// archive's own folder and held under an exclusive lock (TryLockExclusive) while the writer works
+// on them.
 inline constexpr const char* kWriterTempPrefix = ".ovaruz-";
 inline constexpr const char* kWriterTempSuffix = ".tmp";
 
@@ -66,7 +45,7 @@ inline constexpr const char* kWriterTempSuffix = ".tmp";
 bool IsWriterTempName(const std::string& fileName);
 
 // Creates a new writer's temporary archive in folder ("" means the current folder), open for
-// reading and writing and locked with an exclusive flock(2) for as long as the descriptor is open.
+// reading and writing and locked exclusively for as long as the descriptor is open.
 // Returns the descriptor (the caller owns it) and the path in path; -1 with errno set on failure.
 int CreateWriterTempFile(const std::string& folder, std::string& path);
 

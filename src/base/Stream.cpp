@@ -1,17 +1,12 @@
-// The stream classes on file descriptors and memory.
+// The stream classes on file handles (through base/File.h) and memory.
 #include "base/Stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "base/Errors.h"
+#include "base/File.h"
 
 namespace base {
 
@@ -50,109 +45,20 @@ std::int64_t Stream::CopyFrom(Stream& source, std::int64_t count) {
   return done;
 }
 
-namespace {
-// An armed fault of reads or writes, if any.
-struct IoFault {
-  std::mutex lock;
-  std::atomic<bool> armed{false};
-  std::string folder;
-  std::int64_t left = 0;
-  int err = 0;
-};
-IoFault& Fault(bool reads) {
-  static IoFault readFault, writeFault;
-  return reads ? readFault : writeFault;
-}
-
-// How many of count bytes a read or write on fd may move before the armed fault strikes; sets
-// err when the fault strikes on this call.
-std::int64_t FaultAllowance(bool reads, int fd, std::int64_t count, int& err) {
-  IoFault& f = Fault(reads);
-  if (!f.armed.load(std::memory_order_relaxed)) return count;
-  char path[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-  if (n <= 0) return count;
-  const std::string name(path, static_cast<std::size_t>(n));
-  std::lock_guard<std::mutex> hold(f.lock);
-  if (name.compare(0, f.folder.size(), f.folder) != 0) return count;
-  if (f.left >= count) {
-    f.left -= count;
-    return count;
-  }
-  const std::int64_t allowed = f.left;
-  f.left = 0;
-  err = f.err;
-  return allowed;
-}
-}  // namespace
-
-namespace fault {
-namespace {
-void Arm(bool reads, const std::string& folder, std::int64_t afterBytes, int err) {
-  IoFault& f = Fault(reads);
-  std::lock_guard<std::mutex> hold(f.lock);
-  f.folder = folder;
-  f.left = afterBytes;
-  f.err = err;
-  f.armed = true;
-}
-}  // namespace
-void FailWritesUnder(const std::string& folder, std::int64_t afterBytes, int err) {
-  Arm(false, folder, afterBytes, err);
-}
-void FailReadsUnder(const std::string& folder, std::int64_t afterBytes, int err) {
-  Arm(true, folder, afterBytes, err);
-}
-void Disarm() {
-  for (bool reads : {false, true}) {
-    IoFault& f = Fault(reads);
-    std::lock_guard<std::mutex> hold(f.lock);
-    f.armed = false;
-  }
-}
-}  // namespace fault
-
-namespace {
-// Moves up to allowed bytes with call(offset, length) (a read or a write), again after a signal
-// and until the call moves nothing; the errno of a failed call goes to error.
-template <class Call>
-std::int64_t Transfer(std::int64_t allowed, int& error, Call call) {
-  std::int64_t done = 0;
-  while (done < allowed) {
-    const ssize_t n = call(done, static_cast<std::size_t>(allowed - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-}  // namespace
-
 std::int64_t HandleStream::Read(void* buffer, std::int64_t count) {
-  auto* p = static_cast<char*>(buffer);
-  int faultErr = 0;
-  const std::int64_t allowed = FaultAllowance(true, handle_, count, faultErr);
-  const std::int64_t done = Transfer(allowed, lastError_, [&](std::int64_t at, std::size_t n) {
-    return ::read(handle_, p + at, n);
-  });
-  return Moved(done, allowed, count, faultErr);
+  if (count <= 0) return 0;
+  const IoResult r = ReadFull(handle_, buffer, static_cast<std::size_t>(count));
+  return Moved(r.bytes, r.error);
 }
 
 std::int64_t HandleStream::Write(const void* buffer, std::int64_t count) {
-  const auto* p = static_cast<const char*>(buffer);
-  int faultErr = 0;
-  const std::int64_t allowed = FaultAllowance(false, handle_, count, faultErr);
-  const std::int64_t done = Transfer(allowed, lastError_, [&](std::int64_t at, std::size_t n) {
-    return ::write(handle_, p + at, n);
-  });
-  return Moved(done, allowed, count, faultErr);
+  if (count <= 0) return 0;
+  const IoResult r = WriteAll(handle_, buffer, static_cast<std::size_t>(count));
+  return Moved(r.bytes, r.error);
 }
 
-std::int64_t HandleStream::Moved(std::int64_t done, std::int64_t allowed, std::int64_t count,
-                                 int faultErr) {
-  if (done == allowed && allowed < count) lastError_ = faultErr;
+std::int64_t HandleStream::Moved(std::int64_t done, const std::error_code& error) {
+  if (error) lastError_ = error.value();
   if (pos_ >= 0) pos_ += done;
   return done;
 }
@@ -160,64 +66,63 @@ std::int64_t HandleStream::Moved(std::int64_t done, std::int64_t allowed, std::i
 std::int64_t HandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   // Asking for the position costs no system call once it is known.
   if (origin == TSeekOrigin::soCurrent && offset == 0 && pos_ >= 0) return pos_;
-  int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-               : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                  : SEEK_END;
-  off_t r = ::lseek(handle_, static_cast<off_t>(offset), whence);
-  if (r < 0) {
-    const int err = errno;
+  const SeekFrom from = origin == TSeekOrigin::soBeginning ? SeekFrom::Begin
+                        : origin == TSeekOrigin::soCurrent ? SeekFrom::Current
+                                                           : SeekFrom::End;
+  const Result<std::int64_t> r = SeekFile(handle_, offset, from);
+  if (!r) {
+    const int err = r.error().value();
     pos_ = -1;
     throw EStreamError(WithReason("Stream seek error", err), err);
   }
-  pos_ = r;
-  return r;
+  pos_ = *r;
+  return pos_;
 }
 
 std::int64_t HandleStream::Size() {
-  struct stat st {};
-  if (::fstat(handle_, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size;
+  const Result<FileInfo> info = FileInfoOf(handle_);
+  if (info && info->kind == FileKind::Regular) return info->size;
   return Stream::Size();
 }
 
 void HandleStream::SetSize(std::int64_t size) {
   pos_ = -1;
-  if (::ftruncate(handle_, static_cast<off_t>(size)) != 0) {
-    const int err = errno;
+  if (const std::error_code error = ResizeFile(handle_, size)) {
+    const int err = error.value();
     throw EStreamError(WithReason("Stream resize error", err), err);
   }
   if (Position() > size) Seek(size, TSeekOrigin::soBeginning);
 }
 
 FileStream::FileStream(const std::string& fileName, unsigned mode)
-    : HandleStream(-1), fileName_(fileName) {
+    : HandleStream(kNoFile), fileName_(fileName) {
   if (mode == fmCreate) {
-    handle_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (handle_ < 0) {
-      const int err = errno;
+    Result<FileDescriptor> file = OpenFile(fileName, kOpenReadWrite | kOpenCreate | kOpenTruncate);
+    if (!file) {
+      const int err = file.error().value();
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(err), err);
     }
+    handle_ = file->release();
     return;
   }
-  int flags = (mode & 3) == fmOpenWrite       ? O_WRONLY
-              : (mode & 3) == fmOpenReadWrite ? O_RDWR
-                                              : O_RDONLY;
-  handle_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
-  if (handle_ >= 0) {
-    struct stat st {};
-    if (::fstat(handle_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(handle_);
-      handle_ = -1;
-      errno = EISDIR;
-    }
+  const unsigned access = (mode & 3) == fmOpenWrite       ? kOpenWrite
+                          : (mode & 3) == fmOpenReadWrite ? kOpenReadWrite
+                                                          : kOpenRead;
+  Result<FileDescriptor> file = OpenFile(fileName, access);
+  std::error_code error = file.error();
+  if (file) {
+    const Result<FileInfo> info = FileInfoOf(file->get());
+    if (info && info->kind == FileKind::Directory) error = SystemError(EISDIR);
   }
-  if (handle_ < 0) {
-    const int err = errno;
+  if (error) {
+    const int err = error.value();
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(err), err);
   }
+  handle_ = file->release();
 }
 
 FileStream::~FileStream() {
-  if (handle_ >= 0) ::close(handle_);
+  FileDescriptor(handle_).Close();
 }
 
 std::int64_t MemoryStream::Read(void* buffer, std::int64_t count) {

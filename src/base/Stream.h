@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace base {
@@ -66,9 +67,8 @@ class HandleStream : public Stream {
   int LastError() const override { return lastError_; }
 
  protected:
-  // The end of a read or write that moved done of count bytes, allowed by the fault injection:
-  // a cut by injection leaves its errno; the known position moves on. Returns done.
-  std::int64_t Moved(std::int64_t done, std::int64_t allowed, std::int64_t count, int faultErr);
+  // Ends a read or write that moved done bytes: keeps its error, moves the known position on.
+  std::int64_t Moved(std::int64_t done, const std::error_code& error);
 
   int handle_;
   int lastError_ = 0;
@@ -105,14 +105,5 @@ class MemoryStream : public Stream {
   std::vector<std::uint8_t> data_;
   std::int64_t pos_ = 0;
 };
-
-// Fault injection for tests: once armed, writes (reads) through handle streams whose file lies
-// under folder fail with err after `afterBytes` more bytes were written to (read from) such files:
-// a full disk, a failing device. Disarm restores normal reading and writing.
-namespace fault {
-void FailWritesUnder(const std::string& folder, std::int64_t afterBytes, int err);
-void FailReadsUnder(const std::string& folder, std::int64_t afterBytes, int err);
-void Disarm();
-}  // namespace fault
 
 }  // namespace base

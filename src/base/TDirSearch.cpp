@@ -1,23 +1,17 @@
-// Directory enumeration with opendir/readdir and the depth-first walk built on it.
+// Directory enumeration through the platform's folder reader, and the depth-first walk built on it.
 #include "base/TDirSearch.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "base/Dir.h"
 #include "base/MatchWildcard.h"
 #include "base/Paths.h"
 
 namespace base {
 
 struct TSearchData::Handle {
-  DIR* dir;
-  ~Handle() {
-    if (dir != nullptr) closedir(dir);
-  }
+  FolderReader reader;
 };
 
 void TSearchData::HandleCloser::operator()(Handle* handle) const {
@@ -34,40 +28,42 @@ struct EntryInfo {
   std::string reason;  // why it cannot be stored; empty for File and Directory
 };
 
-std::string SpecialKind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "not a regular file (named pipe)";
-  if (S_ISSOCK(mode)) return "not a regular file (socket)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (device)";
+std::string SpecialKind(FileKind kind) {
+  if (kind == FileKind::Pipe) return "not a regular file (named pipe)";
+  if (kind == FileKind::Socket) return "not a regular file (socket)";
+  if (kind == FileKind::Device) return "not a regular file (device)";
   return "not a regular file";
 }
 
 // With linksAsEntries a link stands for itself, never for its target.
-EntryInfo Classify(int dirFd, const dirent& entry, bool linksAsEntries) {
-#if defined(DT_UNKNOWN)
-  if (entry.d_type == DT_DIR) return {EntryKind::Directory, 0, {}};
-#endif
-  struct stat st {};
-  if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+EntryInfo Classify(const FolderReader& dir, const FolderEntry& entry, bool linksAsEntries) {
+  if (entry.knownFolder) return {EntryKind::Directory, 0, {}};
+  Result<FileInfo> info = dir.InfoOf(entry.name, false);
+  if (!info) {
     // An entry removed since it was listed is simply gone; any other failure hides a file.
-    if (errno == ENOENT) return {};
-    return {EntryKind::Unusable, 0, std::string("cannot be examined: ") + std::strerror(errno)};
+    if (info.error() == std::errc::no_such_file_or_directory) return {};
+    return {EntryKind::Unusable, 0,
+            std::string("cannot be examined: ") + std::strerror(info.error().value())};
   }
-  if (S_ISLNK(st.st_mode) && linksAsEntries)
-    return {EntryKind::Link, static_cast<std::int64_t>(st.st_size), {}};
-  if (S_ISLNK(st.st_mode)) {
+  if (info->kind == FileKind::Link && linksAsEntries) return {EntryKind::Link, info->size, {}};
+  if (info->kind == FileKind::Link) {
     // A link counts as its target; links to directories are not followed, so the walk cannot
     // loop.
-    if (fstatat(dirFd, entry.d_name, &st, 0) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+    info = dir.InfoOf(entry.name, true);
+    if (!info) {
+      const std::error_code& error = info.error();
+      if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+          error == std::errc::too_many_symbolic_link_levels)
         return {EntryKind::Unusable, 0, "broken symbolic link"};
-      return {EntryKind::Unusable, 0, std::string("symbolic link: ") + std::strerror(errno)};
+      return {EntryKind::Unusable, 0,
+              std::string("symbolic link: ") + std::strerror(error.value())};
     }
-    if (S_ISDIR(st.st_mode))
+    if (info->kind == FileKind::Directory)
       return {EntryKind::DirectoryLink, 0, "symbolic link to a folder, not followed"};
   }
-  if (S_ISDIR(st.st_mode)) return {EntryKind::Directory, 0, {}};
-  if (!S_ISREG(st.st_mode)) return {EntryKind::Unusable, 0, SpecialKind(st.st_mode)};
-  return {EntryKind::File, static_cast<std::int64_t>(st.st_size), {}};
+  if (info->kind == FileKind::Directory) return {EntryKind::Directory, 0, {}};
+  if (info->kind != FileKind::Regular) return {EntryKind::Unusable, 0, SpecialKind(info->kind)};
+  return {EntryKind::File, info->size, {}};
 }
 
 bool HasExtension(const std::string& name) {
@@ -83,9 +79,9 @@ TSearchData::TSearchData(const std::string& directory, const std::string& mask, 
     : directory_(IncludeTrailingPathDelimiter(directory)),
       mask_(mask),
       links_as_entries_(linksAsEntries) {
-  dir_.reset(new Handle{opendir(directory_.c_str())});
-  if (dir_->dir == nullptr) {
-    open_error_ = errno != 0 ? errno : ENOENT;
+  dir_.reset(new Handle{FolderReader(directory_)});
+  if (dir_->reader.OpenError()) {
+    open_error_ = dir_->reader.OpenError().value();
     Finish(open_error_);
     return;
   }
@@ -98,15 +94,15 @@ void TSearchData::Advance() {
 
 void TSearchData::ReadNext() {
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir_->dir);
-    if (entry == nullptr) {
-      Finish(errno != 0 ? errno : ENOENT);
+    FolderEntry entry;
+    const Result<bool> more = dir_->reader.Next(entry);
+    if (!more || !*more) {
+      Finish(more ? ENOENT : more.error().value());
       return;
     }
-    EntryInfo info = Classify(dirfd(dir_->dir), *entry, links_as_entries_);
+    EntryInfo info = Classify(dir_->reader, entry, links_as_entries_);
     if (info.kind == EntryKind::Vanished) continue;
-    name_ = entry->d_name;
+    name_ = std::move(entry.name);
     is_directory_ = info.kind == EntryKind::Directory;
     link_to_directory_ = info.kind == EntryKind::DirectoryLink;
     is_link_ = info.kind == EntryKind::Link;

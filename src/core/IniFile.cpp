@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/File.h"
 #include "base/FileUtils.h"
 #include "base/Paths.h"
 #include "core/DataFolderLock.h"
@@ -25,26 +26,10 @@ namespace {
 // The file's bytes; an empty text when it does not exist. Throws EIniFileException ("Cannot
 // read ...") with the errno for any other failure.
 std::string ReadAll(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::string();
-    throw EIniFileException::CannotRead(path, errno);
-  }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw EIniFileException::CannotRead(path, err);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  base::Result<std::string> text = base::ReadWholeFile(path);
+  if (text) return std::move(*text);
+  if (text.error() == std::errc::no_such_file_or_directory) return std::string();
+  throw EIniFileException::CannotRead(path, text.error().value());
 }
 
 // The document of a data file's bytes. Throws EIniFileException::NotIniText when they hold a NUL
@@ -73,15 +58,7 @@ IniDocument ParseDataFile(const std::string& path, const std::string& text) {
 
 // 0, or the errno of the failed write.
 int WriteAllFd(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return base::WriteAll(fd, text.data(), text.size()).error.value();
 }
 
 // Gives the new file fd the owner, group and mode of the file it replaces (old), or, for a new

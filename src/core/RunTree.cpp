@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/File.h"
 #include "base/FileUtils.h"
 #include "base/ScopeExit.h"
 #include "core/ArchiveFind.h"
@@ -87,18 +88,12 @@ std::optional<std::vector<std::string>> ReadRunTree(const std::string& archive) 
   const std::string file = folder + "/tree.txt";
   if (!base::FileExists(file))
     throw zip::EBadZipFile(archive + ": " + std::string(kRunTreeEntry) + " was not extracted");
-  std::string text;
-  {
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) {
-      const int err = errno;
-      throw base::EFOpenError(base::WithReason("Cannot open file \"" + file + "\"", err), err);
-    }
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    std::fclose(in);
+  const base::Result<std::string> text = base::ReadWholeFile(file);
+  if (!text) {
+    const int err = text.error().value();
+    throw base::EFOpenError(base::WithReason("Cannot open file \"" + file + "\"", err), err);
   }
-  return ParseRunTree(text);
+  return ParseRunTree(*text);
 }
 
 }  // namespace core

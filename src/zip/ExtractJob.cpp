@@ -1,9 +1,6 @@
 // Decoding and writing one small entry held in memory.
 #include "zip/ExtractJob.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -23,7 +20,7 @@ std::string SizeDiffersText(std::int64_t declared, std::int64_t decoded, bool mo
 }
 
 ExtractJob::~ExtractJob() {
-  if (!temp.empty()) ::unlink(temp.c_str());
+  if (!temp.empty()) base::RemoveFile(temp);
 }
 
 void ExtractJob::Run(std::unique_ptr<BufferInflater>& inflater) noexcept {
@@ -44,14 +41,14 @@ void ExtractJob::Run(std::unique_ptr<BufferInflater>& inflater) noexcept {
     Decode(inflater);
     if (!decoded || actualCrc != crc) {
       file.Close();
-      ::unlink(temp.c_str());
+      base::RemoveFile(temp);
       temp.clear();
       outcome = Outcome::Bad;
       return;
     }
     Write(file);
     if (outcome == Outcome::WriteFailed) {
-      ::unlink(temp.c_str());
+      base::RemoveFile(temp);
       temp.clear();
     }
   } catch (...) {
@@ -123,35 +120,17 @@ void ExtractJob::Write(base::FileDescriptor& file) {
   const int fd = file.get();
   const std::uint8_t* data = deflated ? buffer.get() + packed : buffer.get();
   const auto total = static_cast<std::size_t>(size);
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < total;) {
-    const ssize_t n = ::write(fd, data + done, std::min<std::size_t>(total - done, 1u << 30));
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      error = n == 0 ? EIO : errno;
-      ok = false;
-    }
-  }
-  if (ok) {
-    ::fchmod(fd, mode);
-    if (mtime) {
-      struct timespec times[2];
-      times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(*mtime);
-      times[0].tv_nsec = times[1].tv_nsec = 0;
-      ::futimens(fd, times);
-    }
-    if (flush && ::fsync(fd) != 0) {
-      error = errno;
-      ok = false;
-    }
+  std::error_code failed = base::WriteAll(fd, data, total).error;
+  if (!failed) {
+    base::SetFileMode(fd, mode);
+    if (mtime) base::SetFileTimes(fd, *mtime);
+    if (flush) failed = base::SyncFile(fd);
   }
   // A write the file system could not complete may only show when the file is closed.
-  if (!file.Close() && ok && errno != EINTR) {
-    error = errno;
-    ok = false;
-  }
-  outcome = ok ? Outcome::Written : Outcome::WriteFailed;
+  const std::error_code closed = file.Close();
+  if (!failed) failed = closed;
+  if (failed) error = failed.value();
+  outcome = failed ? Outcome::WriteFailed : Outcome::Written;
 }
 
 }  // namespace zip

@@ -5,8 +5,6 @@
 // thread.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -49,7 +47,7 @@ struct ExtractJob {
   std::size_t packed = 0;  // compressed bytes at the front of buffer
   // The compressed bytes, followed for a deflated entry by room for size bytes.
   std::unique_ptr<std::uint8_t[]> buffer;
-  mode_t mode = 0644;
+  std::uint32_t mode = 0644;
   std::optional<std::int64_t> mtime;  // seconds since the epoch; none leaves the time alone
   bool flush = false;                 // sync the file to the disk before closing it
   bool write = true;                  // false: only decode and check (Passed or Bad)

@@ -2,8 +2,6 @@
 // view and the accessors.
 #include "zip/TZipReader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +23,8 @@ namespace zip {
 namespace {
 // Last-write time of an open file in nanoseconds, so any change of the archive is seen.
 std::int64_t FileStamp(int handle) {
-  struct stat st {};
-  if (::fstat(handle, &st) != 0) return 0;
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  const base::Result<base::FileInfo> info = base::FileInfoOf(handle);
+  return info ? info->mtime * 1000000000 + info->mtimeNanos : 0;
 }
 
 // The comment of the central header at offset, read from the header's own length fields.

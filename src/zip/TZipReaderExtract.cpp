@@ -5,9 +5,7 @@
 // Small entries are read whole and handed to worker threads that decode and write them; the
 // calling thread takes them back in entry order and raises their events there, so that events,
 // counters and problems come out as they would on one thread.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -180,11 +178,9 @@ std::string NearestExistingFolder(std::string folder) {
 }
 
 std::string RealFolder(const std::string& folder) {
-  char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  const base::Result<std::string> real = base::CanonicalPath(folder.empty() ? "." : folder);
   if (!real) return {};
-  std::string r = base::IncludeTrailingPathDelimiter(real);
-  std::free(real);
-  return r;
+  return base::IncludeTrailingPathDelimiter(*real);
 }
 
 // Removes a temporary output file unless it was handed over.
@@ -198,7 +194,7 @@ class TempOutput {
   const std::string& Path() const { return path_; }
   void Discard() {
     stream.reset();
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) base::RemoveFile(path_);
     path_.clear();
   }
   void Release() { path_.clear(); }
@@ -220,16 +216,11 @@ std::optional<std::int64_t> EntryTime(const TZipHeaderInfo& e) {
 void SetEntryTime(const std::string& path, const TZipHeaderInfo& e) {
   const std::optional<std::int64_t> seconds = EntryTime(e);
   if (!seconds) return;
-  struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(*seconds);
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-  ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  base::SetPathTimes(path, *seconds);
 }
 
 mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
+  return static_cast<mode_t>(base::CreationMask());
 }
 
 // The Unix mode an entry made on a Unix system stores, when it is of the given file type (a mode
@@ -266,10 +257,9 @@ bool IsFolderEntry(const TZipHeaderInfo& e) {
 // The text of a link entry's target, as decoded into path; empty when it is too long to be one.
 std::string ReadLinkTarget(const std::string& path) {
   std::string target(PATH_MAX + 1, '\0');
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  const ssize_t n = ::read(fd, target.data(), target.size());
-  ::close(fd);
+  const base::Result<base::FileDescriptor> file = base::OpenFile(path, base::kOpenRead);
+  if (!file) return {};
+  const std::int64_t n = base::ReadSome(file->get(), target.data(), target.size()).bytes;
   if (n <= 0 || n > PATH_MAX) return {};
   target.resize(static_cast<std::size_t>(n));
   return target;
@@ -306,10 +296,9 @@ std::string AbsoluteFolder(const std::string& folder) {
   if (folder.empty()) return folder;
   std::string resolved = "/";
   if (folder[0] != '/') {
-    char* cwd = ::getcwd(nullptr, 0);
+    const base::Result<std::string> cwd = base::CurrentFolder();
     if (!cwd) return folder;
-    resolved = cwd;
-    std::free(cwd);
+    resolved = *cwd;
   }
   const auto parentOf = [](const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -329,9 +318,8 @@ std::string AbsoluteFolder(const std::string& folder) {
     }
     const std::string next = (resolved == "/" ? std::string() : resolved) + "/" + part;
     if (exists) {
-      if (char* real = ::realpath(next.c_str(), nullptr)) {
-        resolved = real;
-        std::free(real);
+      if (const base::Result<std::string> real = base::CanonicalPath(next)) {
+        resolved = *real;
         continue;
       }
       exists = false;
@@ -809,9 +797,9 @@ void TZipReader::ApplyFolderAttributes() {
   std::sort(pendingFolders_.begin(), pendingFolders_.end(),
             [](const PendingFolder& a, const PendingFolder& b) { return a.path > b.path; });
   for (const PendingFolder& f : pendingFolders_) {
-    struct stat st {};
-    if (::lstat(f.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    if (RetainAttributes) ::chmod(f.path.c_str(), EntryPermissions(*f.entry, true));
+    const base::Result<base::FileInfo> info = base::LinkInfoOf(f.path);
+    if (!info || info->kind != base::FileKind::Directory) continue;
+    if (RetainAttributes) base::SetPathMode(f.path, EntryPermissions(*f.entry, true));
     SetEntryTime(f.path, *f.entry);
   }
   pendingFolders_.clear();
@@ -1006,7 +994,7 @@ bool TZipReader::MakeFolderInside(const std::string& folder) {
   const std::string nearestReal = nearest == realOutFor_ ? realOut_ : RealFolder(nearest);
   if (realDest_.empty() || nearestReal.empty() || !nearestReal.starts_with(realDest_)) return false;
   const std::string dir = base::ExcludeTrailingPathDelimiter(folder);
-  if (::mkdir(dir.c_str(), 0777) != 0) {
+  if (base::MakeFolder(dir)) {
     base::ForceDirectories(folder);
     return true;
   }
@@ -1115,9 +1103,8 @@ bool TZipReader::MayReplaceTarget(EntryExtraction& x) {
   const TZipHeaderInfo& e = current_;
   const int i = x.index;
   const std::string& fname = x.fname;
-  struct stat st {};
-  const bool exists = ::lstat(fname.c_str(), &st) == 0;
-  if (!exists) return true;
+  const base::Result<base::FileInfo> st = base::LinkInfoOf(fname);
+  if (!st) return true;
   bool replace = false;
   switch (OverwriteMode) {
     case TUZOverwriteMode::Always:
@@ -1151,13 +1138,13 @@ bool TZipReader::MayReplaceTarget(EntryExtraction& x) {
     return false;
   }
   // A read-only file blocks replacing unless ReplaceReadOnly lifts its read-only state.
-  if (S_ISREG(st.st_mode) && ::access(fname.c_str(), W_OK) != 0) {
-    if (!ReplaceReadOnly || ::chmod(fname.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+  if (st->kind == base::FileKind::Regular && !base::CanWrite(fname)) {
+    if (!ReplaceReadOnly || base::SetPathMode(fname, st->mode | S_IWUSR)) {
       SkipEntry(TSkipReason::srCreateFailed, fname, i);
       return false;
     }
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (st->kind == base::FileKind::Directory) {
     SkipEntry(TSkipReason::srCreateFailed, fname, i);
     return false;
   }
@@ -1260,14 +1247,15 @@ void TZipReader::InstallEntry(EntryExtraction& x) {
       return;
     }
     base::DeleteFile(temp);
-    if (::symlink(target.c_str(), temp.c_str()) != 0) {
+    if (base::MakeLink(target, temp)) {
       SkipEntry(TSkipReason::srCreateFailed, x.fname, i);
       return;
     }
     SetEntryTime(temp, e);
   } else {
     SetEntryTime(temp, e);
-    ::chmod(temp.c_str(), RetainAttributes ? EntryPermissions(e, false) : (0666 & ~CurrentUmask()));
+    base::SetPathMode(temp,
+                      RetainAttributes ? EntryPermissions(e, false) : (0666 & ~CurrentUmask()));
   }
   if (!base::RenameFile(temp, x.fname)) {
     SkipEntry(TSkipReason::srCreateFailed, x.fname, i);

@@ -5,9 +5,7 @@
 #include "zip/TZipWriterRun.h"
 #include "zip/TZipWriterWhole.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,26 +54,19 @@ std::uint32_t DosTimeOf(const struct stat& st) {
 }
 
 bool IsSymlink(const std::string& name) {
-  struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const base::Result<base::FileInfo> info = base::LinkInfoOf(name);
+  return info && info->kind == base::FileKind::Link;
 }
 
 // The target text of a symbolic link; false (errno set) when it cannot be read.
 bool ReadLinkTarget(const std::string& name, std::string& target) {
-  std::vector<char> buf(256);
-  for (;;) {
-    const ssize_t n = ::readlink(name.c_str(), buf.data(), buf.size());
-    if (n < 0) return false;
-    if (static_cast<std::size_t>(n) < buf.size()) {
-      target.assign(buf.data(), static_cast<std::size_t>(n));
-      return true;
-    }
-    if (buf.size() >= (1u << 16)) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    buf.resize(buf.size() * 2);
+  base::Result<std::string> text = base::ReadLinkText(name);
+  if (!text) {
+    errno = text.error().value();
+    return false;
   }
+  target = std::move(*text);
+  return true;
 }
 
 // "." and ".." components would make entries that other tools refuse or that climb out of the
@@ -267,16 +258,16 @@ bool TZipWriter::IsOwnArchive(const std::string& name) const {
 bool TZipWriter::KeepListedFile(Run& run, std::string& name) {
   name = InRootDir(name, rootDir_);
   if (Excluded(name)) return false;
-  struct stat linkStat {};
-  const bool link =
-      StoreSymlinks && ::lstat(name.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode);
+  base::Result<base::FileInfo> linkInfo = base::SystemError(ENOENT);
+  if (StoreSymlinks) linkInfo = base::LinkInfoOf(name);
+  const bool link = linkInfo && linkInfo->kind == base::FileKind::Link;
   if (IsOwnArchive(name)) return false;
   if (!link && !base::FileExists(name)) {
     if (OnNoSuchFile) OnNoSuchFile(*this, name);
     return false;
   }
   if (!Qualifies(run, name)) return false;
-  run.totalBytes += link ? static_cast<std::int64_t>(linkStat.st_size) : base::FileSizeOf(name);
+  run.totalBytes += link ? linkInfo->size : base::FileSizeOf(name);
   return true;
 }
 
@@ -405,7 +396,7 @@ bool TZipWriter::LooksIncompressible(Run& run, int fd, std::int64_t size) {
   std::vector<std::uint8_t>& packed = run.outBuf;
   const std::int64_t last = std::max<std::int64_t>(size - static_cast<std::int64_t>(kSample), 0);
   for (std::int64_t at : {std::int64_t{0}, last / 2, last}) {
-    const ssize_t n = ::pread(fd, piece.data(), kSample, at);
+    const std::int64_t n = base::ReadSomeAt(fd, piece.data(), kSample, at).bytes;
     if (n <= 0) return false;
     const auto got = static_cast<std::size_t>(n);
     // Less than 1/128 saved counts as nothing saved.
@@ -644,14 +635,15 @@ bool TZipWriter::OpenSource(Addition& a) {
     return true;
   }
   // With links stored nothing follows one: a file that became a link meanwhile fails to open.
-  const int noFollow = StoreSymlinks ? O_NOFOLLOW : 0;
+  const unsigned noFollow = StoreSymlinks ? base::kOpenNoFollow : 0u;
   for (;;) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
-    if (fd >= 0) {
-      a.input = std::make_unique<base::FileDescriptor>(fd);
+    base::Result<base::FileDescriptor> file =
+        base::OpenFile(name, base::kOpenRead | base::kOpenNonBlock | noFollow);
+    if (file) {
+      a.input = std::make_unique<base::FileDescriptor>(std::move(*file));
       break;
     }
-    const int err = errno;
+    const int err = file.error().value();
     bool retry = false;
     if (OnSkippingFile) OnSkippingFile(*this, TSkipReason::srOpenFailed, name, -1, retry);
     if (!retry) {
@@ -759,7 +751,9 @@ bool TZipWriter::WriteFileData(Run& run, Addition& a) {
       if (tooLarge) {
         // It grew while it was read: streamed from its start instead.
         readHere.reset();
-        if (::lseek(a.input->get(), 0, SEEK_SET) != 0) throw ESourceRead(errno);
+        const base::Result<std::int64_t> start =
+            base::SeekFile(a.input->get(), 0, base::SeekFrom::Begin);
+        if (!start) throw ESourceRead(start.error().value());
       }
       whole = readHere.get();
     }
@@ -987,11 +981,8 @@ int TZipWriter::ZipCore(bool raiseComplete) {
     run.nameIndex.reset();
     directory_ = std::move(run.newDir);
     rebuilt_ = false;
-    struct stat now {};
-    archiveStamp_ =
-        ::stat(zipName_.c_str(), &now) == 0
-            ? static_cast<std::int64_t>(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec
-            : 0;
+    const base::Result<base::FileInfo> now = base::FileInfoOf(zipName_);
+    archiveStamp_ = now ? now->mtime * 1000000000 + now->mtimeNanos : 0;
     BuildSortedView(savedSort);
   } catch (...) {
     SortMode = savedSort;
@@ -1120,13 +1111,14 @@ void TZipWriter::WriteSingle(Run& run) {
       WriteFailed(*run.out);
     // An entry taken out after a read error may have left bytes past the end.
     run.out->SetSize(run.out->Position());
-    struct stat old {};
-    if (run.updating && ::stat(zipName_.c_str(), &old) == 0)
-      ::fchmod(run.out->Handle(), old.st_mode & 07777);
+    base::Result<base::FileInfo> old = base::SystemError(ENOENT);
+    if (run.updating) old = base::FileInfoOf(zipName_);
+    if (old)
+      base::SetFileMode(run.out->Handle(), old->mode);
     else
       base::GiveNewFileMode(run.out->Handle());
-    if (::fsync(run.out->Handle()) != 0) {
-      const int err = errno;
+    if (const std::error_code synced = base::SyncFile(run.out->Handle())) {
+      const int err = synced.value();
       throw ENotEnoughRoom(base::WithReason("Not enough room to write archive", err), err);
     }
     if (OnArchiveWritten) OnArchiveWritten(*this, run.outputName);

@@ -1,8 +1,6 @@
 // TZipWriter's multi-volume output: numbered block files (name.001, name.002, ...) or volumes
 // named by OnGetNextDisk; entries are compressed into a temporary file and then placed on the
 // volumes, headers never split; the final names and the auxiliary ".zfc" directory file.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -104,11 +102,14 @@ static void CloseVolume(std::unique_ptr<base::BufferedFileStream>& out, std::vec
       out->Failed())
     WriteFailed(*out);
   if (locks) base::GiveNewFileMode(out->Handle());
-  if (::fsync(out->Handle()) != 0) {
-    const int err = errno;
+  if (const std::error_code synced = base::SyncFile(out->Handle())) {
+    const int err = synced.value();
     throw ENotEnoughRoom(base::WithReason("Not enough room to write archive", err), err);
   }
-  if (locks) locks->push_back(::dup(out->Handle()));
+  if (locks) {
+    base::Result<base::FileDescriptor> lock = base::DuplicateFile(out->Handle());
+    locks->push_back(lock ? lock->release() : base::kNoFile);
+  }
   out.reset();
 }
 
@@ -262,8 +263,7 @@ void TZipWriter::WriteVolumes(Run& run) {
   const bool blocks = MultiMode() == TMultiMode::mmBlocks;
   if (blocks) base::RemoveStaleWriterTemps(base::FolderOrCurrent(zipName_));
   const base::ScopeExit unlock([&run] {
-    for (int fd : run.volumeLocks)
-      if (fd >= 0) ::close(fd);
+    for (int fd : run.volumeLocks) base::FileDescriptor{fd}.Close();
   });
   StartEndRecord(run);
   // Each file is read once into its temporary file and copied once onto the volumes.

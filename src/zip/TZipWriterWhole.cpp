@@ -1,9 +1,6 @@
 // Reading and packing whole files, and the pool that does it ahead of the writer.
 #include "zip/TZipWriterWhole.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -148,8 +145,9 @@ std::unique_ptr<WholeFile> WholeFilePool::Read(std::size_t index, Slot& slot,
     if (::stat(line.c_str(), &f->st) != 0) f->st.st_size = 0;
     return f;
   }
-  base::FileDescriptor input(::open(
-      line.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options_.noFollow ? O_NOFOLLOW : 0)));
+  base::Result<base::FileDescriptor> opened = base::OpenFile(
+      line, base::kOpenRead | base::kOpenNonBlock | (options_.noFollow ? base::kOpenNoFollow : 0u));
+  base::FileDescriptor input = opened ? std::move(*opened) : base::FileDescriptor();
   if (input.get() < 0 || ::fstat(input.get(), &f->st) != 0 || !S_ISREG(f->st.st_mode) ||
       f->st.st_size > kWholeFileLimit)
     return f;

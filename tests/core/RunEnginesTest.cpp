@@ -21,6 +21,7 @@
 #include "core/ProjectRunLock.h"
 #include "core/RestoreRun.h"
 #include "core/RetentionRing.h"
+#include "support/FaultyFiles.h"
 #include "zip/TZipReader.h"
 
 using testsupport::ReadFile;
@@ -170,9 +171,9 @@ TEST(BackupRun, AFailedRunLeavesTheOldArchiveRingAndNumber) {
     const std::string path = f.form.archivePath;
     WriteFile(path, "the previous backup");
     if (c.sourcesGone) f.form.sources = {f.dir / "gone/*.*", f.dir / "gone.txt"};
-    if (c.fullDisk) base::fault::FailWritesUnder(f.dir / "out", 100, ENOSPC);
+    if (c.fullDisk) testsupport::fault::FailWritesUnder(f.dir / "out", 100, ENOSPC);
     const core::BackupResult r = f.Backup();
-    base::fault::Disarm();
+    testsupport::fault::Disarm();
     EXPECT_EQ(r.outcome, core::BackupOutcome::Failed);
     EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
     if (c.fullDisk) {

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "base/ScopeExit.h"
 #include "base/Stream.h"
+#include "support/FaultyFiles.h"
 #include "zip/Exceptions.h"
 #include "zip/TZipWriter.h"
 
@@ -55,8 +56,8 @@ TEST(Exceptions, AFullDiskReachesTheCallerWithItsReason) {
   w.SetZipName(dst / "full.zip");
   w.PackLevel = 0;
   w.FilesList = {src / "a.txt"};
-  const base::ScopeExit disarm([] { base::fault::Disarm(); });
-  base::fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
+  const base::ScopeExit disarm([] { testsupport::fault::Disarm(); });
+  testsupport::fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
   try {
     w.Zip();
     ADD_FAILURE() << "the full disk went unnoticed";
@@ -100,8 +101,8 @@ TEST(Exceptions, AFullDiskUnderExtractionReachesTheCallerWithItsReason) {
     r.SetDestDir(dst.Path().string());
     r.Password = c.password;
     r.DoAll = true;
-    const base::ScopeExit disarm([] { base::fault::Disarm(); });
-    base::fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
+    const base::ScopeExit disarm([] { testsupport::fault::Disarm(); });
+    testsupport::fault::FailWritesUnder(dst.Path().string(), 1000, ENOSPC);
     try {
       r.UnZip();
       ADD_FAILURE() << "the full disk went unnoticed";

@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "WriterTestSupport.h"
 #include "base/Stream.h"
+#include "support/FaultyFiles.h"
 #include "zip/Exceptions.h"
 #include "zip/TZipWriter.h"
 
@@ -148,12 +149,12 @@ TEST(WriterPipeline, DeclinedFilesAreNeverRead) {
     w.OnTotalPercentDone = [&](TZipReader&, int p) { last = p; };
     w.FilesList = {tmp / "src/old*.txt", tmp / "src/new*.txt"};
     struct Disarm {
-      ~Disarm() { base::fault::Disarm(); }
+      ~Disarm() { testsupport::fault::Disarm(); }
     } disarm;
     // Reads under the folder fail once the old files' share would have been read.
-    base::fault::FailReadsUnder(tmp / "src", 40 * 1100, EIO);
+    testsupport::fault::FailReadsUnder(tmp / "src", 40 * 1100, EIO);
     EXPECT_EQ(w.Zip(), 40);
-    base::fault::Disarm();
+    testsupport::fault::Disarm();
     EXPECT_TRUE(w.Skipped().empty());
     EXPECT_EQ(starts, 40);
     EXPECT_EQ(last, 100);

@@ -22,6 +22,7 @@
 #include "base/FileUtils.h"
 #include "base/ScopeExit.h"
 #include "base/Stream.h"
+#include "support/FaultyFiles.h"
 #include "zip/Exceptions.h"
 #include "zip/TZipWriter.h"
 
@@ -94,8 +95,8 @@ TEST(WriterSafety, AFullDiskLeavesTheOldArchiveAndNoTrace) {
       w.MultiZipInfo.BlockSize = w.MultiZipInfo.FirstBlockSize = 400000;
     }
     w.FilesList = {src / "a.bin", src / "b.bin", src / "c.txt"};
-    const base::ScopeExit disarm([] { base::fault::Disarm(); });
-    base::fault::FailWritesUnder(dst.Path().string(), c.failAfter, ENOSPC);
+    const base::ScopeExit disarm([] { testsupport::fault::Disarm(); });
+    testsupport::fault::FailWritesUnder(dst.Path().string(), c.failAfter, ENOSPC);
     try {
       w.Zip();
       ADD_FAILURE() << "the full disk went unnoticed";
@@ -104,7 +105,7 @@ TEST(WriterSafety, AFullDiskLeavesTheOldArchiveAndNoTrace) {
       EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
           << e.what();
     }
-    base::fault::Disarm();
+    testsupport::fault::Disarm();
     EXPECT_EQ(ReadFile(archive), before);
     if (c.volumes) {
       EXPECT_EQ(ReadFile(dst / "set.001"), old);
@@ -201,10 +202,10 @@ TEST(WriterSafety, AReadErrorNeverStoresAShortEntry) {
     w.Password = c.password;
     if (c.volumes) w.SetMultiMode(TMultiMode::mmBlocks);
     w.FilesList = {good / "first.txt", bad / "broken.bin", good / "last.txt"};
-    const base::ScopeExit disarm([] { base::fault::Disarm(); });
-    base::fault::FailReadsUnder(bad.Path().string(), 500000, EIO);
+    const base::ScopeExit disarm([] { testsupport::fault::Disarm(); });
+    testsupport::fault::FailReadsUnder(bad.Path().string(), 500000, EIO);
     w.Zip();
-    base::fault::Disarm();
+    testsupport::fault::Disarm();
     ASSERT_EQ(w.Skipped().size(), 1u);
     EXPECT_EQ(w.Skipped()[0].name, bad / "broken.bin");
     EXPECT_EQ(w.Skipped()[0].reason, "Input/output error");

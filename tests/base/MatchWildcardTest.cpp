@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-namespace zip {
+namespace base {
 namespace {
 
 struct MatchCase {
@@ -151,4 +151,4 @@ TEST(HasWildcardTest, DetectsMaskCharacters) {
 }
 
 }  // namespace
-}  // namespace zip
+}  // namespace base

@@ -1,4 +1,4 @@
-// The processor count of this process.
+// The processor count of this process, from its CPU affinity mask.
 #include "base/Processors.h"
 
 #include <sched.h>

@@ -20,7 +20,7 @@
 
 #include "base/TDirSearch.h"
 
-namespace zip {
+namespace base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -385,4 +385,4 @@ TEST(SearchDataTest, EnumeratesEveryEntryOfOneLevelThenCloses) {
 }
 
 }  // namespace
-}  // namespace zip
+}  // namespace base

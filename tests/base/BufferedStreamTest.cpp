@@ -19,7 +19,7 @@
 #include "base/Errors.h"
 #include "base/Stream.h"
 
-namespace zip {
+namespace base {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -437,4 +437,4 @@ TEST(BufferStream, OpeningAMissingFileFails) {
 }
 
 }  // namespace
-}  // namespace zip
+}  // namespace base
