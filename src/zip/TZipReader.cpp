@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/DosDateTime.h"
+#include "base/Environment.h"
 #include "base/FileUtils.h"
 #include "base/LittleEndian.h"
 #include "base/Paths.h"
@@ -261,7 +262,7 @@ void TZipReader::SetZipName(const std::string& value) {
     request.initialDir =
         base::DirectoryExists(folder)
             ? folder
-            : base::IncludeTrailingPathDelimiter(std::getenv("HOME") ? std::getenv("HOME") : "/");
+            : base::IncludeTrailingPathDelimiter(base::HomeFolder());
     auto chosen = AskForPath(request);
     if (!chosen) throw EUserCanceled("User canceled setting zip file name.");
     name = *chosen;

@@ -13,33 +13,14 @@
 
 #include "base/FileUtils.h"
 
+#include "TestSupport.h"
+
 namespace base {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the given parent, removed with its contents at the end.
-class TempDir {
- public:
-  explicit TempDir(const std::string& parent = testing::TempDir()) {
-    std::string pattern = (fs::path(parent) / "fileutilsXXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = buffer.data();
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
