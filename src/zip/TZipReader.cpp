@@ -188,7 +188,7 @@ TZipReader::TZipReader() {
   OnGetNextDisk = [](TZipReader& reader, int nextDisk, std::string& name) {
     if (reader.MultiMode() == TMultiMode::mmSpan) {
       if (reader.SetBusyCursor) reader.SetBusyCursor(false);
-      MsgResult r = ShowMessageBox(
+      MsgResult r = reader.Prompts.ShowMessageBox(
           "Please insert disk " + std::to_string(nextDisk) + " of the multi-disk set.",
           "Confirmation", MsgKind::Confirmation, MsgButtons::OKCancel);
       if (reader.SetBusyCursor) reader.SetBusyCursor(true);
@@ -243,6 +243,7 @@ void TZipReader::Assign(const TZipReader& s) {
   OnGetNextBuffer = s.OnGetNextBuffer;
   ProcessMessages = s.ProcessMessages;
   SetBusyCursor = s.SetBusyCursor;
+  Prompts = s.Prompts;
 }
 
 void TZipReader::SetZipName(const std::string& value) {
@@ -259,7 +260,7 @@ void TZipReader::SetZipName(const std::string& value) {
         base::DirectoryExists(folder)
             ? folder
             : base::IncludeTrailingPathDelimiter(std::getenv("HOME") ? std::getenv("HOME") : "/");
-    auto chosen = AskForPath(request);
+    auto chosen = Prompts.AskForPath(request);
     if (!chosen) throw EUserCanceled("User canceled setting zip file name.");
     name = *chosen;
   }
@@ -280,7 +281,7 @@ void TZipReader::SetDestDir(const std::string& value) {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Folder;
     request.initialDir = base::DirectoryExists(destDir_) ? destDir_ : std::string(".");
-    auto chosen = AskForPath(request);
+    auto chosen = Prompts.AskForPath(request);
     if (!chosen) throw EUserCanceled("User canceled Set Desination Directory");
     dir = *chosen;
   }

@@ -446,7 +446,8 @@ struct TZipReader::ExtractRun {
     const int i = job->index;
     if (tested) {
       if (job->outOfMemory)
-        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+        r.Prompts.ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error,
+                                 MsgButtons::OK);
       if (job->outcome == ExtractJob::Outcome::Bad)
         tested->push_back({i, job->storedName, job->decoded ? "CRC error" : job->problem});
       return;
@@ -474,7 +475,8 @@ struct TZipReader::ExtractRun {
     }
     if (job->outcome == ExtractJob::Outcome::Bad) {
       if (job->outOfMemory)
-        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+        r.Prompts.ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error,
+                                 MsgButtons::OK);
       r.EntryFailed(i, job->storedName, job->decoded ? "CRC error" : job->problem);
       if (r.OnBadCRC) r.OnBadCRC(r, job->actualCrc, job->crc, i);
       return;
@@ -665,7 +667,8 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
         try {
           inflater = std::make_unique<RawInflater>();
         } catch (const std::bad_alloc&) {
-          ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+          Prompts.ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error,
+                                 MsgButtons::OK);
           return fail("out of memory");
         }
         std::vector<std::uint8_t> outBuf(kChunk);
@@ -706,14 +709,16 @@ bool TZipReader::DecodeData(const TZipHeaderInfo& e, std::int64_t remaining, con
           else
             st = Unreduce(in, out, e.UncompressedSize, e.CompressionMethod - 1);
         } catch (const std::bad_alloc&) {
-          ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+          Prompts.ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error,
+                                 MsgButtons::OK);
           return fail("out of memory");
         }
         if (st == DecodeStatus::DataError) return fail("invalid compressed data");
         break;
       }
       default:
-        ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error, MsgButtons::OK);
+        Prompts.ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error,
+                               MsgButtons::OK);
         return fail(UnsupportedReason(e));
     }
     // Less data than declared is as wrong as more, even when the CRC matches what there is.
@@ -1066,9 +1071,9 @@ bool TZipReader::MayReplaceTarget(EntryExtraction& x) {
       if (OnPromptForOverwrite) {
         OnPromptForOverwrite(*this, replace, i, x.fname);
       } else {
-        replace =
-            ShowMessageBox("Replace existing file " + EntryFileName(i) + "?", "File Exists Alert",
-                           MsgKind::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
+        replace = Prompts.ShowMessageBox("Replace existing file " + EntryFileName(i) + "?",
+                                         "File Exists Alert", MsgKind::Confirmation,
+                                         MsgButtons::YesNo) == MsgResult::Yes;
       }
       break;
     case TUZOverwriteMode::ifNewer:

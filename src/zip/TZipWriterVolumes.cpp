@@ -238,12 +238,12 @@ void TZipWriter::WriteVolumes(Run& run) {
           f.WriteBuffer(central.data(), static_cast<std::int64_t>(central.size()));
           aux.SaveToStream(f);
         } catch (const base::Exception&) {
-          ShowMessageBox("Unable to save Zip Configuration File to disk", "Error", MsgKind::Error,
-                         MsgButtons::OK);
+          Prompts.ShowMessageBox("Unable to save Zip Configuration File to disk", "Error",
+                                 MsgKind::Error, MsgButtons::OK);
         }
       } catch (const base::Exception&) {
-        ShowMessageBox("Unable to create Zip Configuration File to disk", "Error", MsgKind::Error,
-                       MsgButtons::OK);
+        Prompts.ShowMessageBox("Unable to create Zip Configuration File to disk", "Error",
+                               MsgKind::Error, MsgButtons::OK);
       }
     }
     if (MultiMode() == TMultiMode::mmBlocks) {
