@@ -35,10 +35,13 @@ inline void RemoveStaleWorkFolders(const std::string& prefix) {
   }
 }
 
-// Every message box is answered OK: a fuzz run has nobody to ask.
-inline void AnswerMessageBoxes() {
-  zip::SetMessageBoxHandler([](const std::string&, const std::string&, zip::MsgKind,
-                               zip::MsgButtons) { return zip::MsgResult::OK; });
+// Prompts that answer every message box OK: a fuzz run has nobody to ask.
+inline zip::TPrompts AnsweringPrompts() {
+  zip::TPrompts prompts;
+  prompts.messageBox = [](const std::string&, const std::string&, zip::MsgKind, zip::MsgButtons) {
+    return zip::MsgResult::OK;
+  };
+  return prompts;
 }
 
 inline bool WriteBytes(const fs::path& path, const std::uint8_t* data, std::size_t size) {

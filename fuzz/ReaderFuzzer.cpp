@@ -79,7 +79,6 @@ void ReadAccessors(zip::TZipReader& reader) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzwork::AnswerMessageBoxes();
   fuzzwork::RemoveStaleWorkFolders("ovaruz-fuzz-");
   WorkPaths();
   std::atexit(RemoveWorkFolder);
@@ -94,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fuzzwork::WriteBytes(p.archive, data, size)) return 0;
 
   zip::TZipReader reader;
+  reader.Prompts = fuzzwork::AnsweringPrompts();
   try {
     reader.SetZipName(p.archive.string());
     reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;

@@ -189,6 +189,7 @@ std::string NameList(const std::multiset<std::string>& names) {
 void CheckWritten(const zip::TZipWriter& writer, const std::string& name, const Options& o,
                   const std::multiset<std::string>& expected, const std::set<std::string>& tested) {
   zip::TZipReader reader;
+  reader.Prompts = fuzzwork::AnsweringPrompts();
   try {
     reader.SetZipName(name);
     reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeNotAZip;
@@ -238,6 +239,7 @@ void UpdateArchive(const fs::path& dir, const Options& o, std::string_view bytes
   const fs::path src = dir / "src";
 
   zip::TZipWriter w;
+  w.Prompts = fuzzwork::AnsweringPrompts();
   w.SetZipName(archive);
   w.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
   w.DoProcessMessages = false;
@@ -293,7 +295,6 @@ void UpdateArchive(const fs::path& dir, const Options& o, std::string_view bytes
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzwork::AnswerMessageBoxes();
   fuzzwork::RemoveStaleWorkFolders(kPrefix);
   WorkRoot();
   std::atexit(RemoveWorkRoot);

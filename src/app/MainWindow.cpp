@@ -24,7 +24,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <chrono>
 
 #include "app/BackupTab.h"
 #include "app/LogView.h"
@@ -36,13 +35,14 @@
 #include "core/ProjectCommands.h"
 #include "dialogs/AddProjectWizard.h"
 #include "dialogs/GuiText.h"
+#include "dialogs/GuiThread.h"
 #include "dialogs/Help.h"
 #include "dialogs/Icons.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/PreferencesDialog.h"
 #include "dialogs/ProjectNameDialog.h"
 #include "dialogs/WidgetStyle.h"
 #include "restore/RestoreTab.h"
-#include "zip/Prompts.h"
 
 namespace gui {
 
@@ -354,20 +354,13 @@ const core::ProjectForm& MainWindow::CurrentProjectForm() const {
 }
 
 core::RunHooks MainWindow::RunHooks() {
+  // Hooks for the GUI thread; the run's worker gets them through WorkerHooks. Cancel reaches the
+  // worker through the status area's stop flag, which the library polls.
   core::RunHooks hooks;
   hooks.enableRunControls = [this](bool enabled) { EnableRunControls(enabled); };
   hooks.progress = [this](int percent) { runStatus_->SetPercent(percent); };
   hooks.runProgress = [this](const core::RunProgress& progress) { runStatus_->Show(progress); };
-  // The library asks very often (tens of thousands of times a second among small files): events
-  // are processed at most every few milliseconds, which keeps the window and Cancel responsive
-  // without slowing the run down.
-  hooks.processMessages = [last = std::chrono::steady_clock::time_point()]() mutable {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last < std::chrono::milliseconds(10)) return;
-    last = now;
-    QCoreApplication::processEvents();
-  };
-  hooks.cancelRequested = [this] { return runStatus_->CancelRequested(); };
+  hooks.cancelRequested = [stop = &runStatus_->Stop()] { return stop->Requested(); };
   hooks.workDone = [this] { runStatus_->WorkDone(); };
   hooks.clock = [this] { return Now(); };
   return hooks;
@@ -450,7 +443,7 @@ void MainWindow::Exit() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (busy_) {
     // The run must end first: leaving now would abandon a half-written archive.
-    if (zip::ShowMessageBox("A backup or restore is running. Exit when it has finished?",
+    if (gui::ShowMessageBox("A backup or restore is running. Exit when it has finished?",
                             S(windowTitle()), zip::MsgKind::Confirmation,
                             zip::MsgButtons::YesNo) == zip::MsgResult::Yes)
       closeAfterRun_ = true;
@@ -543,7 +536,7 @@ std::optional<std::string> MainWindow::AskFreeProjectName(const QString& caption
   if (!name) return std::nullopt;
   switch (core::CheckNewProjectName(settings_.projects, current, *name)) {
     case core::NewNameCheck::Taken:
-      zip::ShowMessageBox(core::kProjectNameExists, S(windowTitle()), zip::MsgKind::Error,
+      gui::ShowMessageBox(core::kProjectNameExists, S(windowTitle()), zip::MsgKind::Error,
                           zip::MsgButtons::OK);
       return std::nullopt;
     case core::NewNameCheck::SameProject:
@@ -592,7 +585,7 @@ void MainWindow::CopyProject() {
 void MainWindow::DeleteProject() {
   if (projectBox_->count() == 0) return;
   const std::string current = base::Trim(ProjectBoxText());
-  if (zip::ShowMessageBox("Do you want to delete '" + current + "' project?", S(windowTitle()),
+  if (gui::ShowMessageBox("Do you want to delete '" + current + "' project?", S(windowTitle()),
                           zip::MsgKind::Warning,
                           zip::MsgButtons::YesNoDefaultNo) != zip::MsgResult::Yes)
     return;
@@ -612,7 +605,7 @@ void MainWindow::ChooseSaveFolder() {
   zip::FileDialogRequest request;
   request.kind = zip::FileDialogRequest::Kind::Folder;
   request.title = "Please select directory";
-  auto folder = zip::AskForPath(request);
+  auto folder = gui::AskForPath(request);
   if (!folder || base::Trim(ProjectBoxText()).empty()) return;
   backupTab_->SetCurrentSavePath(*folder);
   backupTab_->ComposeArchiveName();
@@ -654,8 +647,12 @@ core::BackupOutcome MainWindow::StartBackup(bool unattended) {
   const std::string project = ProjectBoxText();
   backupTab_->ReadInto(form_);
   core::ProjectForm run = form_;
-  const core::BackupResult result =
-      core::RunBackup(folder_, project, settings_, run, prompts_, RunHooks());
+  // The run works on a worker; the window goes on handling its events meanwhile.
+  core::BackupResult result;
+  WorkerPrompts prompts(prompts_);
+  const core::RunHooks hooks = WorkerHooks(RunHooks());
+  RunOffGuiThread(
+      [&] { result = core::RunBackup(folder_, project, settings_, run, prompts, hooks); });
   // The end of a cancelled run has been reported.
   runStatus_->ForgetCancel();
   if (unattended)

@@ -17,7 +17,7 @@
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
 #include "dialogs/Icons.h"
-#include "zip/Prompts.h"
+#include "dialogs/MessageBox.h"
 
 namespace gui {
 
@@ -124,7 +124,7 @@ void MainWindow::OnScheduleTick() {
 
 void MainWindow::OnSchedulingSwitched() {
   if (!schedulingSwitch_->isChecked() &&
-      zip::ShowMessageBox("Do you want to disable all scheduling?", S(windowTitle()),
+      gui::ShowMessageBox("Do you want to disable all scheduling?", S(windowTitle()),
                           zip::MsgKind::Warning, zip::MsgButtons::YesNo) != zip::MsgResult::Yes)
     schedulingSwitch_->setChecked(true);
   ShowSchedulingState();
@@ -172,7 +172,7 @@ void MainWindow::BackupFromTray(const std::string& project) {
   if (busy_ || runStarting_) return;
   if (editMode_) {
     // Loading the chosen project would throw the unsaved edits away.
-    zip::ShowMessageBox("Please save or cancel the project being edited first.", S(windowTitle()),
+    gui::ShowMessageBox("Please save or cancel the project being edited first.", S(windowTitle()),
                         zip::MsgKind::Information, zip::MsgButtons::OK);
     return;
   }

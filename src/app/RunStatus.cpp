@@ -63,7 +63,7 @@ RunStatus::RunStatus(QWidget* parent) : QWidget(parent) {
 void RunStatus::SetRunning(bool running) {
   running_ = running;
   if (running) {
-    cancelRequested_ = false;
+    stop_.Reset();
     file_.clear();
     fileLabel_->clear();
     fileLabel_->setToolTip({});
@@ -91,7 +91,7 @@ void RunStatus::Show(const core::RunProgress& progress) {
     ShowFile();
   }
   amountLabel_->setText(Q(core::AmountDoneText(progress.bytesDone, progress.bytesTotal)));
-  if (!cancelRequested_) timeLeftLabel_->setText(Q(core::TimeLeftText(progress.secondsLeft)));
+  if (!stop_.Requested()) timeLeftLabel_->setText(Q(core::TimeLeftText(progress.secondsLeft)));
 }
 
 void RunStatus::resizeEvent(QResizeEvent* event) {
@@ -106,7 +106,7 @@ void RunStatus::ShowFile() {
 
 void RunStatus::Cancel() {
   if (!running_) return;
-  cancelRequested_ = true;
+  stop_.Request();
   cancelButton_->setEnabled(false);
   timeLeftLabel_->setText("Cancelling...");
 }

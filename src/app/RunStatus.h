@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/RunProgress.h"
+#include "core/WorkerRun.h"
 #include "dialogs/QtPrompts.h"
 
 class QLabel;
@@ -31,8 +32,10 @@ class RunStatus : public QWidget {
   // Shows what the run is doing.
   void Show(const core::RunProgress& progress);
   // Cancel was pressed (or Escape) during the run; the run stops at its next look.
-  bool CancelRequested() const { return cancelRequested_; }
-  void ForgetCancel() { cancelRequested_ = false; }
+  bool CancelRequested() const { return stop_.Requested(); }
+  void ForgetCancel() { stop_.Reset(); }
+  // The flag Cancel sets, for the run's cancelRequested hook on its worker thread.
+  const core::StopFlag& Stop() const { return stop_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -42,7 +45,7 @@ class RunStatus : public QWidget {
   void ShowFile();
 
   bool running_ = false;
-  bool cancelRequested_ = false;
+  core::StopFlag stop_;
   QString file_;  // in full; the label shows it elided to its width
   QProgressBar* bar_;
   QWidget* details_;

@@ -231,7 +231,7 @@ int ExtractCommand(const std::vector<std::string>& argv, std::ostream& out, std:
     };
     // Yes/no questions (the overwrite prompt) are asked on the terminal; other messages of the
     // library are left out, the failed entries being listed with their reasons below.
-    TerminalMessageBoxes boxes;
+    reader.Prompts = TerminalPrompts();
     std::string error;
     try {
       reader.UnZip();

@@ -49,19 +49,18 @@ zip::TUZOverwriteMode OverwriteModeOf(const Args& args) {
   return it->second;
 }
 
-TerminalMessageBoxes::TerminalMessageBoxes(std::function<void(const std::string&)> onMessage) {
-  zip::SetMessageBoxHandler([onMessage](const std::string& text, const std::string&, zip::MsgKind,
-                                        zip::MsgButtons buttons) {
+zip::TPrompts TerminalPrompts(std::function<void(const std::string&)> onMessage) {
+  zip::TPrompts prompts;
+  prompts.messageBox = [onMessage = std::move(onMessage)](const std::string& text,
+                                                          const std::string&, zip::MsgKind,
+                                                          zip::MsgButtons buttons) {
     if (buttons == zip::MsgButtons::YesNo || buttons == zip::MsgButtons::YesNoCancel ||
         buttons == zip::MsgButtons::YesNoDefaultNo)
       return AskOnTerminal(text) ? zip::MsgResult::Yes : zip::MsgResult::No;
     if (onMessage) onMessage(text);
     return zip::MsgResult::OK;
-  });
-}
-
-TerminalMessageBoxes::~TerminalMessageBoxes() {
-  zip::SetMessageBoxHandler({});
+  };
+  return prompts;
 }
 
 bool ConsolePrompts::AskYesNo(const std::string& text, core::QuestionKind) {

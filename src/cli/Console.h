@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "cli/Args.h"
 #include "core/RunPrompts.h"
@@ -16,18 +17,12 @@ namespace cli {
 // UsageError for another value.
 zip::TUZOverwriteMode OverwriteModeOf(const Args& args);
 
-// Installs, for its lifetime, a message-box handler that asks yes/no questions on the terminal
-// (stderr, answer read from stdin; no answer is No) and hands other messages to onMessage.
-class TerminalMessageBoxes {
- public:
-  explicit TerminalMessageBoxes(std::function<void(const std::string&)> onMessage = {});
-  ~TerminalMessageBoxes();
-  TerminalMessageBoxes(const TerminalMessageBoxes&) = delete;
-  TerminalMessageBoxes& operator=(const TerminalMessageBoxes&) = delete;
-};
+// The prompts of a reader that asks its yes/no questions on the terminal (stderr, answer read
+// from stdin; no answer is No) and hands its other messages to onMessage.
+zip::TPrompts TerminalPrompts(std::function<void(const std::string&)> onMessage = {});
 
 // The runs' prompts on a terminal: the message window's text on out (warnings and errors on
-// err), lines one per row; questions asked as TerminalMessageBoxes does.
+// err), lines one per row; questions asked as TerminalPrompts does.
 class ConsolePrompts : public core::RunPrompts {
  public:
   ConsolePrompts(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
@@ -40,6 +35,10 @@ class ConsolePrompts : public core::RunPrompts {
   // From now on the runs' information messages wait for EndRun, so that a run whose exit status
   // says it failed never says on out that it succeeded.
   void HoldInformation() { holding_ = true; }
+  // The archive library's questions and messages during a run; none by default (its messages go
+  // to stderr and get its default answers).
+  void SetArchivePrompts(zip::TPrompts prompts) { archivePrompts_ = std::move(prompts); }
+  zip::TPrompts ArchivePrompts() override { return archivePrompts_; }
   // Prints the held messages on out when status is 0 or 4 (the run did its work), else on err;
   // returns status.
   int EndRun(int status);
@@ -49,6 +48,7 @@ class ConsolePrompts : public core::RunPrompts {
   std::ostream& err_;
   bool holding_ = false;
   std::string held_;
+  zip::TPrompts archivePrompts_;
 };
 
 }  // namespace cli

@@ -76,7 +76,7 @@ int AsOfRestore(const Args& args, std::ostream& out, std::ostream& err) {
   options.overwriteMode = OverwriteModeOf(args);
   ConsolePrompts prompts(out, err);
   prompts.HoldInformation();
-  TerminalMessageBoxes boxes([&](const std::string& text) { err << text << '\n'; });
+  prompts.SetArchivePrompts(TerminalPrompts([&](const std::string& text) { err << text << '\n'; }));
   zip::TZipReader reader;
   reader.DoProcessMessages = false;
   const core::AsOfResult result = core::RunAsOfRestore(folder, settings.logCount, project, plan,
@@ -156,7 +156,7 @@ int RestoreCommand(const std::vector<std::string>& argv, std::ostream& out, std:
   const core::GlobalSettings settings = core::LoadGlobalSettings(folder);
   ConsolePrompts prompts(out, err);
   prompts.HoldInformation();
-  TerminalMessageBoxes boxes([&](const std::string& text) { err << text << '\n'; });
+  prompts.SetArchivePrompts(TerminalPrompts([&](const std::string& text) { err << text << '\n'; }));
   zip::TZipReader reader;
   reader.DoProcessMessages = false;
   const core::RestoreResult result =

@@ -247,6 +247,7 @@ class BackupJob {
     writer.ExistingArchive =
         settings_.overwriteArchives ? zip::TExistingArchive::Replace : zip::TExistingArchive::Keep;
     writer.ProcessMessages = hooks_.Pump();
+    writer.Prompts = prompts_.ArchivePrompts();
     writer.OnTotalPercentDone = [this](zip::TZipReader&, int percent) { hooks_.Progress(percent); };
     if (hooks_.runProgress) {
       tracker_ = std::make_unique<ProgressTracker>(hooks_.runProgress, hooks_.steadyClock);

@@ -73,6 +73,7 @@ void ClearRunHandlers(zip::TZipReader& reader) {
   reader.OnStartUnZip = nullptr;
   reader.OnTotalPercentDone = nullptr;
   reader.ProcessMessages = nullptr;
+  reader.Prompts = {};
 }
 
 }  // namespace
@@ -171,6 +172,7 @@ RestoreResult ExtractForRestore(const std::string& archivePath, const RestoreOpt
       reader.OnSkippingFile = skipping;
     });
     try {
+      reader.Prompts = prompts.ArchivePrompts();
       reader.SetZipName(archivePath);
       reader.SetDestDir(options.extractTo);
       reader.RecreateDirs = options.useOriginalFolder;

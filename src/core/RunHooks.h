@@ -1,5 +1,6 @@
 // What a backup or restore run tells its caller while it works, and what it asks of it: the busy
-// state, progress, the message pump, cancellation and the clocks. Every member may be empty.
+// state, progress, the message pump, cancellation and the clocks. Every member may be empty. The
+// GUI runs on a worker thread (core::WorkerRun) and carries each hook to its own thread.
 #pragma once
 
 #include <functional>
@@ -17,9 +18,10 @@ struct RunHooks {
   // What the run is doing (file, bytes done of the total, time left): at its start, then at most
   // once per ProgressTracker::kInterval while the archive library works. Empty: not followed.
   std::function<void(const RunProgress&)> runProgress;
-  // Called often while the archive library works (the GUI processes its events here).
+  // Called often while the archive library works, on the run's thread.
   std::function<void()> processMessages;
-  // Asked while the archive library works; true cancels the run with "User canceled Zip
+  // Asked while the archive library works, on the run's thread (the GUI reads a StopFlag that
+  // Cancel sets); true cancels the run with "User canceled Zip
   // operation", leaving no partial archive or file: a backup ends interrupted, a restore fails.
   std::function<bool()> cancelRequested;
   // The run's work is over and only its report (messages, log) follows, which cannot be

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "zip/Prompts.h"
+
 namespace core {
 
 // Kinds of the timed message window; the values are the kinds the runs pass.
@@ -25,6 +27,10 @@ class RunPrompts {
   virtual void ShowTimedMessage(const std::string& text, MessageKind kind, int seconds) = 0;
   // An error that ended a run, as the platform's default error report shows it.
   virtual void ReportError(const std::string& text) { ShowError(text); }
+  // The archive library's own questions and messages during a run (replace an existing file?,
+  // the next disk, a decoder's message): the run hands these to its reader or writer. By
+  // default none: messages go to stderr and get the library's default answers.
+  virtual zip::TPrompts ArchivePrompts() { return {}; }
 };
 
 }  // namespace core

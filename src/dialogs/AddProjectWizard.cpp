@@ -28,10 +28,10 @@
 #include "dialogs/GuiText.h"
 #include "dialogs/Help.h"
 #include "dialogs/Icons.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/SourceListCommands.h"
 #include "dialogs/WidgetStyle.h"
-#include "zip/Prompts.h"
 
 namespace gui {
 
@@ -533,7 +533,7 @@ void AddProjectWizard::ChooseSaveFolder() {
   request.kind = zip::FileDialogRequest::Kind::Folder;
   request.title = "Please select directory";
   request.initialDir = saveFolder_;
-  const std::optional<std::string> chosen = zip::AskForPath(request);
+  const std::optional<std::string> chosen = gui::AskForPath(request);
   if (!chosen || base::Trim(S(projectName_->text())).empty()) return;
   saveFolder_ = *chosen;
   UpdatePreview();

@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "dialogs/GuiText.h"
-#include "zip/Prompts.h"
+#include "dialogs/MessageBox.h"
 
 namespace gui {
 
@@ -20,7 +20,7 @@ std::function<void(int)>& Handler() {
 }
 
 void ShowHelpProblem(const QString& text) {
-  zip::ShowMessageBox(S(text), "Tessaly VIR Ovaruz", zip::MsgKind::Warning, zip::MsgButtons::OK);
+  gui::ShowMessageBox(S(text), "Tessaly VIR Ovaruz", zip::MsgKind::Warning, zip::MsgButtons::OK);
 }
 
 // Beside the program (help/, as the build tree and a portable copy have it), then where the install

@@ -128,8 +128,8 @@ std::vector<std::string> SplitChosenFiles(const std::string& answer) {
 }
 
 void InstallQtDialogHandlers() {
-  zip::SetMessageBoxHandler(AskWithMessageBox);
-  zip::SetFileDialogHandler(AskWithFileDialog);
+  SetMessageBoxHandler(AskWithMessageBox);
+  SetFileDialogHandler(AskWithFileDialog);
 }
 
 namespace {
@@ -139,13 +139,13 @@ std::string AppTitle() {
 }  // namespace
 
 void ShowMessage(const std::string& text, zip::MsgKind kind) {
-  zip::ShowMessageBox(text, AppTitle(), kind, zip::MsgButtons::OK);
+  ShowMessageBox(text, AppTitle(), kind, zip::MsgButtons::OK);
 }
 
 bool QtRunPrompts::AskYesNo(const std::string& text, core::QuestionKind kind) {
   const zip::MsgKind icon =
       kind == core::QuestionKind::Warning ? zip::MsgKind::Warning : zip::MsgKind::Information;
-  return zip::ShowMessageBox(text, AppTitle(), icon, zip::MsgButtons::YesNo) == zip::MsgResult::Yes;
+  return ShowMessageBox(text, AppTitle(), icon, zip::MsgButtons::YesNo) == zip::MsgResult::Yes;
 }
 
 void QtRunPrompts::ShowInformation(const std::string& text) {

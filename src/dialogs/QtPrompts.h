@@ -1,7 +1,7 @@
-// The prompts seam on Qt: message boxes and file or folder dialogs of the archive library and of
-// the program go through zip::ShowMessageBox and zip::AskForPath; the program installs Qt dialogs
-// behind them, tests install handlers that answer. QtRunPrompts gives the runs of the core the
-// same boxes plus the timed message window.
+// The GUI's message boxes and file or folder dialogs on Qt: the program installs Qt dialogs
+// behind ShowMessageBox and AskForPath (MessageBox.h), tests install handlers that answer.
+// QtRunPrompts gives the runs of the core the same boxes plus the timed message window, and the
+// archive library's questions during a run.
 #pragma once
 
 #include <QString>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/RunPrompts.h"
-#include "zip/Prompts.h"
+#include "dialogs/MessageBox.h"
 
 namespace gui {
 
-// Installs QMessageBox and QFileDialog handlers for zip::ShowMessageBox and zip::AskForPath. An
+// Installs QMessageBox and QFileDialog handlers for ShowMessageBox and AskForPath. An
 // OpenFile request chooses one existing file (filter "Name|*.ext;*.ext2|..."), an OpenFiles
 // request one or more, answered as their paths joined by '\n' (see SplitChosenFiles), a Folder
 // request an existing folder.
@@ -28,14 +28,16 @@ std::vector<std::string> SplitChosenFiles(const std::string& answer);
 // A message box with one OK button and the application's title as caption, through the seam.
 void ShowMessage(const std::string& text, zip::MsgKind kind);
 
-// The runs' prompts: questions and boxes through zip::ShowMessageBox, the timed message through
-// ShowTimedMessage (TimedMessageWindow.h).
+// The runs' prompts: questions and boxes through ShowMessageBox, the timed message through
+// ShowTimedMessage (TimedMessageWindow.h), the archive library's questions through
+// ArchivePrompts.
 class QtRunPrompts : public core::RunPrompts {
  public:
   bool AskYesNo(const std::string& text, core::QuestionKind kind) override;
   void ShowInformation(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void ShowTimedMessage(const std::string& text, core::MessageKind kind, int seconds) override;
+  zip::TPrompts ArchivePrompts() override { return gui::ArchivePrompts(); }
 };
 
 }  // namespace gui

@@ -8,9 +8,9 @@
 #include "base/Text.h"
 #include "core/SourceList.h"
 #include "dialogs/GuiText.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/SelectByWildcardDialog.h"
-#include "zip/Prompts.h"
 
 namespace gui {
 
@@ -71,7 +71,7 @@ void AddEntriesByFileName(QListWidget* list) {
   zip::FileDialogRequest request;
   request.kind = zip::FileDialogRequest::Kind::OpenFiles;
   request.title = "Select files by filename";
-  const std::optional<std::string> answer = zip::AskForPath(request);
+  const std::optional<std::string> answer = gui::AskForPath(request);
   if (!answer) return;
   for (const std::string& path : SplitChosenFiles(*answer)) AppendEntry(list, Q(path));
 }

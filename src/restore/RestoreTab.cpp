@@ -33,12 +33,13 @@
 #include "core/IniFileError.h"
 #include "core/RestoreRun.h"
 #include "dialogs/GuiText.h"
+#include "dialogs/GuiThread.h"
 #include "dialogs/Icons.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/QtPrompts.h"
 #include "dialogs/WidgetStyle.h"
 #include "restore/FindInBackupsDialog.h"
 #include "zip/Exceptions.h"
-#include "zip/Prompts.h"
 
 namespace gui {
 
@@ -66,7 +67,7 @@ constexpr int kStoredPathRole = Qt::UserRole + 1;
 
 // A Yes/No warning; questions that delete or overwrite have No as their default button.
 bool AskWarning(const std::string& text, zip::MsgButtons buttons = zip::MsgButtons::YesNo) {
-  return zip::ShowMessageBox(text, S(QGuiApplication::applicationDisplayName()),
+  return gui::ShowMessageBox(text, S(QGuiApplication::applicationDisplayName()),
                              zip::MsgKind::Warning, buttons) == zip::MsgResult::Yes;
 }
 
@@ -425,7 +426,7 @@ void RestoreTab::BrowseFolder(QLineEdit* field) {
   request.kind = zip::FileDialogRequest::Kind::Folder;
   request.title = "Please select directory";
   request.initialDir = base::Trim(S(field->text()));
-  const std::optional<std::string> chosen = zip::AskForPath(request);
+  const std::optional<std::string> chosen = gui::AskForPath(request);
   if (!chosen || chosen->empty()) return;
   const bool changed = Q(*chosen) != field->text();
   field->setText(Q(*chosen));
@@ -591,10 +592,16 @@ void RestoreTab::RestoreSelectedArchive() {
   {
     const QScopedValueRollback<bool> running(restoring_, true);
     UpdateRestoreSelected();
-    const core::RunHooks hooks = host_.RunHooks();
-    result =
-        core::RunRestore(host_.Folder(), host_.Settings().logCount, host_.ProjectBoxText(),
-                         archivePath, options, confirm, restoreReader_, host_.Prompts(), hooks);
+    // The run works on a worker; the window goes on handling its events meanwhile.
+    const core::RunHooks hooks = WorkerHooks(host_.RunHooks());
+    WorkerPrompts prompts(host_.Prompts());
+    const core::DataFolder folder = host_.Folder();
+    const int logCount = host_.Settings().logCount;
+    const std::string project = host_.ProjectBoxText();
+    RunOffGuiThread([&] {
+      result = core::RunRestore(folder, logCount, project, archivePath, options, confirm,
+                                restoreReader_, prompts, hooks);
+    });
   }
   UpdateRestoreSelected();
   if (result.outcome != core::RestoreOutcome::NotStarted) {
@@ -662,7 +669,7 @@ void RestoreTab::CopySelectedArchive() {
   zip::FileDialogRequest request;
   request.kind = zip::FileDialogRequest::Kind::Folder;
   request.title = "Copy '" + fileName + "' to destination folder";
-  const std::optional<std::string> chosen = zip::AskForPath(request);
+  const std::optional<std::string> chosen = gui::AskForPath(request);
   if (!chosen || chosen->empty()) return;
 
   const std::string source =

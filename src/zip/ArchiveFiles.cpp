@@ -4,16 +4,15 @@
 #include <cstdint>
 
 #include "base/FileUtils.h"
-#include "zip/Prompts.h"
 
 namespace zip {
 
-bool MoveOrCopyFile(const std::string& source, const std::string& target) {
+bool MoveOrCopyFile(const std::string& source, const std::string& target, const TPrompts& prompts) {
   std::int64_t copied = 0;
   const bool ok = base::MoveOrCopyFile(source, target, copied);
   if (copied == 0) {
-    ShowMessageBox("Could not copy from " + source + " -> " + target, "Error", MsgKind::Error,
-                   MsgButtons::OK);
+    prompts.ShowMessageBox("Could not copy from " + source + " -> " + target, "Error",
+                           MsgKind::Error, MsgButtons::OK);
   }
   return ok;
 }

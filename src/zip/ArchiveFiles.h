@@ -5,16 +5,19 @@
 
 #include <string>
 
+#include "zip/Prompts.h"
+
 namespace zip {
 
 // Puts source's content at target. On the same file system the source is renamed over the target
 // (an existing target is first renamed to target + "$$$", deleted once the move worked; a failure
 // leaves things as they are at that point). Otherwise, or when renaming failed, the bytes are
 // copied into a newly created target and the source is left in place; when the copy moved no
-// bytes an error message is shown through ShowMessageBox. True when target now holds the
+// bytes an error message is shown through prompts. True when target now holds the
 // source's content (an empty source copied counts), false when the copy failed (a partly
 // written target is removed).
-bool MoveOrCopyFile(const std::string& source, const std::string& target);
+bool MoveOrCopyFile(const std::string& source, const std::string& target,
+                    const TPrompts& prompts = {});
 
 // The short form of a path; POSIX has none, so the path is returned as given. Kept because the
 // library's documented interface names it; nothing here calls it.

@@ -1,25 +1,12 @@
-// The installable message-box and file-dialog handlers and their defaults.
+// The dialog seam of a reader or writer, and its answers when no handler is set.
 #include "zip/Prompts.h"
 
 #include <iostream>
-#include <mutex>
-#include <utility>
 
 namespace zip {
 
 namespace {
-std::mutex& HandlerMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-MessageBoxHandler& Handler() {
-  static MessageBoxHandler handler;
-  return handler;
-}
-
-MsgResult DefaultHandler(const std::string& text, const std::string& caption, MsgKind,
-                         MsgButtons buttons) {
+MsgResult DefaultAnswer(const std::string& text, const std::string& caption, MsgButtons buttons) {
   std::cerr << caption << ": " << text << '\n';
   switch (buttons) {
     case MsgButtons::OK:
@@ -35,43 +22,15 @@ MsgResult DefaultHandler(const std::string& text, const std::string& caption, Ms
 }
 }  // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler handler) {
-  std::lock_guard lock(HandlerMutex());
-  Handler() = std::move(handler);
+MsgResult TPrompts::ShowMessageBox(const std::string& text, const std::string& caption,
+                                   MsgKind kind, MsgButtons buttons) const {
+  if (!messageBox) return DefaultAnswer(text, caption, buttons);
+  return messageBox(text, caption, kind, buttons);
 }
 
-MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgKind kind,
-                         MsgButtons buttons) {
-  MessageBoxHandler handler;
-  {
-    // Called outside the lock so a handler may itself install another handler.
-    std::lock_guard lock(HandlerMutex());
-    handler = Handler();
-  }
-  if (!handler) return DefaultHandler(text, caption, kind, buttons);
-  return handler(text, caption, kind, buttons);
-}
-
-namespace {
-FileDialogHandler& DialogHandler() {
-  static FileDialogHandler handler;
-  return handler;
-}
-}  // namespace
-
-void SetFileDialogHandler(FileDialogHandler handler) {
-  std::lock_guard lock(HandlerMutex());
-  DialogHandler() = std::move(handler);
-}
-
-std::optional<std::string> AskForPath(const FileDialogRequest& request) {
-  FileDialogHandler handler;
-  {
-    std::lock_guard lock(HandlerMutex());
-    handler = DialogHandler();
-  }
-  if (!handler) return std::nullopt;
-  return handler(request);
+std::optional<std::string> TPrompts::AskForPath(const FileDialogRequest& request) const {
+  if (!fileDialog) return std::nullopt;
+  return fileDialog(request);
 }
 
 }  // namespace zip

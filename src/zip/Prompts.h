@@ -1,5 +1,6 @@
-// The library's dialog seam: message boxes and file or folder choices go through installable
-// handlers, so the library needs no GUI and tests can record and answer them.
+// The library's dialog seam: a reader or writer shows a message box or asks for a file or folder
+// only through the TPrompts its owner gives it, so the library needs no GUI, a program answers
+// in its own way (dialogs on its GUI thread, the terminal) and tests record and answer.
 #pragma once
 
 #include <functional>
@@ -13,19 +14,9 @@ enum class MsgKind { Information, Warning, Error, Confirmation };
 enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MsgResult { OK, Cancel, Yes, No };
 
-// The library's way to show a message box; the GUI installs one that uses real dialogs, tests
-// install one that records and answers. Without one installed, messages go to stderr and the
-// answer is Cancel / No (OK for OK-only boxes).
+// Shows a message box and returns the answer.
 using MessageBoxHandler = std::function<MsgResult(const std::string& text,
                                                   const std::string& caption, MsgKind, MsgButtons)>;
-
-// Installs the handler used by ShowMessageBox; an empty handler restores the default.
-void SetMessageBoxHandler(MessageBoxHandler handler);
-
-// Shows a message through the installed handler and returns its answer (see MessageBoxHandler
-// for the default answers). Safe to call from any thread.
-MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgKind kind,
-                         MsgButtons buttons);
 
 // A file-open or folder choice: title, filter ("Name|*.ext|..."), initial folder. The answer is
 // the chosen path, or nothing when the user cancels.
@@ -38,8 +29,16 @@ struct FileDialogRequest {
 };
 using FileDialogHandler = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 
-// Installs the handler used by AskForPath; an empty handler restores the default, which cancels.
-void SetFileDialogHandler(FileDialogHandler handler);
-std::optional<std::string> AskForPath(const FileDialogRequest& request);
+// The message boxes and file dialogs of one reader or writer. Either handler may be empty: then
+// a message goes to stderr and is answered Cancel / No (OK for OK-only boxes), and a file dialog
+// is cancelled. The handlers are called on the thread the reader or writer works on.
+struct TPrompts {
+  MessageBoxHandler messageBox;
+  FileDialogHandler fileDialog;
+
+  MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgKind kind,
+                           MsgButtons buttons) const;
+  std::optional<std::string> AskForPath(const FileDialogRequest& request) const;
+};
 
 }  // namespace zip

@@ -190,7 +190,7 @@ TZipReader::TZipReader() {
   OnGetNextDisk = [](TZipReader& reader, int nextDisk, std::string& name) {
     if (reader.MultiMode() == TMultiMode::mmSpan) {
       if (reader.SetBusyCursor) reader.SetBusyCursor(false);
-      MsgResult r = ShowMessageBox(
+      MsgResult r = reader.Prompts.ShowMessageBox(
           "Please insert disk " + std::to_string(nextDisk) + " of the multi-disk set.",
           "Confirmation", MsgKind::Confirmation, MsgButtons::OKCancel);
       if (reader.SetBusyCursor) reader.SetBusyCursor(true);
@@ -245,6 +245,7 @@ void TZipReader::Assign(const TZipReader& s) {
   OnGetNextBuffer = s.OnGetNextBuffer;
   ProcessMessages = s.ProcessMessages;
   SetBusyCursor = s.SetBusyCursor;
+  Prompts = s.Prompts;
 }
 
 #pragma GCC diagnostic pop
@@ -259,11 +260,10 @@ void TZipReader::SetZipName(const std::string& value) {
     request.filter =
         "Zip Files (*.ZIP)|*.zip|SFX Files (*.EXE)|*.exe|Jar Files (*.JAR)|*.jar|All Files "
         "(*.*)|*.*";
-    request.initialDir =
-        base::DirectoryExists(folder)
-            ? folder
-            : base::IncludeTrailingPathDelimiter(base::HomeFolder());
-    auto chosen = AskForPath(request);
+    request.initialDir = base::DirectoryExists(folder)
+                             ? folder
+                             : base::IncludeTrailingPathDelimiter(base::HomeFolder());
+    auto chosen = Prompts.AskForPath(request);
     if (!chosen) throw EUserCanceled("User canceled setting zip file name.");
     name = *chosen;
   }
@@ -284,7 +284,7 @@ void TZipReader::SetDestDir(const std::string& value) {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Folder;
     request.initialDir = base::DirectoryExists(destDir_) ? destDir_ : std::string(".");
-    auto chosen = AskForPath(request);
+    auto chosen = Prompts.AskForPath(request);
     if (!chosen) throw EUserCanceled("User canceled Set Desination Directory");
     dir = *chosen;
   }

@@ -13,6 +13,7 @@
 #include "base/BufferedStream.h"
 #include "base/DateTime.h"
 #include "base/Processors.h"
+#include "zip/Prompts.h"
 #include "zip/TEndCentral.h"
 #include "zip/TSortedZip.h"
 #include "zip/TZipCipher.h"
@@ -96,7 +97,7 @@ class TZipReader : public TZipCipher {
   // open archive stay as they are), DestDir, RootDir, SortMode, Threads, RecreateDirs,
   // OverwriteMode, FilesList, DoAll, WithheldNames, IncompleteZipMode, KeepZipOpen,
   // DoProcessMessages, RetainAttributes, ReplaceReadOnly, FlushFilesOnClose, every On... handler
-  // and the ProcessMessages and SetBusyCursor hooks. Not copied: Password, MultiMode and
+  // the ProcessMessages and SetBusyCursor hooks and Prompts. Not copied: Password, MultiMode and
   // CheckDiskLabels, and the results of the last run. Part of the component's documented
   // interface, kept for callers written against it; this program never copies a reader.
   [[deprecated("nothing in this program copies a reader's settings; set them directly")]] void
@@ -163,6 +164,9 @@ class TZipReader : public TZipCipher {
   // DoProcessMessages is on) and the busy cursor (true: hourglass, false: normal).
   std::function<void()> ProcessMessages;
   std::function<void(bool busy)> SetBusyCursor;
+  // The message boxes (decoder messages, "insert disk", the overwrite question, the writer's
+  // messages) and the file dialogs of SetZipName("...?") and SetDestDir("?"), set by the owner.
+  TPrompts Prompts;
 
   // --- Public members ---
   std::string Password;

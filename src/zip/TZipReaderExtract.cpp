@@ -474,7 +474,8 @@ struct TZipReader::ExtractRun {
 
   void CompleteTest(const ExtractJob& job) {
     if (job.outOfMemory)
-      ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+      r.Prompts.ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error,
+                               MsgButtons::OK);
     if (job.outcome == ExtractJob::Outcome::Bad)
       tested->push_back({job.index, job.storedName, job.decoded ? "CRC error" : job.problem});
   }
@@ -494,7 +495,8 @@ struct TZipReader::ExtractRun {
     ReportProgress(job);
     if (job.outcome == ExtractJob::Outcome::Bad) {
       if (job.outOfMemory)
-        ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+        r.Prompts.ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error,
+                                 MsgButtons::OK);
       r.EntryFailed(i, job.storedName, job.decoded ? "CRC error" : job.problem);
       if (r.OnBadCRC) r.OnBadCRC(r, job.actualCrc, job.crc, i);
       return;
@@ -710,7 +712,8 @@ struct TZipReader::DataDecoding {
   }
 
   bool OutOfMemory() {
-    ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error, MsgButtons::OK);
+    r.Prompts.ShowMessageBox("*** inflate out of memory ***", "Error", MsgKind::Error,
+                             MsgButtons::OK);
     return Fail("out of memory");
   }
 
@@ -763,7 +766,8 @@ struct TZipReader::DataDecoding {
     } else if (method >= 1 && method <= 6) {
       if (!DecodeLegacy()) return false;
     } else {
-      ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error, MsgButtons::OK);
+      r.Prompts.ShowMessageBox("Unknown Compression Method", "Zip Error", MsgKind::Error,
+                               MsgButtons::OK);
       return Fail(r.UnsupportedReason(e));
     }
     // Less data than declared is as wrong as more, even when the CRC matches what there is.
@@ -1118,9 +1122,9 @@ bool TZipReader::MayReplaceTarget(EntryExtraction& x) {
       if (OnPromptForOverwrite) {
         OnPromptForOverwrite(*this, replace, i, x.fname);
       } else {
-        replace =
-            ShowMessageBox("Replace existing file " + EntryFileName(i) + "?", "File Exists Alert",
-                           MsgKind::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
+        replace = Prompts.ShowMessageBox("Replace existing file " + EntryFileName(i) + "?",
+                                         "File Exists Alert", MsgKind::Confirmation,
+                                         MsgButtons::YesNo) == MsgResult::Yes;
       }
       break;
     case TUZOverwriteMode::ifNewer:

@@ -224,12 +224,12 @@ void TZipWriter::SaveZipConfigFile(const Run& run, const std::string& central) {
       f.WriteBuffer(central.data(), static_cast<std::int64_t>(central.size()));
       aux.SaveToStream(f);
     } catch (const base::Exception&) {
-      ShowMessageBox("Unable to save Zip Configuration File to disk", "Error", MsgKind::Error,
-                     MsgButtons::OK);
+      Prompts.ShowMessageBox("Unable to save Zip Configuration File to disk", "Error",
+                             MsgKind::Error, MsgButtons::OK);
     }
   } catch (const base::Exception&) {
-    ShowMessageBox("Unable to create Zip Configuration File to disk", "Error", MsgKind::Error,
-                   MsgButtons::OK);
+    Prompts.ShowMessageBox("Unable to create Zip Configuration File to disk", "Error",
+                           MsgKind::Error, MsgButtons::OK);
   }
 }
 

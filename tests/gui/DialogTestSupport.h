@@ -18,7 +18,7 @@
 
 #include "core/DataFolder.h"
 #include "dialogs/GuiText.h"
-#include "zip/Prompts.h"
+#include "dialogs/MessageBox.h"
 
 namespace testsupport {
 
@@ -58,13 +58,13 @@ struct MessageRecorder {
   zip::MsgResult answer = zip::MsgResult::OK;
 
   MessageRecorder() {
-    zip::SetMessageBoxHandler([this](const std::string& text, const std::string& caption,
+    gui::SetMessageBoxHandler([this](const std::string& text, const std::string& caption,
                                      zip::MsgKind kind, zip::MsgButtons buttons) {
       boxes.push_back({text, caption, kind, buttons});
       return buttons == zip::MsgButtons::OK ? zip::MsgResult::OK : answer;
     });
   }
-  ~MessageRecorder() { zip::SetMessageBoxHandler({}); }
+  ~MessageRecorder() { gui::SetMessageBoxHandler({}); }
   // The texts shown since the last call, then forgets them.
   std::vector<std::string> Take() {
     std::vector<std::string> texts;

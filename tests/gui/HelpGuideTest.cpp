@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "dialogs/Help.h"
-#include "zip/Prompts.h"
+#include "dialogs/MessageBox.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const bool printUrl = argc == 3 && std::strcmp(argv[1], kPrintGuideUrl) == 0;
   if (printUrl || (argc == 3 && std::strcmp(argv[1], kDesktopOpensNothing) == 0)) {
-    zip::SetMessageBoxHandler(
+    gui::SetMessageBoxHandler(
         [](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons) {
           Print("message " + QString::fromStdString(text));
           return zip::MsgResult::OK;

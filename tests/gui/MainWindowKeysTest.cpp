@@ -20,9 +20,9 @@
 
 #include "app/MainWindow.h"
 #include "dialogs/AddProjectWizard.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/TimedMessageWindow.h"
 #include "restore/FindInBackupsDialog.h"
-#include "zip/Prompts.h"
 
 namespace fs = std::filesystem;
 using testsupport::Child;
@@ -71,7 +71,7 @@ class MainWindowKeysTest : public QObject {
     root_ = dir_.path().toStdString() + "/case" + std::to_string(rand());
     boxes_.clear();
     answers_.clear();
-    zip::SetMessageBoxHandler(
+    gui::SetMessageBoxHandler(
         [this](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons b) {
           boxes_.push_back(text);
           if (b == zip::MsgButtons::OK) return zip::MsgResult::OK;
@@ -82,7 +82,7 @@ class MainWindowKeysTest : public QObject {
     gui::SetTimedMessageHandler([](const std::string&, core::MessageKind, int) {});
   }
   void cleanup() {
-    zip::SetMessageBoxHandler({});
+    gui::SetMessageBoxHandler({});
     gui::SetTimedMessageHandler({});
   }
 

@@ -36,9 +36,9 @@
 #include "core/IniFile.h"
 #include "core/ProjectWizard.h"
 #include "dialogs/AddProjectWizard.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/PreferencesDialog.h"
 #include "dialogs/TimedMessageWindow.h"
-#include "zip/Prompts.h"
 
 namespace fs = std::filesystem;
 using testsupport::Child;
@@ -83,7 +83,7 @@ class MainWindowTest : public QObject {
     answers_.clear();
     paths_.clear();
     timed_.clear();
-    zip::SetMessageBoxHandler(
+    gui::SetMessageBoxHandler(
         [this](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons b) {
           boxes_.push_back(text);
           buttons_.push_back(b);
@@ -97,7 +97,7 @@ class MainWindowTest : public QObject {
           }
           return yes ? zip::MsgResult::Yes : zip::MsgResult::No;
         });
-    zip::SetFileDialogHandler([this](const zip::FileDialogRequest&) -> std::optional<std::string> {
+    gui::SetFileDialogHandler([this](const zip::FileDialogRequest&) -> std::optional<std::string> {
       if (paths_.empty()) return std::nullopt;
       std::string p = paths_.front();
       paths_.pop_front();
@@ -107,8 +107,8 @@ class MainWindowTest : public QObject {
         [this](const std::string& text, core::MessageKind, int) { timed_.push_back(text); });
   }
   void cleanup() {
-    zip::SetMessageBoxHandler({});
-    zip::SetFileDialogHandler({});
+    gui::SetMessageBoxHandler({});
+    gui::SetFileDialogHandler({});
     gui::SetTimedMessageHandler({});
   }
 
@@ -389,7 +389,7 @@ class MainWindowTest : public QObject {
     QVERIFY(fs::exists(Out() + "docs-21.zip"));
 
     w->Settings().promptBeforeBackup = true;
-    zip::SetMessageBoxHandler(
+    gui::SetMessageBoxHandler(
         [&](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons) {
           boxes_.push_back(text);
           if (text.find("'Docs'") != std::string::npos) w->BackupFromTray("Photos");

@@ -25,10 +25,10 @@
 #include "core/IniFile.h"
 #include "core/ProjectRecord.h"
 #include "core/RunPrompts.h"
+#include "dialogs/MessageBox.h"
 #include "restore/FindInBackupsDialog.h"
 #include "restore/RestoreTab.h"
 #include "restore/RestoreTabHost.h"
-#include "zip/Prompts.h"
 #include "zip/TZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +65,8 @@ class RecordingPrompts : public core::RunPrompts {
     timedKinds.push_back(kind);
     QCOMPARE(seconds, 4);
   }
+  // The library's own questions (the overwrite prompt) go to the GUI's boxes, as the window's do.
+  zip::TPrompts ArchivePrompts() override { return gui::ArchivePrompts(); }
 
   bool confirm = true;
   std::vector<std::string> questions, infos, errors, timed;
@@ -221,7 +223,7 @@ class RestoreTabTest : public QObject {
     boxes_.clear();
     boxButtons_.clear();
     dialogTitles_.clear();
-    zip::SetMessageBoxHandler(
+    gui::SetMessageBoxHandler(
         [this](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons buttons) {
           boxes_.push_back(text);
           boxButtons_.push_back(buttons);
@@ -232,7 +234,7 @@ class RestoreTabTest : public QObject {
           }
           return buttons == zip::MsgButtons::OK ? zip::MsgResult::OK : zip::MsgResult::Yes;
         });
-    zip::SetFileDialogHandler([this](const zip::FileDialogRequest& request) {
+    gui::SetFileDialogHandler([this](const zip::FileDialogRequest& request) {
       dialogTitles_.push_back(request.title);
       std::optional<std::string> answer;
       if (!chosenFolders_.empty()) {
@@ -249,8 +251,8 @@ class RestoreTabTest : public QObject {
     fs::remove_all(root_ + "data");
     fs::remove_all(root_ + "dest");
     fs::remove_all(root_ + "work");
-    zip::SetMessageBoxHandler(nullptr);
-    zip::SetFileDialogHandler(nullptr);
+    gui::SetMessageBoxHandler(nullptr);
+    gui::SetFileDialogHandler(nullptr);
   }
 
   void startsWithDefaults() {

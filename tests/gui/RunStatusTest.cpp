@@ -1,6 +1,9 @@
 // The main window's runs as a user sees them, offscreen on a temporary data folder: the status
-// area during a backup, Cancel pressed in the middle of one, and the notifications that runs of
-// the tray and the timer post while runs started by hand post none.
+// area during a backup, Cancel pressed in the middle of one, the window handling its events while
+// a run works on its worker (every question, message and clock reading of a run on the GUI
+// thread), and the notifications that runs of the tray and the timer post while runs started by
+// hand post none. With OVARUZ_BENCH_MB set, the latency case measures how long an event posted
+// during a large backup waits and how long Cancel takes (bench/gui_latency.sh).
 #include <QtTest>
 
 #include "DialogTestSupport.h"
@@ -12,15 +15,21 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "app/MainWindow.h"
 #include "base/FileUtils.h"
 #include "core/ActivityLog.h"
+#include "dialogs/MessageBox.h"
 #include "dialogs/TimedMessageWindow.h"
-#include "zip/Prompts.h"
 
 namespace fs = std::filesystem;
 using testsupport::Child;
@@ -35,6 +44,11 @@ class RunStatusTest : public QObject {
   std::vector<std::string> boxes_;  // every message box text
   std::vector<std::pair<std::string, core::MessageKind>> timed_;
   base::DateTime now_ = *base::DateTime::FromParts(2026, 5, 4, 10, 0, 0);
+  std::atomic<bool> offGuiThread_ = false;  // a prompt or the clock was called on another thread
+
+  void NoteThread() {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) offGuiThread_ = true;
+  }
 
   std::string Home() const { return root_ + "/home/"; }
   std::string Out() const { return root_ + "/out/"; }
@@ -47,16 +61,19 @@ class RunStatusTest : public QObject {
               testsupport::SampleProjectsIni(root_, Out(), "IsOverWrite=1\n"));
   }
 
-  // 16 MB of letters of a small alphabet: deflate halves them, so a run takes a while.
-  static std::string LargeText() {
-    std::string large(16 << 20, 'a');
+  // 16 MB (or mb MB) of letters of a small alphabet: deflate halves them, so a run takes a while.
+  static std::string LargeText(std::size_t mb = 16) {
+    std::string large(mb << 20, 'a');
     for (std::size_t i = 0, x = 1; i < large.size(); ++i, x = x * 1103515245 + 12345)
       large[i] = static_cast<char>('a' + (x >> 16) % 16);
     return large;
   }
 
   std::unique_ptr<gui::MainWindow> Start() {
-    return std::make_unique<gui::MainWindow>(core::DataFolder(Home()), [this] { return now_; });
+    return std::make_unique<gui::MainWindow>(core::DataFolder(Home()), [this] {
+      NoteThread();
+      return now_;
+    });
   }
 
  private slots:
@@ -65,12 +82,15 @@ class RunStatusTest : public QObject {
     root_ = dir_.path().toStdString() + "/case" + std::to_string(rand());
     boxes_.clear();
     timed_.clear();
-    zip::SetMessageBoxHandler(
+    offGuiThread_ = false;
+    gui::SetMessageBoxHandler(
         [this](const std::string& text, const std::string&, zip::MsgKind, zip::MsgButtons b) {
+          NoteThread();
           boxes_.push_back(text);
           return b == zip::MsgButtons::OK ? zip::MsgResult::OK : zip::MsgResult::Yes;
         });
     gui::SetTimedMessageHandler([this](const std::string& text, core::MessageKind kind, int) {
+      NoteThread();
       timed_.emplace_back(text, kind);
       // A run's report comes when its work is over: Cancel is no longer offered.
       for (QWidget* top : QApplication::topLevelWidgets())
@@ -79,8 +99,107 @@ class RunStatusTest : public QObject {
     });
   }
   void cleanup() {
-    zip::SetMessageBoxHandler({});
+    gui::SetMessageBoxHandler({});
     gui::SetTimedMessageHandler({});
+    QVERIFY(!offGuiThread_);
+  }
+
+  // The backup works off the GUI thread: an event posted to the window while it works is handled
+  // before it ends, and Cancel pressed from that event stops it (had the run ended first, it
+  // would have succeeded).
+  void postedEventsAreHandledWhileABackupWorks() {
+    WriteProjects();
+    WriteText(root_ + "/src/large.txt", LargeText());
+    auto w = Start();
+    auto* file = Child<QLabel>(w.get(), "RunFile");
+    auto* cancel = Child<QPushButton>(w.get(), "CancelRun");
+    bool posted = false, handled = false, busyWhenHandled = false;
+    QTimer poll;
+    poll.setInterval(1);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (posted || !w->Busy() || file->toolTip().isEmpty()) return;
+      posted = true;
+      QMetaObject::invokeMethod(
+          w.get(),
+          [&] {
+            handled = true;
+            busyWhenHandled = w->Busy();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+          },
+          Qt::QueuedConnection);
+    });
+    poll.start();
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Interrupted);
+    poll.stop();
+
+    QVERIFY(handled);
+    QVERIFY(busyWhenHandled);
+    QVERIFY(!w->Busy());
+    const core::ActivityLog log = core::LoadLog(core::DataFolder(Home()), 50);
+    QCOMPARE(log.rows.size(), std::size_t{1});
+    QCOMPARE(log.rows[0].status, std::string("Interrupt"));
+  }
+
+  // Not a check: with OVARUZ_BENCH_MB set, backs up a file of that many MB while another thread
+  // posts an event to the window every 5 ms, and prints how long those events waited (median and
+  // worst); then backs it up again, presses Cancel once a third is done and prints how long the
+  // run took to end.
+  void latency() {
+    const int mb = qEnvironmentVariableIntValue("OVARUZ_BENCH_MB");
+    if (mb <= 0) QSKIP("set OVARUZ_BENCH_MB to measure");
+    using Clock = std::chrono::steady_clock;
+    WriteProjects();
+    WriteText(root_ + "/src/large.txt", LargeText(static_cast<std::size_t>(mb)));
+    auto w = Start();
+
+    std::mutex mutex;
+    std::vector<double> waits;  // ms
+    std::atomic<bool> stop = false;
+    std::thread poster([&] {
+      while (!stop) {
+        const Clock::time_point sent = Clock::now();
+        QMetaObject::invokeMethod(
+            w.get(),
+            [&, sent] {
+              if (!w->Busy()) return;
+              const std::chrono::duration<double, std::milli> wait = Clock::now() - sent;
+              std::lock_guard lock(mutex);
+              waits.push_back(wait.count());
+            },
+            Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const Clock::time_point start = Clock::now();
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Succeeded);
+    const std::chrono::duration<double> took = Clock::now() - start;
+    stop = true;
+    poster.join();
+    QCoreApplication::processEvents();  // the events still queued, which no longer count
+    QVERIFY(!waits.empty());
+    std::sort(waits.begin(), waits.end());
+    qInfo(
+        "backup of %d MB: %.2f s; %zu events posted during it waited median %.2f ms, worst "
+        "%.2f ms",
+        mb, took.count(), waits.size(), waits[waits.size() / 2], waits.back());
+
+    auto* bar = Child<QProgressBar>(w.get(), "ProgressBar1");
+    auto* cancel = Child<QPushButton>(w.get(), "CancelRun");
+    Clock::time_point pressed{};
+    int pressedAt = 0;
+    QTimer poll;
+    poll.setInterval(1);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (pressed != Clock::time_point{} || !w->Busy() || bar->value() < 33) return;
+      pressed = Clock::now();
+      pressedAt = bar->value();
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    poll.start();
+    QCOMPARE(w->StartBackup(), core::BackupOutcome::Interrupted);
+    const std::chrono::duration<double, std::milli> cancelTook = Clock::now() - pressed;
+    poll.stop();
+    qInfo("Cancel at %d%%: the run ended %.2f ms later", pressedAt, cancelTook.count());
   }
 
   // While a backup runs the status area names the file and the amount and offers Cancel; Cancel

@@ -214,12 +214,12 @@ class WildcardDialogsTest : public QObject {
     QCOMPARE(gui::SelectedRow(&list), 1);
 
     // Cancelling either dialog changes nothing; the file dialog keeps the selection.
-    zip::SetFileDialogHandler([](const zip::FileDialogRequest&) { return std::nullopt; });
+    gui::SetFileDialogHandler([](const zip::FileDialogRequest&) { return std::nullopt; });
     gui::AddEntriesByFileName(&list);
-    zip::SetFileDialogHandler(
+    gui::SetFileDialogHandler(
         [](const zip::FileDialogRequest&) { return std::optional<std::string>("/a/one.txt"); });
     gui::AddEntriesByFileName(&list);
-    zip::SetFileDialogHandler({});
+    gui::SetFileDialogHandler({});
     QCOMPARE(gui::Entries(&list).size(), std::size_t(4));
     QCOMPARE(list.item(3)->text(), QString("/a/one.txt"));  // duplicates are allowed
     QCOMPARE(gui::SelectedRow(&list), 1);

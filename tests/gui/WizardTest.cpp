@@ -71,7 +71,7 @@ class WizardTest : public QObject {
     next->click();
     QCOMPARE(boxes.Take(), std::vector<std::string>{"Please select files to backup"});
     QCOMPARE(w.Step(), 2);
-    zip::SetFileDialogHandler([](const zip::FileDialogRequest& r) -> std::optional<std::string> {
+    gui::SetFileDialogHandler([](const zip::FileDialogRequest& r) -> std::optional<std::string> {
       if (r.title != "Select files by filename" ||
           r.kind != zip::FileDialogRequest::Kind::OpenFiles)
         return std::nullopt;
@@ -106,13 +106,13 @@ class WizardTest : public QObject {
     QCOMPARE(boxes.Take(),
              std::vector<std::string>{core::DestinationProblem("relative.zip").value()});
     QCOMPARE(w.Step(), 4);
-    zip::SetFileDialogHandler([&](const zip::FileDialogRequest& r) -> std::optional<std::string> {
+    gui::SetFileDialogHandler([&](const zip::FileDialogRequest& r) -> std::optional<std::string> {
       if (r.kind != zip::FileDialogRequest::Kind::Folder || r.title != "Please select directory")
         return std::nullopt;
       return gui::S(data.Dir());
     });
     Child<QPushButton>(&w, "SpSelectDirectory")->click();
-    zip::SetFileDialogHandler({});
+    gui::SetFileDialogHandler({});
     QCOMPARE(preview->text(), data.Dir() + "/docs-1.zip");
     next->click();
     QCOMPARE(w.Step(), 5);

@@ -42,19 +42,19 @@ struct Shown {
   MsgButtons buttons;
 };
 
-// Installs a message-box handler that records every message, and removes it at the end.
+// Prompts that record every message.
 class RecordMessages {
  public:
   RecordMessages() {
-    SetMessageBoxHandler([this](const std::string& text, const std::string& caption, MsgKind kind,
+    prompts.messageBox = [this](const std::string& text, const std::string& caption, MsgKind kind,
                                 MsgButtons buttons) {
       shown.push_back({text, caption, kind, buttons});
       return MsgResult::OK;
-    });
+    };
   }
   RecordMessages(const RecordMessages&) = delete;
   RecordMessages& operator=(const RecordMessages&) = delete;
-  ~RecordMessages() { SetMessageBoxHandler(nullptr); }
+  TPrompts prompts;
   std::vector<Shown> shown;
 };
 
@@ -63,14 +63,14 @@ TEST(MoveOrCopyFileTest, RenameReplacesTargetOnTheSameFileSystem) {
   RecordMessages messages;
   WriteFile(dir / "src", "new content");
   WriteFile(dir / "dst", "old");
-  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src", dir / "dst"));
+  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src", dir / "dst", messages.prompts));
   EXPECT_EQ(ReadFile(dir / "dst"), "new content");
   EXPECT_FALSE(fs::exists(dir / "src"));
   EXPECT_FALSE(fs::exists(dir / "dst$$$"));
   EXPECT_TRUE(messages.shown.empty());
 
   WriteFile(dir / "src2", "more");
-  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src2", dir / "fresh"));  // no target yet
+  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src2", dir / "fresh", messages.prompts));  // no target yet
   EXPECT_EQ(ReadFile(dir / "fresh"), "more");
 }
 
@@ -84,14 +84,14 @@ TEST(MoveOrCopyFileTest, FailedRenameFallsBackToCopyAndKeepsSource) {
 
   const std::string big(200'000, 'b');  // spans several copy buffers
   WriteFile(dir / "src", big);
-  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src", dir / "dst"));
+  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "src", dir / "dst", messages.prompts));
   EXPECT_EQ(ReadFile(dir / "dst"), big);
   EXPECT_EQ(ReadFile(dir / "src"), big);
   EXPECT_TRUE(messages.shown.empty());
 
   // An empty source copies no bytes: the error box appears, yet the copy itself worked.
   WriteFile(dir / "empty", "");
-  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "empty", dir / "dst"));
+  EXPECT_TRUE(zip::MoveOrCopyFile(dir / "empty", dir / "dst", messages.prompts));
   EXPECT_EQ(base::FileSizeOf(dir / "dst"), 0);
   EXPECT_EQ(messages.shown.size(), 1u);
 }
@@ -100,7 +100,7 @@ TEST(MoveOrCopyFileTest, MissingSourceShowsErrorAndFails) {
   TempDir dir;
   RecordMessages messages;
   WriteFile(dir / "dst", "untouched");
-  EXPECT_FALSE(zip::MoveOrCopyFile(dir / "nosuch", dir / "dst"));
+  EXPECT_FALSE(zip::MoveOrCopyFile(dir / "nosuch", dir / "dst", messages.prompts));
   EXPECT_EQ(ReadFile(dir / "dst"), "untouched");
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,
@@ -121,7 +121,7 @@ TEST(MoveOrCopyFileTest, CopiesAcrossFileSystems) {
   RecordMessages messages;
   WriteFile(here / "src", "across");
   WriteFile(there / "dst", "old");
-  EXPECT_TRUE(zip::MoveOrCopyFile(here / "src", there / "dst"));
+  EXPECT_TRUE(zip::MoveOrCopyFile(here / "src", there / "dst", messages.prompts));
   EXPECT_EQ(ReadFile(there / "dst"), "across");
   EXPECT_EQ(ReadFile(here / "src"), "across");
   EXPECT_FALSE(fs::exists(there / "dst$$$"));

@@ -252,13 +252,12 @@ TEST(Extract, OverwriteModes) {
   WriteFile(p.Out("g.txt"), "old");
   p.reader.DoAll = true;
   std::vector<std::string> asked;
-  SetMessageBoxHandler(
-      [&](const std::string& text, const std::string& caption, MsgKind, MsgButtons) {
-        asked.push_back(caption + ": " + text);
-        return asked.size() == 1 ? MsgResult::Yes : MsgResult::No;
-      });
+  p.reader.Prompts.messageBox = [&](const std::string& text, const std::string& caption, MsgKind,
+                                    MsgButtons) {
+    asked.push_back(caption + ": " + text);
+    return asked.size() == 1 ? MsgResult::Yes : MsgResult::No;
+  };
   p.reader.UnZip();
-  SetMessageBoxHandler({});
   EXPECT_EQ(asked, (std::vector<std::string>{"File Exists Alert: Replace existing file f.txt?",
                                              "File Exists Alert: Replace existing file g.txt?"}));
   EXPECT_EQ(ReadFile(p.Out("f.txt")), "new");
@@ -314,17 +313,18 @@ TEST(Extract, DamagedDataNeverReplacesAnExistingFile) {
 
 TEST(Extract, UnknownMethodAndTruncatedData) {
   std::vector<std::string> shown;
-  SetMessageBoxHandler(
+  const TPrompts recording{
       [&](const std::string& text, const std::string& caption, MsgKind, MsgButtons) {
         shown.push_back(caption + ": " + text);
         return MsgResult::OK;
-      });
+      },
+      {}};
   EntryPlan odd{"odd.bin", "data"};
   odd.method = 99;
   Fixture f(TestArchive().Add(odd).Finish());
+  f.reader.Prompts = recording;
   f.reader.DoAll = true;
   EXPECT_EQ(f.reader.UnZip(), 0);
-  SetMessageBoxHandler({});
   EXPECT_EQ(shown, std::vector<std::string>{"Zip Error: Unknown Compression Method"});
   EXPECT_FALSE(fs::exists(f.Out("odd.bin")));
 
@@ -449,14 +449,16 @@ TEST(Extract, UnsupportedMethodsAreNamed) {
       {98, "unsupported method: 98 (PPMd)"},    {77, "unsupported method: 77"},
   };
   std::vector<std::string> shown;
-  SetMessageBoxHandler([&](const std::string& text, const std::string&, MsgKind, MsgButtons) {
-    shown.push_back(text);
-    return MsgResult::OK;
-  });
+  const TPrompts recording{[&](const std::string& text, const std::string&, MsgKind, MsgButtons) {
+                             shown.push_back(text);
+                             return MsgResult::OK;
+                           },
+                           {}};
   for (const Case& c : cases) {
     EntryPlan plain{"plain.bin", "data"}, locked{"locked.bin", "data", false, "pw"};
     plain.method = locked.method = c.method;
     Fixture f(TestArchive().Add(plain).Add(locked).Finish());
+    f.reader.Prompts = recording;
     f.reader.Password = "pw";
     int asked = 0;
     f.reader.OnBadPassword = [&](TZipReader&, int, std::string&) { ++asked; };
@@ -473,7 +475,6 @@ TEST(Extract, UnsupportedMethodsAreNamed) {
     EXPECT_EQ(asked, 0) << c.method;
     EXPECT_EQ(f.events, (std::vector<std::string>{"info 2 8", "crc 0", "crc 1", "complete 0"}));
   }
-  SetMessageBoxHandler({});
 }
 
 // PKWARE's strong encryption, in an archive made by another tool.

@@ -100,8 +100,6 @@ std::map<std::string, std::string> Passwords(const std::string& dir) {
 TEST(FixtureCorpus, EveryArchiveTestsCleanUnlessKnownBad) {
   REQUIRE_FIXTURES(dir);
   auto passwords = Passwords(dir);
-  zip::SetMessageBoxHandler([](const std::string&, const std::string&, zip::MsgKind,
-                               zip::MsgButtons) { return zip::MsgResult::OK; });
   int clean = 0;
   for (const auto& file : std::filesystem::recursive_directory_iterator(dir)) {
     if (file.path().extension() != ".zip") continue;
@@ -109,6 +107,8 @@ TEST(FixtureCorpus, EveryArchiveTestsCleanUnlessKnownBad) {
     zip::TZipReader reader;
     reader.IncompleteZipMode = zip::TIncompleteZipMode::izAssumeBad;
     reader.DoProcessMessages = false;
+    reader.Prompts.messageBox = [](const std::string&, const std::string&, zip::MsgKind,
+                                   zip::MsgButtons) { return zip::MsgResult::OK; };
     reader.Password = passwords.count(rel) ? passwords[rel] : "";
     std::vector<zip::TEntryProblem> problems;
     std::string error;
@@ -128,6 +128,5 @@ TEST(FixtureCorpus, EveryArchiveTestsCleanUnlessKnownBad) {
       clean += ok;
     }
   }
-  zip::SetMessageBoxHandler({});
   EXPECT_GT(clean, 200);
 }

@@ -1,6 +1,6 @@
-// The library asks the user only through the Prompts seam: the next disk of a spanned set, the
-// archive and destination choices, replacing an existing file. With no handler installed every
-// such question is answered as a cancel (or "no"); an installed handler gets the question.
+// The library asks the user only through the reader's Prompts: the next disk of a spanned set,
+// the archive and destination choices, replacing an existing file. With no handler set every
+// such question is answered as a cancel (or "no"); a handler set by the owner gets the question.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -31,13 +31,13 @@ TEST(Prompts, WithoutHandlersEveryQuestionCancels) {
   r.OnGetNextDisk(r, 2, disk);
   EXPECT_EQ(disk, "") << "no handler: the request is cancelled";
   std::vector<std::string> asked;
-  SetMessageBoxHandler([&](const std::string& text, const std::string&, MsgKind, MsgButtons) {
+  r.Prompts.messageBox = [&](const std::string& text, const std::string&, MsgKind, MsgButtons) {
     asked.push_back(text);
     return MsgResult::OK;
-  });
+  };
   disk = "set.zip";
   r.OnGetNextDisk(r, 2, disk);
-  SetMessageBoxHandler({});
+  r.Prompts.messageBox = nullptr;
   EXPECT_EQ(disk, "set.zip");
   EXPECT_EQ(asked, std::vector<std::string>{"Please insert disk 2 of the multi-disk set."});
   r.SetMultiMode(TMultiMode::mmNone);
@@ -45,12 +45,12 @@ TEST(Prompts, WithoutHandlersEveryQuestionCancels) {
   // Choosing the archive or the destination.
   EXPECT_THROW(r.SetZipName(tmp / "?"), EUserCanceled);
   EXPECT_THROW(r.SetDestDir("?"), EUserCanceled);
-  SetFileDialogHandler([&](const FileDialogRequest& request) -> std::optional<std::string> {
+  r.Prompts.fileDialog = [&](const FileDialogRequest& request) -> std::optional<std::string> {
     return request.kind == FileDialogRequest::Kind::Folder ? tmp / "out" : tmp / "a.zip";
-  });
+  };
   r.SetZipName(tmp / "?");
   r.SetDestDir("?");
-  SetFileDialogHandler({});
+  r.Prompts.fileDialog = nullptr;
   EXPECT_EQ(r.ZipName(), tmp / "a.zip");
   EXPECT_EQ(r.DestDir(), tmp / "out");
 
