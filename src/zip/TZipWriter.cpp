@@ -127,15 +127,16 @@ void SealAesEntry(TZipHeaderInfo& e) {
 
 }  // namespace
 
+// The writer's own making, unmaking and copying still handle the members kept deprecated for the
+// documented interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 TZipWriter::TZipWriter() = default;
 TZipWriter::~TZipWriter() = default;
 
 void TZipWriter::Assign(const TZipWriter& s) {
   if (&s == this) return;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   TZipReader::Assign(s);
-#pragma GCC diagnostic pop
   PackLevel = s.PackLevel;
   recurse_ = s.recurse_;
   Dispose = s.Dispose;
@@ -165,6 +166,7 @@ void TZipWriter::Assign(const TZipWriter& s) {
   OnArchiveWritten = s.OnArchiveWritten;
   OnFinalEntries = s.OnFinalEntries;
 }
+#pragma GCC diagnostic pop
 
 void TZipWriter::SetStorePaths(bool on) {
   storePaths_ = on;

@@ -172,7 +172,10 @@ class TZipWriter : public TZipReader {
   TStartZipInfoEvent OnStartZipInfo;
   TEndZipEvent OnEndZip;
   TFileSkipEvent OnDisposeFile;
-  TFileSkipEvent OnDeleteEntry;  // not raised by any operation
+  // Part of the documented interface, which says no operation raises it; kept so that code
+  // written against that interface still builds.
+  [[deprecated("never raised: the writer deletes no entry on its own")]] TFileSkipEvent
+      OnDeleteEntry;
   TNameEvent OnNoSuchFile;
   TZipCompleteEvent OnZipComplete;
   TUpdateEvent OnUpdate;
