@@ -174,8 +174,8 @@ class TZipWriter : public TZipReader {
   TFileSkipEvent OnDisposeFile;
   // Part of the documented interface, which says no operation raises it; kept so that code
   // written against that interface still builds.
-  [[deprecated("never raised: the writer deletes no entry on its own")]] TFileSkipEvent
-      OnDeleteEntry;
+  [[deprecated(
+      "never raised: the writer deletes no entry on its own")]] TFileSkipEvent OnDeleteEntry;
   TNameEvent OnNoSuchFile;
   TZipCompleteEvent OnZipComplete;
   TUpdateEvent OnUpdate;
