@@ -2,6 +2,7 @@
 #include "dialogs/GuiThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
 #include <atomic>
@@ -56,6 +57,9 @@ void RunOffGuiThread(const std::function<void()>& work) {
   // (an event loop would stop then): the worker may still wait for an answer from this thread.
   while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   run.Wait();
+  // What the work queued before it ended (its last progress) is handled now, while the caller and
+  // the widgets its hooks name still exist: never after the run has returned.
+  QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
 
 core::RunHooks WorkerHooks(const core::RunHooks& hooks) {

@@ -37,7 +37,8 @@ auto AskOnGuiThread(F fn) -> std::invoke_result_t<F&> {
 void PostToGuiThread(std::function<void()> fn);
 
 // Runs work on a worker thread and goes on handling the GUI thread's events until it has ended;
-// rethrows what work threw. Called on the GUI thread.
+// what the work posted to the GUI thread has been handled when it returns. Rethrows what work
+// threw. Called on the GUI thread.
 void RunOffGuiThread(const std::function<void()>& work);
 
 // The run hooks a worker gets from hooks made for the GUI thread: progress and runProgress are
